@@ -1,0 +1,28 @@
+#include "AppError.h"
+
+AppError::AppError(const QString& message) : std::runtime_error(message.toLocal8Bit().toStdString()) {}
+
+AppError AppError::InvalidFloat(const QString& text)
+{
+    return AppError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+}
+
+AppError AppError::InvalidInteger(const QString& text)
+{
+    return AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+}
+
+AppError AppError::DivisionByZero()
+{
+    return AppError(QStringLiteral("Floating point division by zero"));
+}
+
+AppError AppError::InvalidOperation()
+{
+    return AppError(QStringLiteral("Invalid floating point operation"));
+}
+
+AppError AppError::UnableToWrite(const QString& fileName)
+{
+    return AppError(QStringLiteral("Unable to write to %1").arg(fileName));
+}

@@ -1,0 +1,201 @@
+#include "Convert.h"
+
+#include "AppError.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+
+namespace {
+
+locale_t CLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    return locale;
+}
+
+bool IsBlank(QChar c) { return c.unicode() <= 32; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsHexDigit(char c)
+{
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int HexValue(char c)
+{
+    if (IsDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+} // namespace
+
+QString TrimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && IsBlank(text.at(first)))
+        ++first;
+    while (last > first && IsBlank(text.at(last - 1)))
+        --last;
+    return text.mid(first, last - first);
+}
+
+QString TrimRightBlanks(const QString& text)
+{
+    qsizetype last = text.size();
+    while (last > 0 && IsBlank(text.at(last - 1)))
+        --last;
+    return text.left(last);
+}
+
+bool TryStrToFloat(const QString& text, long double& value)
+{
+    const QByteArray bytes = TrimBlanks(text).toLatin1();
+    const char* p = bytes.constData();
+    const char* start = p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    const QByteArray rest = QByteArray(p).toLower();
+    if (rest == "inf" || rest == "infinity" || rest == "nan") {
+        value = strtold_l(start, nullptr, CLocale());
+        return true;
+    }
+    int digits = 0;
+    while (IsDigit(*p)) {
+        ++p;
+        ++digits;
+    }
+    if (*p == '.') {
+        ++p;
+        while (IsDigit(*p)) {
+            ++p;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        if (!IsDigit(*p))
+            return false;
+        while (IsDigit(*p))
+            ++p;
+    }
+    if (*p != '\0' || p != start + bytes.size())
+        return false;
+    value = strtold_l(start, nullptr, CLocale());
+    return true;
+}
+
+long double StrToFloat(const QString& text)
+{
+    long double value = 0;
+    if (!TryStrToFloat(text, value))
+        throw AppError::InvalidFloat(text);
+    return value;
+}
+
+bool TryStrToInt(const QString& text, int& value)
+{
+    const QByteArray bytes = text.toLatin1();
+    const char* p = bytes.constData();
+    const char* end = p + bytes.size();
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    int base = 10;
+    if (p < end && *p == '$') {
+        base = 16;
+        ++p;
+    } else if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        base = 16;
+        p += 2;
+    }
+    if (p == end)
+        return false;
+    uint64_t magnitude = 0;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (base == 10 ? !IsDigit(c) : !IsHexDigit(c))
+            return false;
+        magnitude = magnitude * base + HexValue(c);
+        if (magnitude > 0xFFFFFFFFull)
+            return false;
+    }
+    int64_t signedValue;
+    if (base == 16) {
+        // Hexadecimal spells the 32-bit pattern, so $FFFFFFFF is -1.
+        signedValue = static_cast<int32_t>(static_cast<uint32_t>(magnitude));
+        if (negative)
+            signedValue = -signedValue;
+    } else {
+        signedValue = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    }
+    if (signedValue < std::numeric_limits<int32_t>::min() || signedValue > std::numeric_limits<int32_t>::max())
+        return false;
+    value = static_cast<int>(signedValue);
+    return true;
+}
+
+int StrToInt(const QString& text)
+{
+    int value = 0;
+    if (!TryStrToInt(text, value))
+        throw AppError::InvalidInteger(text);
+    return value;
+}
+
+long double RoundHalfEven(long double value)
+{
+    // The default rounding mode is to nearest, ties to even.
+    return std::nearbyint(value);
+}
+
+int32_t RoundToInt(long double value)
+{
+    if (!std::isfinite(value))
+        throw AppError::InvalidOperation();
+    const long double rounded = RoundHalfEven(value);
+    if (rounded < std::numeric_limits<int32_t>::min() || rounded > std::numeric_limits<int32_t>::max())
+        throw AppError::InvalidOperation();
+    return static_cast<int32_t>(rounded);
+}
+
+QString FormatRaw(const char* format, ...)
+{
+    const locale_t previous = uselocale(CLocale());
+    char stackBuffer[512];
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int needed = std::vsnprintf(stackBuffer, sizeof stackBuffer, format, args);
+    va_end(args);
+    QString result;
+    if (needed < 0) {
+        result = QString();
+    } else if (static_cast<size_t>(needed) < sizeof stackBuffer) {
+        result = QString::fromLatin1(stackBuffer, needed);
+    } else {
+        QByteArray big(needed + 1, '\0');
+        std::vsnprintf(big.data(), big.size(), format, copy);
+        result = QString::fromLatin1(big.constData(), needed);
+    }
+    va_end(copy);
+    uselocale(previous);
+    return result;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <type_traits>
+
+// Number <-> text conversions of the tool. "." is the decimal separator whatever the
+// technician's locale, and every float that becomes an integer rounds half to even.
+
+// Leading and trailing characters of code 0..32 removed.
+QString TrimBlanks(const QString& text);
+// Trailing characters of code 0..32 removed.
+QString TrimRightBlanks(const QString& text);
+
+// Text to float: optional blanks, sign, digits with an optional "." and exponent;
+// "inf" and "nan" are read too. Anything else raises "'%s' is not a valid floating point value".
+long double StrToFloat(const QString& text);
+bool TryStrToFloat(const QString& text, long double& value);
+
+// Text to a 32-bit integer: leading blanks, optional sign, decimal or hexadecimal with
+// "$" or "0x". Anything else, or a value out of range, raises "'%s' is not a valid integer value".
+int StrToInt(const QString& text);
+bool TryStrToInt(const QString& text, int& value);
+
+// Nearest integer, ties to even.
+long double RoundHalfEven(long double value);
+// Nearest 32-bit integer, ties to even; NaN, infinity or out of range raises
+// "Invalid floating point operation" instead of undefined behaviour.
+int32_t RoundToInt(long double value);
+
+// printf-style formatting in the "C" locale ("." separator); "%X" for upper-case hex.
+// QString arguments are passed as Latin-1 text (the side files are 8-bit).
+QString FormatRaw(const char* format, ...);
+
+namespace convert_detail {
+struct Latin1Arg
+{
+    QByteArray bytes;
+    const char* c() const { return bytes.constData(); }
+};
+inline Latin1Arg Pass(const QString& s) { return {s.toLatin1()}; }
+inline Latin1Arg Pass(const char* s) { return {QByteArray(s)}; }
+template <typename T>
+    requires std::is_arithmetic_v<T>
+struct ValueArg
+{
+    T value;
+    T c() const { return value; }
+};
+template <typename T>
+    requires std::is_arithmetic_v<T>
+ValueArg<T> Pass(T v)
+{
+    return {v};
+}
+} // namespace convert_detail
+
+template <typename... Args>
+QString Format(const char* format, const Args&... args)
+{
+    // The temporaries made by Pass() live until the end of this full expression.
+    return FormatRaw(format, convert_detail::Pass(args).c()...);
+}

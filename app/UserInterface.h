@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Button identifiers returned by the message boxes.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+enum class BoxKind { Info, Error, YesNo, YesNoCancel };
+
+struct FileDialogRequest
+{
+    QString title;
+    QStringList filters; // each shown and used as its own pattern, e.g. "*.sav"
+    QString defaultSuffix;
+    QString directory;
+    QString fileName; // proposed name
+    bool mustExist = false;
+    bool confirmOverwrite = false;
+};
+
+// Everything modal that asks the technician something goes through here, so that the
+// windows show real boxes and the tests script the answers and read the texts.
+class UserInterface
+{
+public:
+    virtual ~UserInterface() = default;
+    virtual int MessageBox(BoxKind kind, const QString& caption, const QString& text) = 0;
+    virtual std::optional<QString> InputBox(const QString& caption, const QString& prompt,
+                                            const QString& value) = 0;
+    virtual std::optional<QString> OpenFileName(const FileDialogRequest& request) = 0;
+    virtual std::optional<QString> SaveFileName(const FileDialogRequest& request) = 0;
+    virtual void Beep() = 0;
+};
+
+// The installed interface; a silent one that answers "No"/"Cancel" until the program or a
+// test installs its own. Not owned.
+UserInterface& CurrentUserInterface();
+void SetUserInterface(UserInterface* userInterface);

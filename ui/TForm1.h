@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMainWindow>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class QWidget;
+class TForm2;
+
+// The main window "Velmira": the value boxes, limit and manual-mode controls, the four
+// command buttons, the event log and the two-panel status bar.
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The calibration window is created after this one (it needs GridLines).
+    void SetCalibrationWindow(TForm2* form2);
+    TForm2* CalibrationWindow() const { return Form2; }
+
+    // Status bar panels: 0 the polling countdown, 1 the state of the command transaction.
+    QString StatusPanel(int index) const;
+    void SetStatusPanel(int index, const QString& text);
+
+    // Index of the selected item of the "Limit" group: 0 "Max", 1 "Min".
+    int LimitIndex() const;
+    void SetLimitIndex(int index);
+
+    // Program menu and event log.
+    void About1Click();
+    void Exit1Click();
+    void Showlog1Click();
+    void FormCloseQuery(bool& CanClose);
+
+    // "Graph": shows the calibration window.
+    void data1Click();
+
+    // The controls, named as the technician's manual and the handlers know them.
+    QWidget* Panel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* cur = nullptr;
+    QLineEdit* l1 = nullptr;
+    QLineEdit* l2 = nullptr;
+    QLineEdit* l3 = nullptr;
+    QGroupBox* limit = nullptr;
+    QButtonGroup* limitItems = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+    QPushButton* BitBtn4 = nullptr;
+    QCheckBox* mc = nullptr;
+    QCheckBox* madc = nullptr;
+    QCheckBox* ml = nullptr;
+    QLabel* relay = nullptr;
+    QPlainTextEdit* m = nullptr;
+    QLabel* sb1Panel0 = nullptr;
+    QLabel* sb1Panel1 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    QAction* About1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* Close1 = nullptr;
+    QAction* Info1 = nullptr;
+    QAction* Enabletimer1 = nullptr;
+    QAction* SetCurrentTimerInterval1 = nullptr;
+    QAction* Setmanualcontrol1 = nullptr;
+    QAction* Setmanualcurrentlimit1 = nullptr;
+    QAction* Showlog1 = nullptr;
+    QAction* Restart1 = nullptr;
+    QAction* graph1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void FormCreate();
+    void BuildPanel();
+    void BuildMenu();
+    void BuildStatusBar();
+    void ConnectHandlers();
+    void ShowLogLine(const QString& line, int removed);
+
+    TForm2* Form2 = nullptr;
+};
