@@ -1,5 +1,6 @@
 #include "CalPoint.h"
 
+#include <cstddef>
 #include <utility>
 
 void SortPoints(tiarray& points, int field)
