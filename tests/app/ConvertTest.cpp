@@ -1,0 +1,130 @@
+#include "AppError.h"
+#include "Convert.h"
+#include "Unitx.h"
+
+#include <clocale>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Restores the numeric locale a test switched to.
+class NumericLocale
+{
+public:
+    explicit NumericLocale(const char* name) : previous_(std::setlocale(LC_NUMERIC, nullptr))
+    {
+        available_ = std::setlocale(LC_NUMERIC, name) != nullptr;
+    }
+    ~NumericLocale() { std::setlocale(LC_NUMERIC, previous_.c_str()); }
+    bool available() const { return available_; }
+
+private:
+    std::string previous_;
+    bool available_ = false;
+};
+
+std::string MessageOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+} // namespace
+
+TEST(Convert, FloatsUseThePointWhateverTheLocale)
+{
+    NumericLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.available()) << "the de_DE.UTF-8 locale is installed by scripts/install-deps.sh";
+    struct Case
+    {
+        const char* text;
+        long double value;
+    } cases[] = {
+        {"12.5", 12.5L}, {"  12.5  ", 12.5L}, {"-1", -1.0L}, {"0.75", 0.75L}, {"1e3", 1000.0L}, {".5", 0.5L}, {"5.", 5.0L},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StrToFloat(QString::fromLatin1(c.text)), c.value) << c.text;
+    EXPECT_TRUE(std::isinf(StrToFloat(QStringLiteral("inf"))));
+    EXPECT_TRUE(std::isnan(StrToFloat(QStringLiteral("nan"))));
+}
+
+TEST(Convert, NonNumbersRaiseTheFloatMessage)
+{
+    for (const char* text : {"12,5", "?", "", "1 2", "1e", "0x10", "12.5A", "."}) {
+        EXPECT_EQ(MessageOf([&] { StrToFloat(QString::fromLatin1(text)); }),
+                  std::string("'") + text + "' is not a valid floating point value")
+            << text;
+    }
+}
+
+TEST(Convert, IntegersInDecimalAndHex)
+{
+    struct Case
+    {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"12", 12},          {" 12", 12},     {"-7", -7},    {"+7", 7},   {"$20", 32},
+        {"0x20", 32},        {"0X1f", 31},    {"$FFFFFFFF", -1}, {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StrToInt(QString::fromLatin1(c.text)), c.value) << c.text;
+
+    for (const char* text : {"", " ", "12 ", "1 2", "12a", "true", "2147483648", "-2147483649", "$", "0x", "1.5"}) {
+        EXPECT_EQ(MessageOf([&] { StrToInt(QString::fromLatin1(text)); }),
+                  std::string("'") + text + "' is not a valid integer value")
+            << text;
+    }
+}
+
+TEST(Convert, RoundingGoesToTheEvenNeighbour)
+{
+    struct Case
+    {
+        long double value;
+        int rounded;
+    } cases[] = {{0.5L, 0}, {1.5L, 2}, {2.5L, 2}, {3.5L, 4}, {-0.5L, 0}, {-1.5L, -2}, {22.5L, 22}, {0.51L, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(RoundToInt(c.value), c.rounded) << static_cast<double>(c.value);
+}
+
+TEST(Convert, UnrepresentableCountsAreInvalidOperations)
+{
+    for (long double v : {1e300L, -1e300L, 3e9L, static_cast<long double>(INFINITY), static_cast<long double>(NAN)})
+        EXPECT_EQ(MessageOf([&] { RoundToInt(v); }), "Invalid floating point operation");
+}
+
+TEST(Convert, FormatsOfTheLogAndTheFiles)
+{
+    NumericLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.available());
+    EXPECT_EQ(Format("%0.4d", 5), QStringLiteral("0005"));
+    EXPECT_EQ(Format("%0.2X", 0xf), QStringLiteral("0F"));
+    EXPECT_EQ(Format("%0.4X", 1023), QStringLiteral("03FF"));
+    EXPECT_EQ(Format("%6.3f", 5 / 30.0), QStringLiteral(" 0.167"));
+    EXPECT_EQ(Format("%.2f", -0.0336), QStringLiteral("-0.03"));
+    EXPECT_EQ(Format("%2d", 7), QStringLiteral(" 7"));
+    EXPECT_EQ(Format("%3d ", -2), QStringLiteral(" -2 "));
+    EXPECT_EQ(Format("Port A : %s", QStringLiteral("10100101")), QStringLiteral("Port A : 10100101"));
+}
+
+TEST(Convert, TrimmingDropsControlCharactersAndBlanks)
+{
+    EXPECT_EQ(TrimBlanks(QStringLiteral(" \t12.5\r\n")), QStringLiteral("12.5"));
+    EXPECT_EQ(TrimRightBlanks(QStringLiteral("  R: 05 1A FF \r\n")), QStringLiteral("  R: 05 1A FF"));
+    EXPECT_EQ(TrimRightBlanks(QStringLiteral("   ")), QString());
+}
+
+TEST(Convert, ByteToBitsPutsBitSevenFirst)
+{
+    EXPECT_EQ(ByteToBits(0xA5), QStringLiteral("10100101"));
+    EXPECT_EQ(ByteToBits(0), QStringLiteral("00000000"));
+    EXPECT_EQ(ByteToBits(255), QStringLiteral("11111111"));
+    EXPECT_EQ(ByteToBits(0x01), QStringLiteral("00000001"));
+}

@@ -1,0 +1,186 @@
+#include "AppError.h"
+#include "IniFile.h"
+#include "Settings.h"
+#include "EventLog.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class IniFixture : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("velmira.ini"));
+
+    void Write(const QByteArray& content)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    }
+    QByteArray Content() const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    int ReadInt(const QByteArray& value, int def = 5)
+    {
+        Write("[init]\r\nTimer=" + value + "\r\n");
+        return IniFile(path).ReadInteger(QStringLiteral("init"), QStringLiteral("Timer"), def);
+    }
+};
+
+} // namespace
+
+TEST_F(IniFixture, IntegerForms)
+{
+    struct Case
+    {
+        const char* value;
+        int expected;
+    } cases[] = {
+        {"12", 12}, {" 12", 12}, {"-3", -3}, {"$20", 32}, {"0x20", 32}, {"0", 0},
+        {"", 5},    {"true", 5}, {"false", 5}, {"12abc", 5}, {"1.5", 5}, {"99999999999", 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadInt(c.value), c.expected) << c.value;
+}
+
+TEST_F(IniFixture, BooleansAreIntegers)
+{
+    struct Case
+    {
+        const char* value;
+        bool expected;
+    } cases[] = {{"0", false}, {"1", true}, {"-1", true}, {"no", true}, {"false", true}, {"off", true}, {"", true}};
+    for (const Case& c : cases) {
+        Write("[init]\r\nAutoOpen=" + QByteArray(c.value) + "\r\n");
+        EXPECT_EQ(IniFile(path).ReadBool(QStringLiteral("init"), QStringLiteral("AutoOpen"), true), c.expected)
+            << c.value;
+    }
+}
+
+TEST_F(IniFixture, NamesMatchWithoutCaseAndTheFirstMatchWins)
+{
+    Write("[Other]\nport=wrong\n[INIT]\nPORT = \\\\.\\com3 \nport=second\n[init]\nport=third");
+    EXPECT_EQ(IniFile(path).ReadString(QStringLiteral("init"), QStringLiteral("port"), QStringLiteral("d")),
+              QStringLiteral("\\\\.\\com3"));
+}
+
+TEST_F(IniFixture, GarbageGivesTheDefaults)
+{
+    QByteArray garbage("\x00\xff\x01[init\nTimer\n=7\n", 17);
+    garbage += QByteArray(100000, 'x') + "\n[init]\nLogLines=\x01\x02\nGridLines=20";
+    Write(garbage);
+    const IniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("init"), QStringLiteral("Timer"), 5), 5);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("init"), QStringLiteral("LogLines"), 100), 100);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("init"), QStringLiteral("GridLines"), 15), 20);
+}
+
+TEST_F(IniFixture, LongValuesAreCutTo2047Characters)
+{
+    Write("[init]\r\nport=" + QByteArray(5000, 'p') + "\r\n");
+    EXPECT_EQ(IniFile(path).ReadString(QStringLiteral("init"), QStringLiteral("port"), QString()).size(),
+              IniFile::MaxValueLength);
+}
+
+TEST_F(IniFixture, MissingFileGivesDefaultsAndIsNotCreated)
+{
+    EXPECT_EQ(IniFile(path).ReadInteger(QStringLiteral("init"), QStringLiteral("Timer"), 5), 5);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(IniFixture, WritingReplacesTheKeyInPlace)
+{
+    Write("; comment\r\n[init]\r\nport=COM2\r\nTimer=5\r\nbaud=9600\r\n[other]\r\nTimer=1\r\n");
+    IniFile(path).WriteInteger(QStringLiteral("init"), QStringLiteral("timer"), 10);
+    EXPECT_EQ(Content(), QByteArray("; comment\r\n[init]\r\nport=COM2\r\ntimer=10\r\nbaud=9600\r\n[other]\r\nTimer=1\r\n"));
+    EXPECT_EQ(IniFile(path).ReadInteger(QStringLiteral("init"), QStringLiteral("Timer"), 5), 10);
+}
+
+TEST_F(IniFixture, WritingAddsTheKeyTheSectionAndTheFile)
+{
+    IniFile(path).WriteInteger(QStringLiteral("init"), QStringLiteral("timer"), 7);
+    EXPECT_EQ(Content(), QByteArray("[init]\r\ntimer=7\r\n"));
+
+    Write("[init]\r\nport=COM2\r\n\r\n[other]\r\nx=1");
+    IniFile(path).WriteInteger(QStringLiteral("init"), QStringLiteral("timer"), 8);
+    EXPECT_EQ(Content(), QByteArray("[init]\r\nport=COM2\r\ntimer=8\r\n\r\n[other]\r\nx=1"));
+
+    Write("[other]\nx=1");
+    IniFile(path).WriteInteger(QStringLiteral("init"), QStringLiteral("timer"), 9);
+    EXPECT_EQ(Content(), QByteArray("[other]\nx=1\r\n[init]\r\ntimer=9\r\n"));
+}
+
+TEST_F(IniFixture, AFailedWriteNamesTheFile)
+{
+    const QString unwritable = dir.filePath(QStringLiteral("missing/velmira.ini"));
+    try {
+        IniFile(unwritable).WriteInteger(QStringLiteral("init"), QStringLiteral("timer"), 3);
+        FAIL() << "no error raised";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Unable to write to ") + unwritable);
+    }
+}
+
+class StartSettings : public IniFixture
+{
+protected:
+    void SetUp() override
+    {
+        IniFileName = path;
+        AutoOpen = DefaultAutoOpen;
+        LogLines = DefaultLogLines;
+        GridLines = DefaultGridLines;
+        TimerInterval = DefaultTimerInterval;
+    }
+    void TearDown() override { SetUp(); }
+};
+
+TEST_F(StartSettings, DefaultsWithoutAFile)
+{
+    ReadStartSettings();
+    EXPECT_TRUE(AutoOpen);
+    EXPECT_EQ(LogLines, 100);
+    EXPECT_EQ(GridLines, 15);
+    EXPECT_EQ(TimerInterval, 5);
+    const PortSettings port = ReadPortSettings();
+    EXPECT_EQ(port.port, QByteArray("\\\\.\\COM1"));
+    EXPECT_EQ(port.baud, 19200);
+}
+
+TEST_F(StartSettings, ValuesFromTheFile)
+{
+    Write("[init]\r\nAutoOpen=0\r\nLogLines=0x20\r\nGridLines=3\r\nTimer=-4\r\nport=\\\\.\\com3\r\nbaud=$2580\r\n");
+    ReadStartSettings();
+    EXPECT_FALSE(AutoOpen);
+    EXPECT_EQ(LogLines, 32);
+    EXPECT_EQ(GridLines, 3);
+    EXPECT_EQ(TimerInterval, 1);
+    const PortSettings port = ReadPortSettings();
+    EXPECT_EQ(port.port, QByteArray("\\\\.\\COM3"));
+    EXPECT_EQ(port.baud, 9600);
+}
+
+TEST_F(StartSettings, TimerOfZeroOrEmpty)
+{
+    Write("[init]\r\nTimer=0\r\n");
+    ReadStartSettings();
+    EXPECT_EQ(TimerInterval, 1);
+    TimerInterval = DefaultTimerInterval;
+    Write("[init]\r\nTimer=\r\n");
+    ReadStartSettings();
+    EXPECT_EQ(TimerInterval, 5);
+}
+
+TEST_F(StartSettings, TheWrittenIntervalIsReadBackAtTheNextStart)
+{
+    Write("[init]\r\nTimer=5\r\n");
+    WriteTimerInterval(10);
+    ReadStartSettings();
+    EXPECT_EQ(TimerInterval, 10);
+}

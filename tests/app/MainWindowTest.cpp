@@ -1,0 +1,146 @@
+#include "AppError.h"
+#include "Convert.h"
+#include "EventLog.h"
+#include "Guard.h"
+#include "QtUserInterface.h"
+#include "RecordingUserInterface.h"
+#include "Settings.h"
+#include "TForm1.h"
+#include "Unitx.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Each test starts the window in a fresh program directory.
+class MainWindow : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    RecordingUserInterface ui;
+    QString savedDir = ProgramDir;
+
+    void SetUp() override
+    {
+        ProgramDir = dir.path() + QLatin1Char('/');
+        LogLines = DefaultLogLines;
+        LogEnabled = true;
+    }
+    void TearDown() override { ProgramDir = savedDir; }
+
+    QString CurFile() const { return ProgramDir + ProgramName + QStringLiteral(".cur"); }
+    void WriteIni(const QByteArray& content)
+    {
+        QFile f(ProgramDir + ProgramName + QStringLiteral(".ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindow, StartsWithItsCaptionAndUnknownValues)
+{
+    TForm1 form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Velmira"));
+    for (QLineEdit* box : {form.cur, form.l1, form.l2, form.l3})
+        EXPECT_EQ(box->text(), QStringLiteral("?"));
+    EXPECT_FALSE(form.cur->isEnabled());
+    EXPECT_EQ(form.relay->text(), QStringLiteral("Relay ???"));
+    EXPECT_TRUE(form.m->toPlainText().isEmpty());
+    EXPECT_TRUE(form.Showlog1->isChecked());
+    EXPECT_FALSE(form.Enabletimer1->isChecked());
+    EXPECT_EQ(form.Info1->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
+    EXPECT_EQ(form.Enabletimer1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+T")));
+    EXPECT_EQ(form.graph1->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
+    EXPECT_EQ(form.LimitIndex(), 0);
+    EXPECT_TRUE(form.StatusPanel(0).isEmpty());
+}
+
+TEST_F(MainWindow, MeasurementLogGetsItsHeaderOnce)
+{
+    { TForm1 first; }
+    QFile cur(CurFile());
+    ASSERT_TRUE(cur.open(QIODevice::ReadOnly));
+    const QByteArray header = cur.readAll();
+    EXPECT_EQ(header, QByteArray("Date       Time      Curr0m Curr0 Curr1 Curr2 Curr3 Relay Lm Mc Mcc Zo\r\n"));
+    EXPECT_EQ(header.size(), 72);
+    cur.close();
+
+    ASSERT_TRUE(cur.open(QIODevice::Append));
+    cur.write("measurement\r\n");
+    cur.close();
+    { TForm1 second; }
+    ASSERT_TRUE(cur.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cur.readAll(), header + "measurement\r\n");
+}
+
+TEST_F(MainWindow, MemoShowsTheBoundedLogNewestFirst)
+{
+    WriteIni("[init]\r\nLogLines=2\r\n");
+    TForm1 form;
+    for (const char* line : {"one", "two", "three", "four \r\n"})
+        AddLog(QString::fromLatin1(line));
+    EXPECT_EQ(form.m->toPlainText(), QStringLiteral("four\nthree\ntwo"));
+    EXPECT_EQ(TheEventLog().Lines().size(), 3);
+}
+
+TEST_F(MainWindow, AboutAndShowLog)
+{
+    TForm1 form;
+    form.About1->trigger();
+    EXPECT_EQ(ui.Texts(BoxKind::Info), QStringList{QStringLiteral("Velmira measure service")});
+    form.Showlog1->trigger();
+    EXPECT_FALSE(form.Showlog1->isChecked());
+    form.Showlog1->trigger();
+    EXPECT_TRUE(form.Showlog1->isChecked());
+}
+
+TEST_F(MainWindow, ExitClosesTheWindow)
+{
+    TForm1 form;
+    form.show();
+    ASSERT_TRUE(form.isVisible());
+    form.Exit1->trigger();
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(RealMessageBox, EscapeOnTheThreeButtonQuestionIsCancel)
+{
+    QtUserInterface boxes;
+    QTimer::singleShot(50, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(boxes.MessageBox(BoxKind::YesNoCancel, QStringLiteral("Question"), QStringLiteral("Data modified! Save?")),
+              IDCANCEL);
+}
+
+TEST(TopLevelErrorReport, AnErrorEndsTheHandlerAndIsShown)
+{
+    RecordingUserInterface ui;
+    QPushButton button;
+    bool after = false;
+    // A handler that lets the error through reaches the application object's report.
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        StrToInt(QStringLiteral("1 2"));
+        after = true;
+    });
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_FALSE(after);
+    EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{QStringLiteral("'1 2' is not a valid integer value")});
+
+    Guarded([] { throw AppError::DivisionByZero(); });
+    EXPECT_EQ(ui.Texts(BoxKind::Error).last(), QStringLiteral("Floating point division by zero"));
+}
