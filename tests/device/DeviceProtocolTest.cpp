@@ -1,0 +1,282 @@
+#include "AppError.h"
+#include "DeviceCommands.h"
+#include "DeviceDisplay.h"
+#include "TDeviceCurrent.h"
+#include "TDeviceStatus.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+QByteArray Bytes(std::initializer_list<int> bytes)
+{
+    QByteArray out;
+    for (int b : bytes)
+        out.append(static_cast<char>(b));
+    return out;
+}
+
+std::string ErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+QByteArray StatusReply(std::initializer_list<std::pair<int, int>> bytesAt, int size = 23)
+{
+    QByteArray reply(size, '\0');
+    for (auto [index, value] : bytesAt)
+        reply[index] = static_cast<char>(value);
+    return reply;
+}
+
+} // namespace
+
+TEST(ManualCurrent, AmperesBecomeTheTenBitCountInTheFrame)
+{
+    struct Case
+    {
+        const char* text;
+        int count;
+        QByteArray frame; // with the manual value in use
+    } cases[] = {
+        {"34.1", 1023, Bytes({0x06, 0x01, 0x03, 0xFF})},
+        {"40", 176, Bytes({0x06, 0x01, 0x00, 0xB0})},    // 1200 sent modulo 1024
+        {"-1", 994, Bytes({0x06, 0x01, 0x03, 0xE2})},    // -30 as its low 10 bits
+        {"0.75", 22, Bytes({0x06, 0x01, 0x00, 0x16})},   // 22.5: the tie goes down to even
+        {"0.25", 8, Bytes({0x06, 0x01, 0x00, 0x08})},    // 7.5: the tie goes up to even
+        {" 12.5 ", 375, Bytes({0x06, 0x01, 0x01, 0x77})}, // blanks around are dropped
+        {"\t0\r\n", 0, Bytes({0x06, 0x01, 0x00, 0x00})},
+        {"1e1", 300, Bytes({0x06, 0x01, 0x01, 0x2C})},
+    };
+    for (const Case& c : cases) {
+        const int count = ManualCurrentCount(QString::fromLatin1(c.text));
+        EXPECT_EQ(count, c.count) << c.text;
+        EXPECT_EQ(ManualCurrentFrame(true, count), c.frame) << c.text;
+    }
+    EXPECT_EQ(ManualCurrentFrame(false, 375), Bytes({0x06, 0x00, 0x01, 0x77}));
+}
+
+TEST(ManualCurrent, TextsThatAreNoCountRaiseTheirMessage)
+{
+    struct Case
+    {
+        const char* text;
+        std::string message;
+    } cases[] = {
+        {"12,5", "'12,5' is not a valid floating point value"},
+        {"?", "'?' is not a valid floating point value"},
+        {"", "'' is not a valid floating point value"},
+        {"  12 A ", "'12 A' is not a valid floating point value"}, // shown as it was read, trimmed
+        {"1e300", "Invalid floating point operation"},
+        {"-1e300", "Invalid floating point operation"},
+        {"inf", "Invalid floating point operation"},
+        {"-inf", "Invalid floating point operation"},
+        {"nan", "Invalid floating point operation"},
+        {"1e5000", "Invalid floating point operation"},     // beyond even long double
+        {"71582789", "Invalid floating point operation"},   // count just past 32 bits
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorOf([&] { ManualCurrentCount(QString::fromLatin1(c.text)); }), c.message) << c.text;
+}
+
+TEST(Frames, CarryTheCodeAndTheControlsValues)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray frame;
+        QByteArray expected;
+    } cases[] = {
+        {"status", StatusFrame(), Bytes({0x05})},
+        {"current", CurrentFrame(), Bytes({0x04})},
+        {"info", InfoFrame(), Bytes({0x01})},
+        {"restart", RestartFrame(), Bytes({0x02})},
+        {"relay on", RelayFrame(true), Bytes({0x03, 0x01})},
+        {"relay off", RelayFrame(false), Bytes({0x03})},
+        {"control: Min, manual limit", ManualControlFrame(false, 1, true), Bytes({0x07, 0x00, 0x01, 0x01})},
+        {"control: manual relay, Max", ManualControlFrame(true, 0, false), Bytes({0x07, 0x01, 0x00, 0x00})},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.frame.toHex(' '), c.expected.toHex(' ')) << c.name;
+}
+
+TEST(StatusRecord, FieldsComeFromTheirOffsets)
+{
+    QByteArray reply(23, '\0');
+    std::iota(reply.begin(), reply.end(), char{1}); // every byte tells its own offset + 1
+    const auto s = DecodeStatus(reply);
+    ASSERT_TRUE(s.has_value());
+    const std::array<int, 11> bytes{s->PortC, s->PortB, s->PortA, s->Flags,  s->Tflags, s->zofscur,
+                                    s->CurInt, s->CurFrac, s->L1,  s->L2, s->L3};
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(bytes[i], i + 1) << "byte " << i;
+    // Low byte first: offset 11 holds 12, offset 12 holds 13.
+    EXPECT_EQ(s->ADC0m, 13 * 256 + 12);
+    EXPECT_EQ(s->ADC0, 15 * 256 + 14);
+    EXPECT_EQ(s->ADC1, 17 * 256 + 16);
+    EXPECT_EQ(s->ADC2, 19 * 256 + 18);
+    EXPECT_EQ(s->ADC3, 21 * 256 + 20);
+}
+
+TEST(StatusRecord, RelayAndModeBits)
+{
+    const auto s = DecodeStatus(StatusReply({{1, 0x40}, {3, 0x19}, {13, 0xFF}, {14, 0x03}}));
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(s->ADC0, 1023);
+    EXPECT_TRUE(s->RelayOn());
+    EXPECT_TRUE(s->Has(UseManual));
+    EXPECT_TRUE(s->Has(UseMinCurr));
+    EXPECT_TRUE(s->Has(UseManADC));
+    EXPECT_FALSE(s->Has(UseManLimit));
+    EXPECT_FALSE(s->Has(UseAvgc));
+    EXPECT_FALSE(s->Has(UseCorrTbl));
+
+    const auto off = DecodeStatus(StatusReply({{1, 0xBF}, {3, 0x20}}));
+    ASSERT_TRUE(off.has_value());
+    EXPECT_FALSE(off->RelayOn());
+    EXPECT_TRUE(off->Has(UseManLimit));
+    EXPECT_FALSE(off->Has(UseManual));
+}
+
+TEST(Records, OnlyTheExactLengthIsDecoded)
+{
+    for (int size : {0, 2, 12, 22, 24, 10000})
+        EXPECT_FALSE(DecodeStatus(QByteArray(size, '\x01')).has_value()) << size;
+    for (int size : {0, 2, 11, 13, 23})
+        EXPECT_FALSE(DecodeCurrent(QByteArray(size, '\x01')).has_value()) << size;
+    EXPECT_TRUE(DecodeStatus(QByteArray(23, '\x01')).has_value());
+    EXPECT_TRUE(DecodeCurrent(QByteArray(12, '\x01')).has_value());
+}
+
+TEST(StatusRecord, DetailedDumpOfAnEmptyRecord)
+{
+    const QStringList expected{
+        "Port A : 00000000",
+        "Port B : 00000000",
+        "Port C : 00000000",
+        "Flags  : 00000000",
+        "Tflags : 00000000",
+        "zofscur: 0",
+        "ADC0m: 0000, Hi: 00, Lo: 00 =  0.000",
+        "ADC0 : 0000, Hi: 00, Lo: 00 =  0.000",
+        "ADC1 : 0000, Hi: 00, Lo: 00 =  0.000",
+        "ADC2 : 0000, Hi: 00, Lo: 00 =  0.000",
+        "ADC3 : 0000, Hi: 00, Lo: 00 =  0.000",
+    };
+    EXPECT_EQ(StatusLines(TDeviceStatus{}), expected);
+}
+
+TEST(StatusRecord, DetailedDumpShowsEachFieldInItsFormat)
+{
+    TDeviceStatus s;
+    s.PortA = 0x01;
+    s.PortB = 0x40;
+    s.PortC = 0x80;
+    s.Flags = 0x19;
+    s.Tflags = 0xFF;
+    s.zofscur = 200;
+    s.ADC0m = 5;
+    s.ADC0 = 1023;
+    s.ADC1 = 375;
+    s.ADC2 = 0xABCD; // a word beyond 10 bits is shown as it came
+    s.ADC3 = 30;
+    const QStringList expected{
+        "Port A : 00000001",
+        "Port B : 01000000",
+        "Port C : 10000000",
+        "Flags  : 00011001",
+        "Tflags : 11111111",
+        "zofscur: 200",
+        "ADC0m: 0005, Hi: 00, Lo: 05 =  0.167",
+        "ADC0 : 1023, Hi: 03, Lo: FF = 34.100",
+        "ADC1 : 0375, Hi: 01, Lo: 77 = 12.500",
+        "ADC2 : 43981, Hi: AB, Lo: CD = 1466.033",
+        "ADC3 : 0030, Hi: 00, Lo: 1E =  1.000",
+    };
+    EXPECT_EQ(StatusLines(s), expected);
+}
+
+TEST(CurrentRecord, DecodesAndShowsTheWordsInHex)
+{
+    const auto c = DecodeCurrent(Bytes({0x05, 0x00, 0xFF, 0x03, 0x77, 0x01, 0xCD, 0xAB, 0x1E, 0x00, 0x99, 0x99}));
+    ASSERT_TRUE(c.has_value());
+    const QStringList expected{
+        "ADC0m: 0005, Hi: 00, Lo: 05 =  0.167",
+        "ADC0 : 03FF, Hi: 03, Lo: FF = 34.100",
+        "ADC1 : 0177, Hi: 01, Lo: 77 = 12.500",
+        "ADC2 : ABCD, Hi: AB, Lo: CD = 1466.033",
+        "ADC3 : 001E, Hi: 00, Lo: 1E =  1.000",
+    };
+    EXPECT_EQ(CurrentLines(*c), expected);
+}
+
+TEST(Display, ValueTextsRelayAndLimitDirection)
+{
+    struct Case
+    {
+        int curInt, curFrac, portB, flags;
+        const char* current;
+        const char* relay;
+        DisplayColour relayColour;
+        int limitIndex;
+    } cases[] = {
+        {12, 5, 0x40, 0x00, "12.5", "Relay On", DisplayColour::Purple, 0},
+        {3, 25, 0xBF, 0x08, "3.25", "Relay Off", DisplayColour::Green, 1},
+        {255, 255, 0xFF, 0xF7, "255.255", "Relay On", DisplayColour::Purple, 0},
+        {0, 0, 0x00, 0xFF, "0.0", "Relay Off", DisplayColour::Green, 1},
+    };
+    for (const Case& c : cases) {
+        TDeviceStatus s;
+        s.CurInt = static_cast<std::uint8_t>(c.curInt);
+        s.CurFrac = static_cast<std::uint8_t>(c.curFrac);
+        s.PortB = static_cast<std::uint8_t>(c.portB);
+        s.Flags = static_cast<std::uint8_t>(c.flags);
+        EXPECT_EQ(CurrentText(s), QString::fromLatin1(c.current));
+        EXPECT_EQ(RelayCaption(s), QString::fromLatin1(c.relay)) << c.portB;
+        EXPECT_EQ(RelayColour(s), c.relayColour) << c.portB;
+        EXPECT_EQ(LimitIndexOf(s), c.limitIndex) << c.flags;
+    }
+}
+
+TEST(Display, LimitColourTestsAllThreePhasesAgainstAdc0)
+{
+    struct Case
+    {
+        const char* name;
+        bool manualLimit;
+        bool minimum;
+        int adc0, adc1, adc2, adc3;
+        DisplayColour colour;
+    } cases[] = {
+        {"no manual limit", false, false, 500, 100, 900, 100, DisplayColour::Neutral},
+        {"no manual limit, Min", false, true, 500, 100, 100, 100, DisplayColour::Neutral},
+        {"Max, all below", true, false, 500, 499, 0, 300, DisplayColour::Green},
+        {"Max, one equal", true, false, 500, 100, 100, 500, DisplayColour::Purple},
+        {"Max, only ADC2 above", true, false, 500, 100, 501, 100, DisplayColour::Purple},
+        {"Max, ADC1 above", true, false, 500, 1023, 100, 100, DisplayColour::Purple},
+        {"Min, all above", true, true, 500, 501, 1023, 600, DisplayColour::Green},
+        {"Min, one equal", true, true, 500, 500, 600, 600, DisplayColour::Purple},
+        {"Min, only ADC3 below", true, true, 500, 600, 600, 499, DisplayColour::Purple},
+        {"Max, unsigned words", true, false, 0x8000, 0x7FFF, 0, 1, DisplayColour::Green},
+    };
+    for (const Case& c : cases) {
+        TDeviceStatus s;
+        s.Flags = c.minimum ? UseMinCurr : 0;
+        s.ADC0 = static_cast<std::uint16_t>(c.adc0);
+        s.ADC1 = static_cast<std::uint16_t>(c.adc1);
+        s.ADC2 = static_cast<std::uint16_t>(c.adc2);
+        s.ADC3 = static_cast<std::uint16_t>(c.adc3);
+        EXPECT_EQ(LimitColour(s, c.manualLimit), c.colour) << c.name;
+    }
+}
