@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A thin stand-in for the Windows serial calls the link was designed around, over POSIX termios. Every
+// call returns false (or InvalidPortHandle) on failure and leaves the error code for ComLastError(), so
+// the link can build its messages exactly as before.
+
+using PortHandle = int;
+// 0 means "no port"; a valid handle is never 0.
+inline constexpr PortHandle NoPortHandle = 0;
+inline constexpr PortHandle InvalidPortHandle = -1;
+
+inline constexpr std::uint8_t NoParity = 0;
+inline constexpr std::uint8_t OddParity = 1;
+inline constexpr std::uint8_t EvenParity = 2;
+inline constexpr std::uint8_t OneStopBit = 0;
+inline constexpr std::uint8_t TwoStopBits = 2;
+
+struct ComLineSettings
+{
+    std::uint32_t BaudRate = 0;
+    std::uint8_t ByteSize = 8;
+    std::uint8_t Parity = NoParity;
+    std::uint8_t StopBits = OneStopBit;
+};
+
+// Milliseconds, with the Windows meaning: for a read of N bytes the total limit is
+// N * ReadTotalTimeoutMultiplier + ReadTotalTimeoutConstant (none when both are 0), and the read also
+// ends ReadIntervalTimeout after the last byte received (not used when 0).
+struct ComTimeouts
+{
+    std::uint32_t ReadIntervalTimeout = 0;
+    std::uint32_t ReadTotalTimeoutMultiplier = 0;
+    std::uint32_t ReadTotalTimeoutConstant = 0;
+    std::uint32_t WriteTotalTimeoutMultiplier = 0;
+    std::uint32_t WriteTotalTimeoutConstant = 0;
+};
+
+struct ComStatus
+{
+    std::uint32_t InQueue = 0; // bytes waiting to be read
+};
+
+enum class ComEscapeCode { SetDtr, ClrDtr, SetRts, ClrRts };
+
+inline constexpr std::uint32_t EvRxChar = 0x0001;
+
+// Opens an existing port for reading and writing, exclusively. The name goes through MapComName and
+// ResolvePortName first.
+PortHandle ComCreateFile(std::string_view name);
+bool ComGetState(PortHandle handle, ComLineSettings& settings);
+// Applies baud rate, data bits, parity and stop bits and puts the line in raw binary mode.
+bool ComSetState(PortHandle handle, const ComLineSettings& settings);
+bool ComEscape(PortHandle handle, ComEscapeCode code);
+bool ComGetTimeouts(PortHandle handle, ComTimeouts& timeouts);
+bool ComSetTimeouts(PortHandle handle, const ComTimeouts& timeouts);
+bool ComSetMask(PortHandle handle, std::uint32_t mask);
+// Reports the bytes waiting; fails when the device has gone away.
+bool ComClearError(PortHandle handle, ComStatus& status);
+bool ComRead(PortHandle handle, void* buffer, std::uint32_t toRead, std::uint32_t& bytesRead);
+bool ComWrite(PortHandle handle, const void* data, std::uint32_t size, std::uint32_t& bytesWritten);
+bool ComClose(PortHandle handle);
+
+// The error code of the last failed call on this thread.
+int ComLastError();
+// The C library's text for err, trimmed as TrimSystemText does.
+std::string ComSystemText(int err);
+// Drops trailing blanks, control characters and full stops, so the text fits into a message line.
+std::string TrimSystemText(std::string text);

@@ -1,0 +1,113 @@
+#include "PortName.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kDevicePrefix = "\\\\.\\";
+constexpr std::string_view kComPrefix = "COM";
+constexpr std::string_view kSerialDevice = "/dev/ttyS";
+// Windows numbers its COM ports up to 256.
+constexpr unsigned kMaxComNumber = 256;
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::vector<std::string_view> SplitPath(std::string_view path)
+{
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > start)
+            parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The entry of directory dir that stands for component, or component itself when there is no single one.
+std::string MatchEntry(const std::string& dir, std::string_view component)
+{
+    if (component == "." || component == "..")
+        return std::string(component);
+    std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(dir.c_str()), closedir);
+    if (!handle)
+        return std::string(component);
+    std::string single;
+    int caseMatches = 0;
+    while (const dirent* entry = readdir(handle.get())) {
+        std::string_view name(entry->d_name);
+        if (name == component)
+            return std::string(component);
+        if (EqualNoCase(name, component)) {
+            ++caseMatches;
+            single = name;
+        }
+    }
+    return caseMatches == 1 ? single : std::string(component);
+}
+
+} // namespace
+
+std::string MapComName(std::string_view name)
+{
+    std::string_view rest = name;
+    if (StartsWithNoCase(rest, kDevicePrefix))
+        rest.remove_prefix(kDevicePrefix.size());
+    if (!StartsWithNoCase(rest, kComPrefix))
+        return std::string(name);
+    rest.remove_prefix(kComPrefix.size());
+    if (rest.empty() || !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::string(name);
+    unsigned number = 0;
+    auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
+    if (error != std::errc() || number < 1 || number > kMaxComNumber)
+        return std::string(name);
+    return std::string(kSerialDevice) + std::to_string(number - 1);
+}
+
+std::string ResolvePortName(std::string_view name, std::string_view base)
+{
+    const bool absolute = !name.empty() && name.front() == '/';
+    std::string listed; // the directory listed for the next component
+    std::string result; // what is returned: relative names stay relative when base is empty
+    if (absolute) {
+        listed = "/";
+        result = "/";
+    } else if (base.empty()) {
+        listed = ".";
+    } else {
+        listed = std::string(base);
+        result = std::string(base);
+    }
+    for (std::string_view component : SplitPath(name)) {
+        std::string entry = MatchEntry(listed, component);
+        auto join = [&entry](std::string& path) {
+            if (!path.empty() && path.back() != '/')
+                path += '/';
+            path += entry;
+        };
+        join(listed);
+        join(result);
+    }
+    return result;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+using SimFrame = std::array<std::uint8_t, 5>;
+
+inline constexpr std::uint8_t CmdInfo = 0x01;
+inline constexpr std::uint8_t CmdRestart = 0x02;
+inline constexpr std::uint8_t CmdRelay = 0x03;
+inline constexpr std::uint8_t CmdCurrent = 0x04;
+inline constexpr std::uint8_t CmdStatus = 0x05;
+inline constexpr std::uint8_t CmdSetManualCurrent = 0x06;
+inline constexpr std::uint8_t CmdSetManualControl = 0x07;
+
+inline constexpr std::size_t InfoReplyLength = 16;
+inline constexpr std::size_t AckReplyLength = 2;
+inline constexpr std::size_t CurrentReplyLength = 12;
+inline constexpr std::size_t StatusReplyLength = 23;
+
+inline constexpr std::uint8_t FlagUseManual = 0x01;
+inline constexpr std::uint8_t FlagUseMinCurr = 0x08;
+inline constexpr std::uint8_t FlagUseManADC = 0x10;
+inline constexpr std::uint8_t FlagUseManLimit = 0x20;
+inline constexpr std::uint8_t RelayBit = 0x40; // in PortB
+
+inline constexpr int AdcWords = 5; // ADC0m, ADC0, ADC1, ADC2, ADC3
+inline constexpr std::uint16_t AdcMax = 1023;
+inline constexpr int CountsPerAmpere = 30;
+
+// What the meter holds and reports. Field names follow the status record.
+struct TDeviceState
+{
+    std::uint8_t PortC = 0;
+    std::uint8_t PortB = 0;
+    std::uint8_t PortA = 0;
+    std::uint8_t Flags = 0;
+    std::uint8_t Tflags = 0;
+    std::uint8_t zofscur = 0;
+    std::uint8_t CurInt = 0;
+    std::uint8_t CurFrac = 0;
+    std::uint8_t L1 = 0;
+    std::uint8_t L2 = 0;
+    std::uint8_t L3 = 0;
+    std::array<std::uint16_t, AdcWords> Adc{};
+    std::uint16_t ManualCount = 0; // the 10-bit count of the last manual current command
+    std::array<char, InfoReplyLength> Info{};
+};
+
+// A demonstration meter with a few phases carrying current.
+TDeviceState DefaultDeviceState();
+
+// The meter's firmware: answers one frame and changes its state as the real device does. Unknown
+// command codes get no answer.
+class TDeviceModel
+{
+public:
+    explicit TDeviceModel(TDeviceState state = DefaultDeviceState());
+
+    std::vector<std::uint8_t> Answer(const SimFrame& frame);
+
+    const TDeviceState& State() const { return State_; }
+    TDeviceState& State() { return State_; }
+    // Each status or current reply moves every ADC word by up to +-counts (0: steady readings).
+    void SetDrift(int counts) { Drift = counts; }
+
+private:
+    void ApplyDrift();
+
+    TDeviceState State_;
+    TDeviceState PowerOn;
+    int Drift = 0;
+    std::minstd_rand Random{1};
+};

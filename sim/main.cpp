@@ -1,0 +1,260 @@
+// velmira-sim: a virtual meter on a pseudo-terminal, for demonstrations and manual testing of the tool.
+#include "VirtualDevice.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: velmira-sim [--link PATH] [--info TEXT] [--adc W0m,W0,W1,W2,W3] [--drift N]\n"
+    "                   [--flags BYTE] [--fault silent|short:N|extra|split:MS|hangup]\n"
+    "Prints the path of its port and answers the meter's commands on it until SIGINT or SIGTERM.\n"
+    "Commands on standard input: adc K WORD | drift N | fault SPEC | send HEX... | flood N | hangup | "
+    "state\n";
+
+std::optional<long> ParseNumber(const std::string& text)
+{
+    char* end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0')
+        return std::nullopt;
+    return value;
+}
+
+bool ParseFault(const std::string& spec, ReplyFault& fault, int& param)
+{
+    const auto colon = spec.find(':');
+    const std::string kind = spec.substr(0, colon);
+    const std::string arg = colon == std::string::npos ? "" : spec.substr(colon + 1);
+    param = 0;
+    if (kind == "none" || kind == "silent" || kind == "extra" || kind == "hangup") {
+        fault = kind == "none"     ? ReplyFault::None
+                : kind == "silent" ? ReplyFault::Silent
+                : kind == "extra"  ? ReplyFault::Extra
+                                   : ReplyFault::HangUp;
+        return arg.empty();
+    }
+    auto value = ParseNumber(arg);
+    if (!value || *value < 0)
+        return false;
+    param = static_cast<int>(*value);
+    if (kind == "short")
+        fault = ReplyFault::Short;
+    else if (kind == "split")
+        fault = ReplyFault::Split;
+    else
+        return false;
+    return true;
+}
+
+bool ParseAdc(const std::string& list, std::array<std::uint16_t, AdcWords>& adc)
+{
+    std::stringstream in(list);
+    std::string item;
+    for (auto& word : adc) {
+        if (!std::getline(in, item, ','))
+            return false;
+        auto value = ParseNumber(item);
+        if (!value || *value < 0 || *value > AdcMax)
+            return false;
+        word = static_cast<std::uint16_t>(*value);
+    }
+    return !std::getline(in, item, ',');
+}
+
+void PrintState(const TDeviceState& s)
+{
+    std::printf("PortB %02X Flags %02X relay %s manual count %u ADC %u %u %u %u %u\n", s.PortB, s.Flags,
+                (s.PortB & RelayBit) ? "on" : "off", s.ManualCount, s.Adc[0], s.Adc[1], s.Adc[2], s.Adc[3],
+                s.Adc[4]);
+}
+
+// One line from standard input; false when it could not be understood.
+bool RunCommand(TVirtualDevice& device, const std::string& line)
+{
+    std::istringstream in(line);
+    std::string command;
+    in >> command;
+    if (command.empty())
+        return true;
+    if (command == "adc") {
+        long k = -1, word = -1;
+        in >> k >> word;
+        if (!in || k < 0 || k >= AdcWords || word < 0 || word > AdcMax)
+            return false;
+        device.ChangeState([&](TDeviceState& s) { s.Adc[k] = static_cast<std::uint16_t>(word); });
+    } else if (command == "drift") {
+        int counts = -1;
+        in >> counts;
+        if (!in || counts < 0)
+            return false;
+        device.SetDrift(counts);
+    } else if (command == "fault") {
+        std::string spec;
+        in >> spec;
+        ReplyFault fault;
+        int param;
+        if (!ParseFault(spec, fault, param))
+            return false;
+        device.SetFault(fault, param);
+    } else if (command == "send") {
+        std::vector<std::uint8_t> bytes;
+        std::string hex;
+        while (in >> hex) {
+            auto value = ParseNumber("0x" + hex);
+            if (!value || *value > 0xFF)
+                return false;
+            bytes.push_back(static_cast<std::uint8_t>(*value));
+        }
+        device.SendUnsolicited(std::move(bytes));
+    } else if (command == "flood") {
+        long count = -1;
+        in >> count;
+        if (!in || count < 0)
+            return false;
+        device.Flood(static_cast<std::size_t>(count));
+    } else if (command == "hangup") {
+        device.HangUp();
+    } else if (command == "state") {
+        PrintState(device.State());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string link;
+    std::optional<std::string> info;
+    std::optional<std::array<std::uint16_t, AdcWords>> adc;
+    std::optional<std::uint8_t> flags;
+    int drift = 0;
+    ReplyFault fault = ReplyFault::None;
+    int faultParam = 0;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (!hasValue) {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+        const std::string value = argv[++i];
+        bool ok = true;
+        if (arg == "--link") {
+            link = value;
+        } else if (arg == "--info") {
+            info = value;
+        } else if (arg == "--adc") {
+            adc.emplace();
+            ok = ParseAdc(value, *adc);
+        } else if (arg == "--drift") {
+            auto n = ParseNumber(value);
+            ok = n && *n >= 0;
+            drift = ok ? static_cast<int>(*n) : 0;
+        } else if (arg == "--flags") {
+            auto n = ParseNumber(value);
+            ok = n && *n >= 0 && *n <= 0xFF;
+            if (ok)
+                flags = static_cast<std::uint8_t>(*n);
+        } else if (arg == "--fault") {
+            ok = ParseFault(value, fault, faultParam);
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "velmira-sim: bad option %s %s\n%s", arg.c_str(), value.c_str(), kUsage);
+            return 2;
+        }
+    }
+
+    // Signals are taken through a descriptor, so the device thread never sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+
+    TVirtualDevice device;
+    if (!device.IsValid() || signals < 0) {
+        std::perror("velmira-sim: pseudo-terminal");
+        return 1;
+    }
+    device.ChangeState([&](TDeviceState& s) {
+        if (info) {
+            s.Info.fill(' ');
+            std::memcpy(s.Info.data(), info->data(), std::min(info->size(), s.Info.size()));
+        }
+        if (adc)
+            s.Adc = *adc;
+        if (flags)
+            s.Flags = *flags;
+    });
+    device.SetDrift(drift);
+    device.SetFault(fault, faultParam);
+
+    if (!link.empty()) {
+        struct stat st
+        {
+        };
+        // Replace an old link of ours, never a real file.
+        if (::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            ::unlink(link.c_str());
+        if (::symlink(device.SlavePath().c_str(), link.c_str()) != 0) {
+            std::perror(("velmira-sim: " + link).c_str());
+            return 1;
+        }
+    }
+    device.Start();
+    std::printf("%s\n", device.SlavePath().c_str());
+    std::fflush(stdout);
+
+    bool readInput = true;
+    std::string pending;
+    for (;;) {
+        pollfd fds[2] = {{signals, POLLIN, 0}, {readInput ? STDIN_FILENO : -1, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0)
+            continue;
+        if (fds[0].revents & POLLIN)
+            break;
+        if (fds[1].revents & (POLLIN | POLLHUP)) {
+            char buffer[256];
+            ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) {
+                readInput = false;
+                continue;
+            }
+            pending.append(buffer, static_cast<std::size_t>(n));
+            for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+                const std::string line = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                if (!RunCommand(device, line))
+                    std::fprintf(stderr, "velmira-sim: not understood: %s\n", line.c_str());
+            }
+        }
+    }
+
+    device.Stop();
+    if (!link.empty())
+        ::unlink(link.c_str());
+    return 0;
+}
