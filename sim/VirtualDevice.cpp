@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -252,6 +253,8 @@ void TVirtualDevice::WriteDue()
 
 void TVirtualDevice::Run()
 {
+    // Named, so a CPU reading per thread can tell the meter from the tool.
+    ::pthread_setname_np(::pthread_self(), "virtual-meter");
     std::uint8_t chunk[kReadChunk];
     while (!StopRequested) {
         int timeout = kIdlePollMs;

@@ -20,7 +20,7 @@ constexpr const char* kUsage =
     "usage: velmira-sim [--link PATH] [--info TEXT] [--adc W0m,W0,W1,W2,W3] [--drift N]\n"
     "                   [--flags BYTE] [--fault silent|short:N|extra|split:MS|hangup]\n"
     "Prints the path of its port and answers the meter's commands on it until SIGINT or SIGTERM.\n"
-    "Commands on standard input: adc K WORD | drift N | fault SPEC | send HEX... | flood N | hangup | "
+    "Commands on standard input: adc K WORD | drift N | fault KIND[:N] | send HEX... | flood N | hangup | "
     "state\n";
 
 std::optional<long> ParseNumber(const std::string& text)
@@ -32,11 +32,11 @@ std::optional<long> ParseNumber(const std::string& text)
     return value;
 }
 
-bool ParseFault(const std::string& spec, ReplyFault& fault, int& param)
+bool ParseFault(const std::string& text, ReplyFault& fault, int& param)
 {
-    const auto colon = spec.find(':');
-    const std::string kind = spec.substr(0, colon);
-    const std::string arg = colon == std::string::npos ? "" : spec.substr(colon + 1);
+    const auto colon = text.find(':');
+    const std::string kind = text.substr(0, colon);
+    const std::string arg = colon == std::string::npos ? "" : text.substr(colon + 1);
     param = 0;
     if (kind == "none" || kind == "silent" || kind == "extra" || kind == "hangup") {
         fault = kind == "none"     ? ReplyFault::None
@@ -101,11 +101,11 @@ bool RunCommand(TVirtualDevice& device, const std::string& line)
             return false;
         device.SetDrift(counts);
     } else if (command == "fault") {
-        std::string spec;
-        in >> spec;
+        std::string kind;
+        in >> kind;
         ReplyFault fault;
         int param;
-        if (!ParseFault(spec, fault, param))
+        if (!ParseFault(kind, fault, param))
             return false;
         device.SetFault(fault, param);
     } else if (command == "send") {

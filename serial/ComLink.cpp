@@ -1,0 +1,271 @@
+#include "ComLink.h"
+
+#include "EventLog.h"
+#include "Settings.h"
+#include "Unitx.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QScopeGuard>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr qsizetype FrameLength = 5;
+constexpr std::uint32_t ReadIntervalMs = 100;
+constexpr std::uint32_t ReadMultiplierMs = 1;
+// After the line is configured: let what the device sent at power-up arrive, then discard it.
+constexpr unsigned long SettleMs = 100;
+constexpr std::uint32_t FlushLimit = 1000;
+// The receive thread notices the stop request at the end of its pass; a pass lasts far less.
+constexpr int StopDelayMs = 500;
+constexpr int StopPollMs = 10;
+constexpr int ReplyTimeoutMs = 2000;
+constexpr unsigned long WaitPassMs = 100;
+
+QString SystemText()
+{
+    return QString::fromLocal8Bit(ComSystemText(ComLastError()));
+}
+
+QString FrameDump(const QByteArray& frame)
+{
+    QString dump;
+    for (char byte : frame)
+        dump += QStringLiteral("0x") +
+                QString::number(static_cast<std::uint8_t>(byte), 16)
+                    .rightJustified(2, QLatin1Char('0'))
+                    .toUpper() +
+                QLatin1Char(' ');
+    return dump;
+}
+
+} // namespace
+
+TComLink::TComLink(QObject* parent) : QObject(parent) {}
+
+TComLink::~TComLink()
+{
+    // The window normally ran FormDestroy already; this only makes sure no thread outlives the link.
+    if (ReadThread || ComHandle != NoPortHandle)
+        DoFormDestroy();
+}
+
+void TComLink::OpenComPort()
+{
+    RequestPortAction(PortAction::Open);
+}
+
+void TComLink::Close1Click()
+{
+    RequestPortAction(PortAction::Close);
+}
+
+void TComLink::FormDestroy()
+{
+    RequestPortAction(PortAction::Destroy);
+}
+
+void TComLink::FormActivate()
+{
+    if (!FirstActivate)
+        return;
+    FirstActivate = false;
+    if (AutoOpen)
+        OpenComPort();
+}
+
+// Opening, closing and the final stop all wait with events processed. A request that arrives during
+// such a wait is kept (the last one; a pending program end is never replaced) and runs when the
+// running one is done, instead of stopping the same thread twice or closing its handle under it.
+void TComLink::RequestPortAction(PortAction action)
+{
+    if (PortActionRunning) {
+        if (PendingAction != PortAction::Destroy)
+            PendingAction = action;
+        return;
+    }
+    RunPortAction(action);
+}
+
+void TComLink::RunPortAction(PortAction action)
+{
+    PortActionRunning = true;
+    auto done = qScopeGuard([this] {
+        PortActionRunning = false;
+        PendingAction = PortAction::None;
+    });
+    while (action != PortAction::None) {
+        switch (action) {
+        case PortAction::Open:
+            DoOpenComPort();
+            break;
+        case PortAction::Close:
+            DoClose();
+            break;
+        case PortAction::Destroy:
+            DoFormDestroy();
+            break;
+        case PortAction::None:
+            break;
+        }
+        action = std::exchange(PendingAction, PortAction::None);
+    }
+}
+
+void TComLink::StopReadThread(bool settle)
+{
+    if (!ReadThread)
+        return;
+    ReadThread->requestInterruption();
+    if (settle) {
+        ComSetMask(ComHandle, 0);
+        Delay(StopDelayMs);
+    }
+    // The thread may be waiting for the main thread to show its trace line, so keep handling events.
+    while (!ReadThread->wait(QDeadlineTimer(StopPollMs)))
+        QCoreApplication::processEvents();
+    ReadThread.reset();
+}
+
+bool TComLink::FailStep(const QString& step)
+{
+    const QString text = SystemText();
+    ErrorBox(QStringLiteral("ComHandle ") + step + QLatin1Char(' ') + text + QLatin1Char('\r') + text);
+    return false;
+}
+
+bool TComLink::InitComPort()
+{
+    const PortSettings settings = ReadPortSettings();
+    ComHandle = ComCreateFile(settings.port.toStdString());
+    if (ComHandle == InvalidPortHandle) {
+        ErrorBox(QStringLiteral("CreateFile INVALID_HANDLE_VALUE\r") + SystemText());
+        return false;
+    }
+    ComLineSettings line;
+    if (!ComGetState(ComHandle, line))
+        return FailStep(QStringLiteral("GetCommState"));
+    line.BaudRate = static_cast<std::uint32_t>(settings.baud);
+    line.ByteSize = 8;
+    line.Parity = NoParity;
+    line.StopBits = OneStopBit;
+    if (!ComSetState(ComHandle, line))
+        return FailStep(QStringLiteral("SetCommState"));
+    // Adapters without modem lines (and pseudo-terminals) refuse these; the device does not need them.
+    ComEscape(ComHandle, ComEscapeCode::SetDtr);
+    ComEscape(ComHandle, ComEscapeCode::SetRts);
+    ComTimeouts timeouts;
+    if (!ComGetTimeouts(ComHandle, timeouts))
+        return FailStep(QStringLiteral("GetCommTimeOuts"));
+    timeouts.ReadIntervalTimeout = ReadIntervalMs;
+    timeouts.ReadTotalTimeoutMultiplier = ReadMultiplierMs;
+    if (!ComSetTimeouts(ComHandle, timeouts))
+        return FailStep(QStringLiteral("SetCommTimeOuts"));
+    return true;
+}
+
+void TComLink::DoOpenComPort()
+{
+    StopReadThread(true);
+    if (ComHandle != NoPortHandle && ComClose(ComHandle))
+        ComHandle = NoPortHandle;
+    if (!InitComPort())
+        return;
+    if (!ComSetMask(ComHandle, EvRxChar))
+        FailStep(QStringLiteral("SetCommMask"));
+    QThread::msleep(SettleMs);
+    FlushInput();
+    ReadThread = std::make_unique<TReadThread>(ComHandle, Rx, RxTraceMode, this);
+    ReadThread->start(QThread::NormalPriority);
+    PortOpen = true;
+    AddLog(QStringLiteral("COM port opened"));
+}
+
+void TComLink::DoClose()
+{
+    StopReadThread(true);
+    if (ComHandle != NoPortHandle && ComClose(ComHandle)) {
+        PortOpen = false;
+        ComHandle = NoPortHandle;
+    }
+    AddLog(QStringLiteral("COM port closed"));
+}
+
+void TComLink::DoFormDestroy()
+{
+    // No fixed wait: the program is ending and the thread stops after its current pass.
+    StopReadThread(false);
+    ComEscape(ComHandle, ComEscapeCode::ClrRts);
+    ComEscape(ComHandle, ComEscapeCode::ClrDtr);
+    // The handle is cleared too, so a late command cannot reach a descriptor number reused elsewhere.
+    if (ComHandle != NoPortHandle && ComClose(ComHandle)) {
+        ComHandle = NoPortHandle;
+        PortOpen = false;
+    }
+}
+
+void TComLink::FlushInput()
+{
+    ComStatus status;
+    if (!ComClearError(ComHandle, status) || status.InQueue == 0)
+        return;
+    std::array<std::uint8_t, FlushLimit> discarded;
+    std::uint32_t count = 0;
+    ComRead(ComHandle, discarded.data(), FlushLimit, count);
+}
+
+void TComLink::SendCommand(const QByteArray& frame, std::uint8_t expected)
+{
+    if (CmdBusy) {
+        MessageBeep();
+        LogEnabled = true;
+        AddLog(QStringLiteral("Cmd in progress..."));
+        return;
+    }
+    CmdBusy = true;
+    auto idle = qScopeGuard([this] { CmdBusy = false; });
+
+    emit transactionText(QString());
+    if (!PortOpen)
+        OpenComPort();
+    QByteArray padded = frame;
+    if (padded.size() < FrameLength)
+        padded.append(FrameLength - padded.size(), '\0');
+    emit transactionText(QStringLiteral("Sending data..."));
+    const QString dump = FrameDump(padded);
+    AddLog(QStringLiteral("S: %1B").arg(padded.size()));
+    if (WriteCommand(padded) && !WaitForReply(expected)) {
+        AddLog(QStringLiteral("Receive error!"));
+        MessageBeep();
+    }
+    emit transactionText(dump);
+}
+
+bool TComLink::WriteCommand(const QByteArray& frame)
+{
+    // Cleared before the write, so no byte of the reply can arrive before the clear.
+    Rx.Clear();
+    std::uint32_t written = 0;
+    if (!ComWrite(ComHandle, frame.constData(), static_cast<std::uint32_t>(frame.size()), written)) {
+        ErrorBox(SystemText());
+        return false;
+    }
+    return true;
+}
+
+// The receive thread shows a burst about 100 ms after its last byte and then waits for the main
+// thread to log it, so this wait must handle events between its passes.
+bool TComLink::WaitForReply(std::uint8_t expected)
+{
+    const QDeadlineTimer deadline(ReplyTimeoutMs);
+    for (;;) {
+        QThread::msleep(WaitPassMs);
+        const bool timedOut = deadline.hasExpired();
+        QCoreApplication::processEvents();
+        if (timedOut || Rx.RxCount() >= expected)
+            return !timedOut;
+    }
+}

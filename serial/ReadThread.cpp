@@ -1,0 +1,133 @@
+#include "ReadThread.h"
+
+#include "EventLog.h"
+#include "Unitx.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QScopeGuard>
+
+#include <stdexcept>
+
+namespace {
+
+// Between two looks at the port; keeps an idle (or unplugged) port far below 1% of a core.
+constexpr unsigned long IdlePassMs = 10;
+constexpr char HexDigits[] = "0123456789ABCDEF";
+constexpr std::uint8_t FirstPrintable = 32;
+constexpr std::uint8_t LastPrintable = 126;
+
+void AppendHex(QString& trace, std::uint8_t byte)
+{
+    trace += QLatin1Char(HexDigits[byte >> 4]);
+    trace += QLatin1Char(HexDigits[byte & 0x0F]);
+}
+
+bool ApplicationTerminating()
+{
+    return !QCoreApplication::instance() || QCoreApplication::closingDown();
+}
+
+} // namespace
+
+void AppendTrace(QString& trace, std::uint8_t byte, std::uint8_t mode)
+{
+    if (mode != RxTraceText) {
+        AppendHex(trace, byte);
+        trace += QLatin1Char(' ');
+    } else if (byte == '\r') {
+        trace += QLatin1String("<CR>");
+    } else if (byte == '\n') {
+        trace += QLatin1String("<LF>");
+    } else if (byte >= FirstPrintable && byte <= LastPrintable) {
+        trace += QLatin1Char(static_cast<char>(byte));
+    } else {
+        trace += QLatin1String("0x");
+        AppendHex(trace, byte);
+    }
+}
+
+TReadThread::TReadThread(PortHandle handle, TRxBuffer& rx, const std::atomic<std::uint8_t>& traceMode,
+                         QObject* mainThreadObject)
+    : Handle(handle), Rx(rx), TraceMode(traceMode), MainThreadObject(mainThreadObject)
+{
+}
+
+void TReadThread::run()
+{
+    RunningCount.fetch_add(1);
+    auto finished = qScopeGuard([] { RunningCount.fetch_sub(1); });
+    Rx.Clear();
+    for (;;) {
+        try {
+            Pass();
+        } catch (const std::exception& error) {
+            // Reading stops while the box is open; bytes wait in the driver's queue meanwhile.
+            ShowError(QStringLiteral("Thread ") + QString::fromLocal8Bit(error.what()));
+        }
+        PassCount.fetch_add(1, std::memory_order_relaxed);
+        if (isInterruptionRequested() || ApplicationTerminating())
+            break;
+    }
+}
+
+void TReadThread::Pass()
+{
+    ComStatus status;
+    const bool queried = ComClearError(Handle, status);
+    // Sleep also when the query failed: an unplugged adapter must not make this loop spin.
+    QThread::msleep(IdlePassMs);
+    if (!queried || status.InQueue == 0)
+        return;
+    std::uint32_t count = 0;
+    if (!ComRead(Handle, Chunk.data(), static_cast<std::uint32_t>(Chunk.size()), count))
+        return;
+    // The bytes are stored and counted before the trace goes out, so a transaction waiting on the
+    // main thread sees them even while this thread waits for its trace line to be shown.
+    if (Rx.Append(Chunk.data(), count)) {
+        TraceText = QStringLiteral("Buffer full");
+        ShowReceived();
+    }
+    TraceText.clear();
+    if (count > 0) {
+        for (std::uint32_t i = 0; i < count; ++i)
+            AppendTrace(TraceText, Chunk[i], TraceMode.load());
+        ShowReceived();
+    }
+}
+
+// Runs on the main thread while this thread waits: the log belongs to the main thread, and it takes
+// the line only while it processes its events. An error raised there comes back to this pass.
+void TReadThread::ShowReceived()
+{
+    QString failure;
+    bool failed = false;
+    QMetaObject::invokeMethod(
+        MainThreadObject,
+        [this, &failure, &failed] {
+            try {
+                if (!TraceText.isEmpty())
+                    AddLog(QStringLiteral("R: ") + TraceText);
+            } catch (const std::exception& error) {
+                failure = QString::fromLocal8Bit(error.what());
+                failed = true;
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failed)
+        throw std::runtime_error(failure.toLocal8Bit().toStdString());
+}
+
+void TReadThread::ShowError(const QString& text)
+{
+    QMetaObject::invokeMethod(
+        MainThreadObject,
+        [&text] {
+            try {
+                ErrorBox(text);
+            } catch (const std::exception&) {
+                // Nothing else can report it; the pass ends as it would have.
+            }
+        },
+        Qt::BlockingQueuedConnection);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ComApi.h"
+#include "RxBuffer.h"
+
+#include <QString>
+#include <QThread>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+// Forms of the receive trace. The Info command switches to text while its reply comes in.
+inline constexpr std::uint8_t RxTraceHex = 1;
+inline constexpr std::uint8_t RxTraceText = 2;
+
+// Appends one received byte to a trace line: "1A " in hex form; in text form the character itself,
+// "<CR>", "<LF>" or "0x" and two hex digits for anything else.
+void AppendTrace(QString& trace, std::uint8_t byte, std::uint8_t mode);
+
+// The receive thread of one opening of the port: polls the port, appends every burst to the receive
+// buffer and hands a trace line of it to the main thread's event log.
+class TReadThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    // mainThreadObject lives in the main thread; the trace lines and error boxes run there.
+    TReadThread(PortHandle handle, TRxBuffer& rx, const std::atomic<std::uint8_t>& traceMode,
+                QObject* mainThreadObject);
+
+    // Passes run so far; an idle port costs about one per 10 ms, also after the device has gone.
+    std::uint64_t Passes() const { return PassCount.load(std::memory_order_relaxed); }
+    // Receive threads whose body is running, in the whole program: never more than one.
+    static int Running() { return RunningCount.load(); }
+
+protected:
+    void run() override;
+
+private:
+    void Pass();
+    void ShowReceived();
+    void ShowError(const QString& text);
+
+    const PortHandle Handle;
+    TRxBuffer& Rx;
+    const std::atomic<std::uint8_t>& TraceMode;
+    QObject* const MainThreadObject;
+    QString TraceText;
+    std::array<std::uint8_t, RxCapacity> Chunk{};
+    std::atomic<std::uint64_t> PassCount{0};
+    static inline std::atomic<int> RunningCount{0};
+};

@@ -1,0 +1,578 @@
+#include "AppError.h"
+#include "ComLink.h"
+#include "EventLog.h"
+#include "RecordingUserInterface.h"
+#include "Settings.h"
+#include "VirtualDevice.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QByteArray StatusFrame("\x05", 1);
+constexpr std::uint8_t StatusLength = 23;
+
+QString HexTrace(const QByteArray& bytes)
+{
+    QString trace;
+    for (char byte : bytes)
+        AppendTrace(trace, static_cast<std::uint8_t>(byte), RxTraceHex);
+    return QStringLiteral("R: ") + trace.trimmed();
+}
+
+// Handles events until the condition holds, as the main window's loop would.
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void PumpFor(int ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+// The link as the main window uses it, against a virtual meter named in the settings file.
+class SerialLinkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(device.IsValid());
+        ASSERT_TRUE(settingsDir.isValid());
+        device.Start();
+        savedIniFileName = IniFileName;
+        savedLogLines = LogLines;
+        IniFileName = settingsDir.filePath(QStringLiteral("velmira.ini"));
+        WriteSettings(device.SlavePath());
+        LogLines = 10000;
+        LogEnabled = true;
+        TheEventLog().Clear();
+        QObject::connect(&link, &TComLink::transactionText,
+                         [this](const QString& text) { panel.append(text); });
+    }
+
+    void TearDown() override
+    {
+        link.FormDestroy();
+        EXPECT_EQ(TReadThread::Running(), 0);
+        IniFileName = savedIniFileName;
+        LogLines = savedLogLines;
+        LogEnabled = true;
+    }
+
+    void WriteSettings(const std::string& port, const QByteArray& extra = {})
+    {
+        QFile ini(IniFileName);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[init]\r\nport=" + QByteArray::fromStdString(port) + "\r\n" + extra);
+    }
+
+    // Oldest first, unlike the log window.
+    static QStringList Log()
+    {
+        QStringList lines = TheEventLog().Lines();
+        std::reverse(lines.begin(), lines.end());
+        return lines;
+    }
+
+    static QStringList TraceLines()
+    {
+        QStringList traces;
+        for (const QString& line : Log())
+            if (line.startsWith(QLatin1String("R: ")))
+                traces.append(line);
+        return traces;
+    }
+
+    void Open()
+    {
+        link.OpenComPort();
+        ASSERT_TRUE(link.portOpen());
+        ASSERT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
+        TheEventLog().Clear();
+        panel.clear();
+    }
+
+    QByteArray StatusOfDevice() const
+    {
+        TDeviceModel model(device.State());
+        auto reply = model.Answer({CmdStatus, 0, 0, 0, 0});
+        return QByteArray(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(reply.size()));
+    }
+
+    TVirtualDevice device;
+    QTemporaryDir settingsDir;
+    RecordingUserInterface ui;
+    TComLink link;
+    QStringList panel;
+    QString savedIniFileName;
+    int savedLogLines = 0;
+};
+
+TEST_F(SerialLinkTest, OpeningConfiguresTheLineFromTheSettings)
+{
+    struct Case
+    {
+        QByteArray extra;
+        speed_t speed;
+    } cases[] = {{"", B19200}, {"baud=9600\r\n", B9600}};
+    for (const auto& c : cases) {
+        WriteSettings(device.SlavePath(), c.extra);
+        link.OpenComPort();
+        termios seen{};
+        ASSERT_TRUE(device.LineSettings(seen));
+        EXPECT_EQ(cfgetospeed(&seen), c.speed);
+        EXPECT_EQ(seen.c_cflag & CSIZE, tcflag_t(CS8));
+        EXPECT_FALSE(seen.c_cflag & (PARENB | CSTOPB));
+        EXPECT_FALSE(seen.c_lflag & (ECHO | ICANON | ISIG));
+        EXPECT_FALSE(seen.c_oflag & OPOST);
+        EXPECT_FALSE(seen.c_iflag & ICRNL);
+    }
+    EXPECT_TRUE(ui.boxes.isEmpty());
+    EXPECT_EQ(Log().count(QStringLiteral("COM port opened")), 2);
+    EXPECT_TRUE(link.portOpen());
+    EXPECT_NE(link.readThread(), nullptr);
+}
+
+TEST_F(SerialLinkTest, FailedOpeningsReportTheirStep)
+{
+    QTemporaryDir files;
+    const QString plainFile = files.filePath(QStringLiteral("not-a-port"));
+    QFile(plainFile).open(QIODevice::WriteOnly);
+    PortHandle holder = InvalidPortHandle;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange;
+        QString box;
+        bool handleOpen; // half-open: the handle stays open without a thread
+    } cases[] = {
+        {"missing device", [&] { WriteSettings("/dev/velmira-no-such-port"); },
+         QStringLiteral("CreateFile INVALID_HANDLE_VALUE\rNo such file or directory"), false},
+        {"port held by another opening",
+         [&] {
+             holder = ComCreateFile(device.SlavePath());
+             ASSERT_GT(holder, 0);
+         },
+         QStringLiteral("CreateFile INVALID_HANDLE_VALUE\rDevice or resource busy"), false},
+        {"not a terminal", [&] { WriteSettings(plainFile.toStdString()); },
+         QStringLiteral(
+             "ComHandle GetCommState Inappropriate ioctl for device\rInappropriate ioctl for device"),
+         true},
+        {"baud rate the line cannot take", [&] { WriteSettings(device.SlavePath(), "baud=14400\r\n"); },
+         QStringLiteral("ComHandle SetCommState Invalid argument\rInvalid argument"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSettings(device.SlavePath());
+        ui.boxes.clear();
+        TheEventLog().Clear();
+        c.arrange();
+        link.OpenComPort();
+        EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{c.box});
+        EXPECT_FALSE(Log().contains(QStringLiteral("COM port opened")));
+        EXPECT_FALSE(link.portOpen());
+        EXPECT_EQ(link.readThread(), nullptr);
+        EXPECT_EQ(link.comHandle() > 0, c.handleOpen);
+        if (holder > 0)
+            ComClose(std::exchange(holder, InvalidPortHandle));
+    }
+}
+
+TEST_F(SerialLinkTest, OpeningTwiceReplacesTheThread)
+{
+    link.OpenComPort();
+    bool firstFinished = false;
+    QObject::connect(link.readThread(), &QThread::finished, [&] { firstFinished = true; });
+    link.OpenComPort();
+    EXPECT_TRUE(firstFinished);
+    EXPECT_EQ(Log().count(QStringLiteral("COM port opened")), 2);
+    ASSERT_TRUE(PumpUntil([] { return TReadThread::Running() == 1; }));
+    EXPECT_TRUE(link.readThread()->isRunning());
+
+    link.SendCommand(StatusFrame, StatusLength);
+    EXPECT_EQ(link.RxCount(), StatusLength);
+}
+
+TEST_F(SerialLinkTest, ClosingReleasesThePortAndAlwaysLogs)
+{
+    link.Close1Click();
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("COM port closed")});
+    EXPECT_EQ(link.comHandle(), NoPortHandle);
+
+    Open();
+    link.Close1Click();
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("COM port closed")});
+    EXPECT_FALSE(link.portOpen());
+    EXPECT_EQ(link.comHandle(), NoPortHandle);
+    EXPECT_EQ(link.readThread(), nullptr);
+    PortHandle other = ComCreateFile(device.SlavePath());
+    EXPECT_GT(other, 0);
+    ComClose(other);
+    EXPECT_TRUE(ui.boxes.isEmpty());
+}
+
+TEST_F(SerialLinkTest, BytesWaitingAtOpeningNeverReachTheBuffer)
+{
+    device.SendUnsolicited({0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
+    ASSERT_TRUE(PumpUntil([&] { return device.Drained(); }));
+    link.OpenComPort();
+    link.SendCommand(StatusFrame, StatusLength);
+    EXPECT_EQ(link.RxReply(), StatusOfDevice());
+    EXPECT_EQ(TraceLines(), QStringList{HexTrace(StatusOfDevice())});
+}
+
+TEST_F(SerialLinkTest, CommandOpensThePortAndTracesTheExchange)
+{
+    link.SendCommand(StatusFrame, StatusLength);
+    EXPECT_EQ(link.RxCount(), StatusLength);
+    EXPECT_EQ(link.RxReply(), StatusOfDevice());
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("COM port opened"), QStringLiteral("S: 5B"),
+                                  HexTrace(StatusOfDevice())}));
+    EXPECT_EQ(panel, (QStringList{QString(), QStringLiteral("Sending data..."),
+                                  QStringLiteral("0x05 0x00 0x00 0x00 0x00 ")}));
+    EXPECT_EQ(device.Frames(), (std::vector<SimFrame>{{CmdStatus, 0, 0, 0, 0}}));
+    EXPECT_EQ(ui.beeps, 0);
+    EXPECT_FALSE(link.cmdBusy());
+}
+
+TEST_F(SerialLinkTest, FramesArePaddedToFiveBytes)
+{
+    Open();
+    struct Case
+    {
+        QByteArray frame;
+        SimFrame sent;
+        QString dump;
+        std::uint8_t expected;
+    } cases[] = {
+        {QByteArray("\x03", 1), {0x03, 0, 0, 0, 0}, QStringLiteral("0x03 0x00 0x00 0x00 0x00 "), 2},
+        {QByteArray("\x03\x01", 2), {0x03, 1, 0, 0, 0}, QStringLiteral("0x03 0x01 0x00 0x00 0x00 "), 2},
+        {QByteArray("\x07\x01\x01\x01", 4),
+         {0x07, 1, 1, 1, 0},
+         QStringLiteral("0x07 0x01 0x01 0x01 0x00 "),
+         2},
+        {QByteArray("\x06\x01\x01\x77\x00", 5),
+         {0x06, 1, 1, 0x77, 0},
+         QStringLiteral("0x06 0x01 0x01 0x77 0x00 "),
+         2},
+        {QByteArray("\x04", 1), {0x04, 0, 0, 0, 0}, QStringLiteral("0x04 0x00 0x00 0x00 0x00 "), 12},
+    };
+    for (const auto& c : cases) {
+        device.ClearFrames();
+        panel.clear();
+        link.SendCommand(c.frame, c.expected);
+        EXPECT_EQ(device.Frames(), std::vector<SimFrame>{c.sent});
+        EXPECT_EQ(panel.last(), c.dump);
+        EXPECT_EQ(link.RxCount(), c.expected);
+    }
+    EXPECT_EQ(Log().count(QStringLiteral("S: 5B")), 5);
+    EXPECT_FALSE(Log().contains(QStringLiteral("Receive error!")));
+}
+
+TEST_F(SerialLinkTest, ReplyLengthDecidesTheOutcome)
+{
+    Open();
+    const QByteArray status = StatusOfDevice();
+    struct Case
+    {
+        const char* what;
+        ReplyFault fault;
+        int param;
+        QByteArray received;
+        int traceLines;
+        bool receiveError;
+    } cases[] = {
+        {"complete", ReplyFault::None, 0, status, 1, false},
+        {"silent", ReplyFault::Silent, 0, {}, 0, true},
+        {"two bytes short", ReplyFault::Short, 2, status.left(21), 1, true},
+        {"one byte too many", ReplyFault::Extra, 0, status + QByteArray(1, '\0'), 1, false},
+        {"two bursts 300 ms apart", ReplyFault::Split, 300, status, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.SetFault(c.fault, c.param);
+        TheEventLog().Clear();
+        ui.beeps = 0;
+        link.SendCommand(StatusFrame, StatusLength);
+        // A short reply has nothing more to wait for; a long or split one is complete once counted.
+        EXPECT_EQ(link.RxReply(), c.received);
+        EXPECT_EQ(TraceLines().size(), c.traceLines) << TraceLines().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(Log().contains(QStringLiteral("Receive error!")), c.receiveError);
+        EXPECT_EQ(ui.beeps, c.receiveError ? 1 : 0);
+        EXPECT_EQ(panel.last(), QStringLiteral("0x05 0x00 0x00 0x00 0x00 "));
+    }
+    EXPECT_TRUE(ui.boxes.isEmpty());
+}
+
+TEST_F(SerialLinkTest, TraceFollowsTheTraceMode)
+{
+    device.ChangeState([](TDeviceState& s) {
+        const char info[16] = {'O', 'K', '\r', '\n', 0x7F, 0x00, ' ', 'v',
+                               '1', '.', '0',  ' ',  ' ',  ' ',  ' ', ' '};
+        std::copy(std::begin(info), std::end(info), s.Info.begin());
+    });
+    Open();
+    link.RxTraceMode = RxTraceText;
+    link.SendCommand(QByteArray("\x01", 1), 16);
+    link.RxTraceMode = RxTraceHex;
+    link.SendCommand(QByteArray("\x01", 1), 16);
+    EXPECT_EQ(TraceLines(),
+              (QStringList{QStringLiteral("R: OK<CR><LF>0x7F0x00 v1.0"),
+                           QStringLiteral("R: 4F 4B 0D 0A 7F 00 20 76 31 2E 30 20 20 20 20 20")}));
+}
+
+TEST_F(SerialLinkTest, LogSwitchedOffStillStoresAndCounts)
+{
+    Open();
+    LogEnabled = false;
+    link.SendCommand(StatusFrame, StatusLength);
+    LogEnabled = true;
+    EXPECT_EQ(link.RxCount(), StatusLength);
+    EXPECT_TRUE(Log().isEmpty());
+}
+
+TEST_F(SerialLinkTest, OverflowRestartsTheBufferWithTheNewBurst)
+{
+    Open();
+    device.Flood(RxCapacity);
+    ASSERT_TRUE(PumpUntil([&] { return link.RxCount() == RxCapacity; }));
+    ASSERT_TRUE(PumpUntil([&] { return TraceLines().size() >= 1; }));
+    TheEventLog().Clear();
+
+    device.SendUnsolicited({0xA1, 0xA2, 0xA3});
+    ASSERT_TRUE(PumpUntil([&] { return TraceLines().size() == 2; }));
+    EXPECT_EQ(TraceLines(), (QStringList{QStringLiteral("R: Buffer full"), QStringLiteral("R: A1 A2 A3")}));
+    EXPECT_EQ(link.RxCount(), 3u);
+    const QByteArray all = link.RxBuffer().Snapshot();
+    ASSERT_EQ(all.size(), qsizetype(RxBufferSize));
+    EXPECT_EQ(all.left(4), QByteArray("\xA1\xA2\xA3\x03", 4)); // the flood's old bytes stay behind
+    EXPECT_EQ(static_cast<std::uint8_t>(all[RxCapacity - 1]), (RxCapacity - 1) & 0xFF);
+    EXPECT_EQ(all[RxCapacity], '\0');
+}
+
+TEST_F(SerialLinkTest, SecondCommandDuringTheWaitIsRefused)
+{
+    Open();
+    LogEnabled = false; // as the polling timer leaves it
+    QTimer::singleShot(50, [&] { link.SendCommand(QByteArray("\x04", 1), 12); });
+    link.SendCommand(StatusFrame, StatusLength);
+    EXPECT_EQ(device.Frames(), (std::vector<SimFrame>{{CmdStatus, 0, 0, 0, 0}}));
+    EXPECT_EQ(link.RxReply(), StatusOfDevice());
+    EXPECT_EQ(ui.beeps, 1);
+    EXPECT_TRUE(LogEnabled);
+    // The refusal switched the log back on, so the running transaction's trace shows up after it.
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("Cmd in progress..."), HexTrace(StatusOfDevice())}));
+}
+
+TEST_F(SerialLinkTest, ExpectingNothingSucceedsAfterOnePass)
+{
+    Open();
+    device.SetFault(ReplyFault::Silent);
+    link.SendCommand(StatusFrame, 0);
+    EXPECT_FALSE(Log().contains(QStringLiteral("Receive error!")));
+    EXPECT_EQ(ui.beeps, 0);
+    EXPECT_EQ(device.Frames().size(), 1u);
+}
+
+TEST_F(SerialLinkTest, CommandOnAPortThatCannotOpenShowsBothFailures)
+{
+    WriteSettings("/dev/velmira-no-such-port");
+    link.SendCommand(StatusFrame, StatusLength);
+    EXPECT_EQ(ui.Texts(BoxKind::Error),
+              (QStringList{QStringLiteral("CreateFile INVALID_HANDLE_VALUE\rNo such file or directory"),
+                           QStringLiteral("Bad file descriptor")}));
+    EXPECT_FALSE(Log().contains(QStringLiteral("Receive error!")));
+    EXPECT_EQ(link.RxCount(), 0u);
+    EXPECT_EQ(panel.last(), QStringLiteral("0x05 0x00 0x00 0x00 0x00 "));
+}
+
+TEST_F(SerialLinkTest, HangUpDuringATransactionLeavesTheToolWorking)
+{
+    Open();
+    device.SetFault(ReplyFault::HangUp);
+    link.SendCommand(StatusFrame, StatusLength);
+    EXPECT_TRUE(device.HungUp());
+    EXPECT_TRUE(Log().contains(QStringLiteral("Receive error!")));
+
+    // The thread keeps its 10 ms rhythm on a dead line: a spinning loop would run thousands of passes.
+    const auto before = link.readThread()->Passes();
+    PumpFor(500);
+    EXPECT_LT(link.readThread()->Passes() - before, 200u);
+
+    // The next command fails at the write, and the technician can open another port.
+    link.SendCommand(StatusFrame, StatusLength);
+    EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{QStringLiteral("Input/output error")});
+    TVirtualDevice replacement;
+    ASSERT_TRUE(replacement.IsValid());
+    replacement.Start();
+    WriteSettings(replacement.SlavePath());
+    link.OpenComPort();
+    link.SendCommand(StatusFrame, StatusLength);
+    EXPECT_EQ(link.RxCount(), StatusLength);
+    link.FormDestroy();
+}
+
+TEST_F(SerialLinkTest, ThreadErrorIsShownAndReceptionGoesOn)
+{
+    Open();
+    bool failOnce = true;
+    auto connection = QObject::connect(&TheEventLog(), &EventLog::lineAdded, [&](const QString& line, int) {
+        if (failOnce && line.startsWith(QLatin1String("R: "))) {
+            failOnce = false;
+            throw AppError(QStringLiteral("Log window gone"));
+        }
+    });
+    link.SendCommand(StatusFrame, StatusLength);
+    ASSERT_TRUE(PumpUntil([&] { return !ui.boxes.isEmpty(); }));
+    EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{QStringLiteral("Thread Log window gone")});
+    EXPECT_EQ(link.RxCount(), StatusLength);
+
+    TheEventLog().Clear();
+    link.SendCommand(StatusFrame, StatusLength);
+    EXPECT_EQ(TraceLines(), QStringList{HexTrace(StatusOfDevice())});
+    QObject::disconnect(connection);
+}
+
+TEST_F(SerialLinkTest, FirstActivationOpensOnlyWithAutoOpen)
+{
+    const bool savedAutoOpen = AutoOpen;
+    for (bool autoOpen : {false, true}) {
+        TComLink fresh;
+        AutoOpen = autoOpen;
+        TheEventLog().Clear();
+        fresh.FormActivate();
+        fresh.FormActivate();
+        EXPECT_EQ(Log().count(QStringLiteral("COM port opened")), autoOpen ? 1 : 0);
+        EXPECT_EQ(fresh.portOpen(), autoOpen);
+        fresh.FormDestroy();
+    }
+    AutoOpen = savedAutoOpen;
+}
+
+TEST_F(SerialLinkTest, ProgramEndReleasesThePort)
+{
+    Open();
+    link.FormDestroy();
+    EXPECT_EQ(link.readThread(), nullptr);
+    EXPECT_EQ(link.comHandle(), NoPortHandle);
+    PortHandle other = ComCreateFile(device.SlavePath());
+    EXPECT_GT(other, 0);
+    ComClose(other);
+}
+
+// Opening and closing wait with events handled; requests that arrive meanwhile run afterwards, in
+// order, and never overlap.
+TEST_F(SerialLinkTest, NestedOpenAndCloseRunAfterTheRunningOne)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(TComLink&)> outer;
+        std::function<void(TComLink&)> nested;
+        QStringList log;
+        bool open;
+    } cases[] = {
+        {"close during an opening",
+         &TComLink::OpenComPort,
+         &TComLink::Close1Click,
+         {QStringLiteral("COM port opened"), QStringLiteral("COM port closed")},
+         false},
+        {"open during an opening",
+         &TComLink::OpenComPort,
+         &TComLink::OpenComPort,
+         {QStringLiteral("COM port opened"), QStringLiteral("COM port opened")},
+         true},
+        {"close then open during a closing",
+         &TComLink::Close1Click,
+         [](TComLink& l) {
+             l.Close1Click();
+             l.OpenComPort();
+         },
+         {QStringLiteral("COM port closed"), QStringLiteral("COM port opened")},
+         true},
+        {"program end during a closing",
+         &TComLink::Close1Click,
+         [](TComLink& l) {
+             l.FormDestroy();
+             l.OpenComPort();
+         },
+         {QStringLiteral("COM port closed")},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open();
+        int mostThreads = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout,
+                         [&] { mostThreads = std::max(mostThreads, TReadThread::Running()); });
+        watch.start(5);
+        QTimer::singleShot(100, [&] { c.nested(link); });
+        c.outer(link);
+        PumpFor(100);
+        EXPECT_EQ(Log(), c.log);
+        EXPECT_EQ(link.portOpen(), c.open);
+        EXPECT_LE(mostThreads, 1);
+        EXPECT_EQ(TReadThread::Running(), c.open ? 1 : 0);
+        EXPECT_TRUE(ui.boxes.isEmpty());
+    }
+}
+
+TEST_F(SerialLinkTest, ClosingInsideAReplyWaitEndsThatWait)
+{
+    Open();
+    device.SetFault(ReplyFault::Silent);
+    QTimer::singleShot(200, [&] { link.Close1Click(); });
+    link.SendCommand(StatusFrame, StatusLength);
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("S: 5B"), QStringLiteral("COM port closed"),
+                                  QStringLiteral("Receive error!")}));
+    EXPECT_FALSE(link.portOpen());
+    EXPECT_EQ(TReadThread::Running(), 0);
+
+    device.SetFault(ReplyFault::None);
+    link.SendCommand(StatusFrame, StatusLength);
+    EXPECT_EQ(link.RxCount(), StatusLength);
+}
+
+TEST(TraceTest, TextFormShowsPrintablesAndNamesTheRest)
+{
+    struct Case
+    {
+        QByteArray bytes;
+        std::uint8_t mode;
+        QString trace;
+    } cases[] = {
+        {QByteArray("\x05\x1A\xFF", 3), RxTraceHex, QStringLiteral("05 1A FF ")},
+        {QByteArray("\r\n", 2), RxTraceHex, QStringLiteral("0D 0A ")},
+        {QByteArray("OK\r\n", 4), RxTraceText, QStringLiteral("OK<CR><LF>")},
+        {QByteArray("\x7F\x00\x1F ~", 5), RxTraceText, QStringLiteral("0x7F0x000x1F ~")},
+    };
+    for (const auto& c : cases) {
+        QString trace;
+        for (char byte : c.bytes)
+            AppendTrace(trace, static_cast<std::uint8_t>(byte), c.mode);
+        EXPECT_EQ(trace, c.trace);
+    }
+}
+
+} // namespace
