@@ -24,10 +24,8 @@ std::optional<TDeviceCurrent> DecodeCurrent(const QByteArray& reply)
 QStringList CurrentLines(const TDeviceCurrent& c)
 {
     return {
-        AdcLine("ADC0m", c.ADC0m, AdcWordBase::Hex),
-        AdcLine("ADC0 ", c.ADC0, AdcWordBase::Hex),
-        AdcLine("ADC1 ", c.ADC1, AdcWordBase::Hex),
-        AdcLine("ADC2 ", c.ADC2, AdcWordBase::Hex),
+        AdcLine("ADC0m", c.ADC0m, AdcWordBase::Hex), AdcLine("ADC0 ", c.ADC0, AdcWordBase::Hex),
+        AdcLine("ADC1 ", c.ADC1, AdcWordBase::Hex),  AdcLine("ADC2 ", c.ADC2, AdcWordBase::Hex),
         AdcLine("ADC3 ", c.ADC3, AdcWordBase::Hex),
     };
 }

@@ -43,16 +43,11 @@ std::optional<TDeviceStatus> DecodeStatus(const QByteArray& reply)
 QStringList StatusLines(const TDeviceStatus& s)
 {
     return {
-        Format("Port A : %s", ByteToBits(s.PortA)),
-        Format("Port B : %s", ByteToBits(s.PortB)),
-        Format("Port C : %s", ByteToBits(s.PortC)),
-        Format("Flags  : %s", ByteToBits(s.Flags)),
-        Format("Tflags : %s", ByteToBits(s.Tflags)),
-        Format("zofscur: %d", int{s.zofscur}),
-        AdcLine("ADC0m", s.ADC0m, AdcWordBase::Decimal),
-        AdcLine("ADC0 ", s.ADC0, AdcWordBase::Decimal),
-        AdcLine("ADC1 ", s.ADC1, AdcWordBase::Decimal),
-        AdcLine("ADC2 ", s.ADC2, AdcWordBase::Decimal),
+        Format("Port A : %s", ByteToBits(s.PortA)),      Format("Port B : %s", ByteToBits(s.PortB)),
+        Format("Port C : %s", ByteToBits(s.PortC)),      Format("Flags  : %s", ByteToBits(s.Flags)),
+        Format("Tflags : %s", ByteToBits(s.Tflags)),     Format("zofscur: %d", int{s.zofscur}),
+        AdcLine("ADC0m", s.ADC0m, AdcWordBase::Decimal), AdcLine("ADC0 ", s.ADC0, AdcWordBase::Decimal),
+        AdcLine("ADC1 ", s.ADC1, AdcWordBase::Decimal),  AdcLine("ADC2 ", s.ADC2, AdcWordBase::Decimal),
         AdcLine("ADC3 ", s.ADC3, AdcWordBase::Decimal),
     };
 }

@@ -79,7 +79,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     setMinimumSize(MinimumClientWidth, MinimumClientHeight);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    Guarded([this] { FormDestroy(); });
+}
 
 void TForm1::BuildMenu()
 {
@@ -203,6 +206,7 @@ void TForm1::ConnectHandlers()
     connect(Exit1, &QAction::triggered, this, [this] { Guarded([this] { Exit1Click(); }); });
     connect(Showlog1, &QAction::triggered, this, [this] { Guarded([this] { Showlog1Click(); }); });
     connect(graph1, &QAction::triggered, this, [this] { Guarded([this] { data1Click(); }); });
+    ConnectDeviceHandlers();
     connect(&TheEventLog(), &EventLog::lineAdded, this, &TForm1::ShowLogLine);
     connect(&TheEventLog(), &EventLog::cleared, m, &QPlainTextEdit::clear);
 }
@@ -318,5 +322,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 bool TForm1::event(QEvent* event)
 {
+    if (event->type() == QEvent::WindowActivate)
+        Guarded([this] { FormActivate(); });
     return QMainWindow::event(event);
 }

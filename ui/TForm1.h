@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QMainWindow>
 
+#include <cstdint>
+
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -13,7 +15,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QWidget;
+class TComLink;
 class TForm2;
+struct TDeviceStatus;
 
 // The main window "Velmira": the value boxes, limit and manual-mode controls, the four
 // command buttons, the event log and the two-panel status bar.
@@ -45,6 +49,43 @@ public:
 
     // "Graph": shows the calibration window.
     void data1Click();
+
+    // The serial link: port lifetime and the command transaction.
+    void OpenComPort();
+    void SendCommand(const QByteArray& frame, std::uint8_t expected);
+    std::uint32_t RxCount() const;
+    // The counted reply bytes, copied at once so a later transaction cannot change them.
+    QByteArray RxReply() const;
+    TComLink& Link() const { return *ComLink; }
+    void Open1Click();
+    void Close1Click();
+    void FormActivate();
+    void FormDestroy();
+
+    // Status and currents.
+    bool GetStatus(bool verbose);
+    void ShowStatus(const TDeviceStatus& status, bool verbose);
+    void GetCurrent();
+    void BitBtn2Click();
+    void BitBtn4Click();
+    void madcClick();
+    void mlClick();
+
+    // Control commands.
+    void BitBtn1Click();
+    void BitBtn3Click();
+    void Setmanualcurrentlimit1Click();
+    void Setmanualcontrol1Click();
+    void Restart1Click();
+    void Info1Click();
+
+    // Polling.
+    void Enabletimer1Click();
+    void Timer1Timer();
+    void SetCurrentTimerInterval1Click();
+    // Ticks since the last poll, and whether a poll is waiting for its reply.
+    int TimerTicks = 0;
+    bool TimerBusy = false;
 
     // The controls, named as the technician's manual and the handlers know them.
     QWidget* Panel1 = nullptr;
@@ -95,6 +136,11 @@ private:
     void BuildStatusBar();
     void ConnectHandlers();
     void ShowLogLine(const QString& line, int removed);
+    void ConnectDeviceHandlers();
+    void ConnectLink();
+    void SendManualCurrent();
+    void SendManualControl();
 
     TForm2* Form2 = nullptr;
+    TComLink* ComLink = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "AppError.h"
 #include "DeviceCommands.h"
 #include "DeviceDisplay.h"
+#include "QStringPrinter.h"
 #include "TDeviceCurrent.h"
 #include "TDeviceStatus.h"
 
@@ -42,7 +43,7 @@ QByteArray StatusReply(std::initializer_list<std::pair<int, int>> bytesAt, int s
 
 } // namespace
 
-TEST(ManualCurrent, AmperesBecomeTheTenBitCountInTheFrame)
+TEST(DeviceManualCurrent, AmperesBecomeTheTenBitCountInTheFrame)
 {
     struct Case
     {
@@ -51,10 +52,10 @@ TEST(ManualCurrent, AmperesBecomeTheTenBitCountInTheFrame)
         QByteArray frame; // with the manual value in use
     } cases[] = {
         {"34.1", 1023, Bytes({0x06, 0x01, 0x03, 0xFF})},
-        {"40", 176, Bytes({0x06, 0x01, 0x00, 0xB0})},    // 1200 sent modulo 1024
-        {"-1", 994, Bytes({0x06, 0x01, 0x03, 0xE2})},    // -30 as its low 10 bits
-        {"0.75", 22, Bytes({0x06, 0x01, 0x00, 0x16})},   // 22.5: the tie goes down to even
-        {"0.25", 8, Bytes({0x06, 0x01, 0x00, 0x08})},    // 7.5: the tie goes up to even
+        {"40", 176, Bytes({0x06, 0x01, 0x00, 0xB0})},     // 1200 sent modulo 1024
+        {"-1", 994, Bytes({0x06, 0x01, 0x03, 0xE2})},     // -30 as its low 10 bits
+        {"0.75", 22, Bytes({0x06, 0x01, 0x00, 0x16})},    // 22.5: the tie goes down to even
+        {"0.25", 8, Bytes({0x06, 0x01, 0x00, 0x08})},     // 7.5: the tie goes up to even
         {" 12.5 ", 375, Bytes({0x06, 0x01, 0x01, 0x77})}, // blanks around are dropped
         {"\t0\r\n", 0, Bytes({0x06, 0x01, 0x00, 0x00})},
         {"1e1", 300, Bytes({0x06, 0x01, 0x01, 0x2C})},
@@ -67,7 +68,7 @@ TEST(ManualCurrent, AmperesBecomeTheTenBitCountInTheFrame)
     EXPECT_EQ(ManualCurrentFrame(false, 375), Bytes({0x06, 0x00, 0x01, 0x77}));
 }
 
-TEST(ManualCurrent, TextsThatAreNoCountRaiseTheirMessage)
+TEST(DeviceManualCurrent, TextsThatAreNoCountRaiseTheirMessage)
 {
     struct Case
     {
@@ -83,14 +84,14 @@ TEST(ManualCurrent, TextsThatAreNoCountRaiseTheirMessage)
         {"inf", "Invalid floating point operation"},
         {"-inf", "Invalid floating point operation"},
         {"nan", "Invalid floating point operation"},
-        {"1e5000", "Invalid floating point operation"},     // beyond even long double
-        {"71582789", "Invalid floating point operation"},   // count just past 32 bits
+        {"1e5000", "Invalid floating point operation"},   // beyond even long double
+        {"71582789", "Invalid floating point operation"}, // count just past 32 bits
     };
     for (const Case& c : cases)
         EXPECT_EQ(ErrorOf([&] { ManualCurrentCount(QString::fromLatin1(c.text)); }), c.message) << c.text;
 }
 
-TEST(Frames, CarryTheCodeAndTheControlsValues)
+TEST(DeviceFrames, CarryTheCodeAndTheControlsValues)
 {
     struct Case
     {
@@ -111,14 +112,14 @@ TEST(Frames, CarryTheCodeAndTheControlsValues)
         EXPECT_EQ(c.frame.toHex(' '), c.expected.toHex(' ')) << c.name;
 }
 
-TEST(StatusRecord, FieldsComeFromTheirOffsets)
+TEST(DeviceStatusRecord, FieldsComeFromTheirOffsets)
 {
     QByteArray reply(23, '\0');
     std::iota(reply.begin(), reply.end(), char{1}); // every byte tells its own offset + 1
     const auto s = DecodeStatus(reply);
     ASSERT_TRUE(s.has_value());
-    const std::array<int, 11> bytes{s->PortC, s->PortB, s->PortA, s->Flags,  s->Tflags, s->zofscur,
-                                    s->CurInt, s->CurFrac, s->L1,  s->L2, s->L3};
+    const std::array<int, 11> bytes{s->PortC,  s->PortB,   s->PortA, s->Flags, s->Tflags, s->zofscur,
+                                    s->CurInt, s->CurFrac, s->L1,    s->L2,    s->L3};
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(bytes[i], i + 1) << "byte " << i;
     // Low byte first: offset 11 holds 12, offset 12 holds 13.
@@ -129,7 +130,7 @@ TEST(StatusRecord, FieldsComeFromTheirOffsets)
     EXPECT_EQ(s->ADC3, 21 * 256 + 20);
 }
 
-TEST(StatusRecord, RelayAndModeBits)
+TEST(DeviceStatusRecord, RelayAndModeBits)
 {
     const auto s = DecodeStatus(StatusReply({{1, 0x40}, {3, 0x19}, {13, 0xFF}, {14, 0x03}}));
     ASSERT_TRUE(s.has_value());
@@ -149,7 +150,7 @@ TEST(StatusRecord, RelayAndModeBits)
     EXPECT_FALSE(off->Has(UseManual));
 }
 
-TEST(Records, OnlyTheExactLengthIsDecoded)
+TEST(DeviceRecords, OnlyTheExactLengthIsDecoded)
 {
     for (int size : {0, 2, 12, 22, 24, 10000})
         EXPECT_FALSE(DecodeStatus(QByteArray(size, '\x01')).has_value()) << size;
@@ -159,7 +160,7 @@ TEST(Records, OnlyTheExactLengthIsDecoded)
     EXPECT_TRUE(DecodeCurrent(QByteArray(12, '\x01')).has_value());
 }
 
-TEST(StatusRecord, DetailedDumpOfAnEmptyRecord)
+TEST(DeviceStatusRecord, DetailedDumpOfAnEmptyRecord)
 {
     const QStringList expected{
         "Port A : 00000000",
@@ -177,7 +178,7 @@ TEST(StatusRecord, DetailedDumpOfAnEmptyRecord)
     EXPECT_EQ(StatusLines(TDeviceStatus{}), expected);
 }
 
-TEST(StatusRecord, DetailedDumpShowsEachFieldInItsFormat)
+TEST(DeviceStatusRecord, DetailedDumpShowsEachFieldInItsFormat)
 {
     TDeviceStatus s;
     s.PortA = 0x01;
@@ -207,21 +208,20 @@ TEST(StatusRecord, DetailedDumpShowsEachFieldInItsFormat)
     EXPECT_EQ(StatusLines(s), expected);
 }
 
-TEST(CurrentRecord, DecodesAndShowsTheWordsInHex)
+TEST(DeviceCurrentRecord, DecodesAndShowsTheWordsInHex)
 {
-    const auto c = DecodeCurrent(Bytes({0x05, 0x00, 0xFF, 0x03, 0x77, 0x01, 0xCD, 0xAB, 0x1E, 0x00, 0x99, 0x99}));
+    const auto c =
+        DecodeCurrent(Bytes({0x05, 0x00, 0xFF, 0x03, 0x77, 0x01, 0xCD, 0xAB, 0x1E, 0x00, 0x99, 0x99}));
     ASSERT_TRUE(c.has_value());
     const QStringList expected{
-        "ADC0m: 0005, Hi: 00, Lo: 05 =  0.167",
-        "ADC0 : 03FF, Hi: 03, Lo: FF = 34.100",
-        "ADC1 : 0177, Hi: 01, Lo: 77 = 12.500",
-        "ADC2 : ABCD, Hi: AB, Lo: CD = 1466.033",
+        "ADC0m: 0005, Hi: 00, Lo: 05 =  0.167", "ADC0 : 03FF, Hi: 03, Lo: FF = 34.100",
+        "ADC1 : 0177, Hi: 01, Lo: 77 = 12.500", "ADC2 : ABCD, Hi: AB, Lo: CD = 1466.033",
         "ADC3 : 001E, Hi: 00, Lo: 1E =  1.000",
     };
     EXPECT_EQ(CurrentLines(*c), expected);
 }
 
-TEST(Display, ValueTextsRelayAndLimitDirection)
+TEST(DeviceDisplay, ValueTextsRelayAndLimitDirection)
 {
     struct Case
     {
@@ -249,7 +249,7 @@ TEST(Display, ValueTextsRelayAndLimitDirection)
     }
 }
 
-TEST(Display, LimitColourTestsAllThreePhasesAgainstAdc0)
+TEST(DeviceDisplay, LimitColourTestsAllThreePhasesAgainstAdc0)
 {
     struct Case
     {

@@ -1,0 +1,465 @@
+// The main window's device commands against the virtual meter on a pseudo-terminal.
+#include "ComLink.h"
+#include "EventLog.h"
+#include "QStringPrinter.h"
+#include "RecordingUserInterface.h"
+#include "Settings.h"
+#include "TForm1.h"
+#include "Unitx.h"
+#include "VirtualDevice.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString StatusRequest = QStringLiteral("05 00 00 00 00");
+
+class DeviceOnLine : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    RecordingUserInterface ui;
+    TVirtualDevice device;
+    QString savedDir = ProgramDir;
+    std::unique_ptr<TForm1> form;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(device.IsValid());
+        device.Start();
+        ProgramDir = dir.path() + QLatin1Char('/');
+        LogEnabled = true;
+        LogLines = DefaultLogLines;
+        TimerInterval = DefaultTimerInterval;
+        AutoOpen = DefaultAutoOpen;
+        WriteSettings("AutoOpen=0\r\n");
+        form = std::make_unique<TForm1>();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ProgramDir = savedDir;
+        TimerInterval = DefaultTimerInterval;
+        AutoOpen = DefaultAutoOpen;
+    }
+
+    void WriteSettings(const QByteArray& more, const QByteArray& port = {})
+    {
+        QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        const QByteArray path = port.isEmpty() ? QByteArray::fromStdString(device.SlavePath()) : port;
+        ini.write("[init]\r\nport=" + path + "\r\n" + more);
+    }
+
+    // The frames the meter received, as "05 00 00 00 00".
+    QStringList Frames() const
+    {
+        QStringList frames;
+        for (const SimFrame& f : device.Frames())
+            frames.append(QByteArray(reinterpret_cast<const char*>(f.data()), qsizetype(f.size()))
+                              .toHex(' ')
+                              .toUpper());
+        return frames;
+    }
+    void ChangeDevice(const std::function<void(TDeviceState&)>& change) { device.ChangeState(change); }
+
+    const QStringList& Log() const { return TheEventLog().Lines(); }
+    bool Logged(const QString& line) const { return Log().contains(line); }
+    bool AnyTraceLogged() const
+    {
+        for (const QString& line : Log()) {
+            if (line.startsWith(QStringLiteral("S: ")) || line.startsWith(QStringLiteral("R: ")))
+                return true;
+        }
+        return false;
+    }
+    // Nothing goes out for a handler that stops before sending.
+    bool NothingSent() const { return !device.WaitForFrames(1, 300ms); }
+};
+
+TEST_F(DeviceOnLine, GetDataShowsTheStatusAndItsDump)
+{
+    ChangeDevice([](TDeviceState& s) {
+        s.PortB = 0x40;
+        s.Flags = 0x19;
+        s.Adc = {5, 1023, 1, 2, 3};
+    });
+    form->BitBtn2->click();
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Frames(), QStringList{StatusRequest});
+    EXPECT_EQ(form->cur->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(form->l1->text(), QStringLiteral("11"));
+    EXPECT_EQ(form->l3->text(), QStringLiteral("13"));
+    EXPECT_EQ(form->relay->text(), QStringLiteral("Relay On"));
+    EXPECT_EQ(form->LimitIndex(), 1);
+    EXPECT_TRUE(form->madc->isChecked());
+    EXPECT_TRUE(form->cur->isEnabled());
+    EXPECT_TRUE(form->mc->isChecked());
+    EXPECT_FALSE(form->ml->isChecked());
+    EXPECT_EQ(form->StatusPanel(1), QStringLiteral("0x05 0x00 0x00 0x00 0x00 "));
+    ASSERT_GE(Log().size(), 11);
+    EXPECT_EQ(Log()[0], QStringLiteral("ADC3 : 0003, Hi: 00, Lo: 03 =  0.100"));
+    EXPECT_EQ(Log()[3], QStringLiteral("ADC0 : 1023, Hi: 03, Lo: FF = 34.100"));
+    EXPECT_EQ(Log()[10], QStringLiteral("Port A : 00000001"));
+    EXPECT_TRUE(Logged(QStringLiteral("S: 5B")));
+}
+
+TEST_F(DeviceOnLine, GetDataRejectsAReplyOfTheWrongLength)
+{
+    struct Case
+    {
+        const char* name;
+        ReplyFault fault;
+        int param;
+    } cases[] = {{"24 bytes", ReplyFault::Extra, 0}, {"22 bytes", ReplyFault::Short, 1}};
+    for (const Case& c : cases) {
+        ui.boxes.clear();
+        device.SetFault(c.fault, c.param);
+        form->BitBtn2->click();
+        EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("GetStatus error!")}) << c.name;
+        EXPECT_EQ(form->cur->text(), QStringLiteral("?")) << c.name;
+        EXPECT_EQ(form->relay->text(), QStringLiteral("Relay ???")) << c.name;
+    }
+}
+
+TEST_F(DeviceOnLine, GetCurrentLogsTheFiveWordsWithoutTrace)
+{
+    ChangeDevice([](TDeviceState& s) { s.Adc = {0, 1023, 375, 30, 5}; });
+    form->BitBtn4->click();
+    EXPECT_EQ(Frames(), QStringList{QStringLiteral("04 00 00 00 00")});
+    const QStringList expected{
+        "ADC3 : 0005, Hi: 00, Lo: 05 =  0.167", "ADC2 : 001E, Hi: 00, Lo: 1E =  1.000",
+        "ADC1 : 0177, Hi: 01, Lo: 77 = 12.500", "ADC0 : 03FF, Hi: 03, Lo: FF = 34.100",
+        "ADC0m: 0000, Hi: 00, Lo: 00 =  0.000", ">",
+    };
+    // The opening's and the transaction's own lines are switched off with the log.
+    EXPECT_EQ(Log(), expected);
+    EXPECT_TRUE(LogEnabled);
+    EXPECT_EQ(form->cur->text(), QStringLiteral("?")) << "no control changes";
+
+    device.SetFault(ReplyFault::Short, 1);
+    form->BitBtn4->click();
+    EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("GetCurrent error!")});
+    EXPECT_EQ(Log().size(), expected.size());
+}
+
+TEST_F(DeviceOnLine, SendDataSendsCurrentThenControlThenReadsTheStatus)
+{
+    form->cur->setText(QStringLiteral(" 12.5 "));
+    form->madc->setChecked(true);
+    form->mc->setChecked(false);
+    form->SetLimitIndex(1);
+    form->ml->setChecked(true);
+    form->BitBtn1->click();
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Frames(), (QStringList{"06 01 01 77 00", "07 00 01 01 00", StatusRequest}));
+    // The window now shows what the meter took over, without the dump.
+    EXPECT_EQ(form->cur->text(), QStringLiteral("12.5"));
+    EXPECT_TRUE(form->madc->isChecked());
+    EXPECT_TRUE(form->ml->isChecked());
+    EXPECT_FALSE(form->mc->isChecked());
+    EXPECT_EQ(form->LimitIndex(), 1);
+    EXPECT_FALSE(Logged(QStringLiteral("Port A : 00000001")));
+}
+
+TEST_F(DeviceOnLine, ManualCurrentGoesOutAsItsTenBitCount)
+{
+    struct Case
+    {
+        const char* text;
+        bool useManual;
+        const char* frame;
+    } cases[] = {
+        {"34.1", true, "06 01 03 FF 00"}, {"40", true, "06 01 00 B0 00"},    {"-1", true, "06 01 03 E2 00"},
+        {"0.75", true, "06 01 00 16 00"}, {"12.5", false, "06 00 01 77 00"},
+    };
+    for (const Case& c : cases) {
+        device.ClearFrames();
+        form->cur->setText(QString::fromLatin1(c.text));
+        form->madc->setChecked(c.useManual);
+        form->Setmanualcurrentlimit1->trigger();
+        EXPECT_EQ(Frames(), (QStringList{QString::fromLatin1(c.frame), StatusRequest})) << c.text;
+    }
+    EXPECT_TRUE(ui.boxes.isEmpty());
+}
+
+TEST_F(DeviceOnLine, ManualCurrentThatIsNoCountSendsNothing)
+{
+    struct Case
+    {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"12,5", "'12,5' is not a valid floating point value"},
+        {"?", "'?' is not a valid floating point value"},
+        {"", "'' is not a valid floating point value"},
+        {"1e300", "Invalid floating point operation"},
+        {"inf", "Invalid floating point operation"},
+        {"nan", "Invalid floating point operation"},
+    };
+    for (const Case& c : cases) {
+        ui.boxes.clear();
+        form->cur->setText(QString::fromLatin1(c.text));
+        form->BitBtn1->click();
+        form->Setmanualcurrentlimit1->trigger();
+        const QString message = QString::fromLatin1(c.message);
+        EXPECT_EQ(ui.Texts(BoxKind::Error), (QStringList{message, message})) << c.text;
+    }
+    EXPECT_TRUE(NothingSent()) << Frames().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(DeviceOnLine, ManualControlSendsTheThreeSettingsAndDumpsTheStatus)
+{
+    form->mc->setChecked(true);
+    form->SetLimitIndex(0);
+    form->ml->setChecked(false);
+    form->Setmanualcontrol1->trigger();
+    EXPECT_EQ(Frames(), (QStringList{"07 01 00 00 00", StatusRequest}));
+    EXPECT_TRUE(form->mc->isChecked());
+    EXPECT_EQ(Log()[0], QStringLiteral("ADC3 : 0390, Hi: 01, Lo: 86 = 13.000"));
+    EXPECT_TRUE(Logged(QStringLiteral("Flags  : 00000001")));
+}
+
+TEST_F(DeviceOnLine, RelayAsksWhichWayAndSwitchesOnlyOnYes)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint8_t portB, flags;
+        int answer;
+        QStringList questions;
+        QStringList errors;
+        QStringList frames;
+        const char* relayAfter;
+    } cases[] = {
+        {"manual control off",
+         0x40,
+         0x00,
+         IDYES,
+         {},
+         {"Manual control disabled!"},
+         {StatusRequest},
+         "Relay ???"},
+        {"relay on, Yes",
+         0x40,
+         0x01,
+         IDYES,
+         {"Switch relay Off?"},
+         {},
+         {StatusRequest, "03 00 00 00 00", StatusRequest},
+         "Relay Off"},
+        {"relay on, No", 0x40, 0x01, IDNO, {"Switch relay Off?"}, {}, {StatusRequest}, "Relay ???"},
+        {"relay off, Yes",
+         0x00,
+         0x01,
+         IDYES,
+         {"Switch relay On?"},
+         {},
+         {StatusRequest, "03 01 00 00 00", StatusRequest},
+         "Relay On"},
+    };
+    for (const Case& c : cases) {
+        form = std::make_unique<TForm1>();
+        device.ClearFrames();
+        ui.boxes.clear();
+        ChangeDevice([&](TDeviceState& s) {
+            s.PortB = c.portB;
+            s.Flags = c.flags;
+        });
+        ui.answers = {c.answer};
+        form->BitBtn3->click();
+        EXPECT_EQ(ui.Texts(BoxKind::YesNo), c.questions) << c.name;
+        EXPECT_EQ(ui.Texts(BoxKind::Error), c.errors) << c.name;
+        EXPECT_EQ(Frames(), c.frames) << c.name;
+        EXPECT_EQ(form->relay->text(), QString::fromLatin1(c.relayAfter)) << c.name;
+        EXPECT_TRUE(LogEnabled) << c.name;
+        EXPECT_FALSE(AnyTraceLogged()) << c.name;
+    }
+}
+
+TEST_F(DeviceOnLine, RestartAsksFirstAndReportsAMissingAcknowledgement)
+{
+    form->Restart1->trigger(); // answered No
+    EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("Are you sure?")});
+    EXPECT_TRUE(NothingSent());
+
+    ui.boxes.clear();
+    ui.answers = {IDYES};
+    form->Restart1->trigger();
+    EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("Are you sure?")});
+    EXPECT_EQ(Frames(), QStringList{QStringLiteral("02 00 00 00 00")});
+
+    ui.boxes.clear();
+    ui.answers = {IDYES};
+    device.SetFault(ReplyFault::Silent);
+    form->Restart1->trigger();
+    EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{QStringLiteral("Restart error!")});
+    EXPECT_TRUE(Logged(QStringLiteral("Receive error!")));
+    EXPECT_GE(ui.beeps, 1);
+}
+
+TEST_F(DeviceOnLine, InfoTracesTheReplyAsTextAndRestoresTheTraceMode)
+{
+    for (std::uint8_t mode : {RxTraceHex, RxTraceText}) {
+        TheEventLog().Clear();
+        device.ClearFrames();
+        form->Link().RxTraceMode = mode;
+        form->Info1->trigger();
+        EXPECT_EQ(form->Link().RxTraceMode.load(), mode);
+        EXPECT_EQ(Frames(), QStringList{QStringLiteral("01 00 00 00 00")});
+        EXPECT_TRUE(Logged(QStringLiteral("R: VELMIRA PIC v1.0")))
+            << Log().join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_TRUE(ui.boxes.isEmpty());
+}
+
+// Ticks are driven by hand; the timer itself only has to be running.
+TEST_F(DeviceOnLine, PollingCountsDownAndPollsAtTheFirstTickAndThenEveryInterval)
+{
+    struct Case
+    {
+        int interval;
+        QStringList panels; // after each tick
+        QList<int> pollsAfterTick;
+    } cases[] = {
+        {3, {" 3", " 2", " 1", " 3", " 2", " 1", " 3"}, {1, 1, 1, 2, 2, 2, 3}},
+        {1, {" 1", " 1", " 1"}, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        TimerInterval = c.interval;
+        device.ClearFrames();
+        form->Enabletimer1->trigger();
+        ASSERT_TRUE(form->Timer1->isActive());
+        form->Timer1->stop();
+        for (QPushButton* button : {form->BitBtn1, form->BitBtn2, form->BitBtn3, form->BitBtn4})
+            EXPECT_FALSE(button->isEnabled());
+        QStringList panels;
+        QList<int> polls;
+        for (int tick = 0; tick < c.panels.size(); ++tick) {
+            form->Timer1Timer();
+            panels.append(form->StatusPanel(0));
+            polls.append(int(device.Frames().size()));
+        }
+        EXPECT_EQ(panels, c.panels) << c.interval;
+        EXPECT_EQ(polls, c.pollsAfterTick) << c.interval;
+        EXPECT_EQ(Frames(), QStringList(c.pollsAfterTick.last(), StatusRequest));
+
+        form->Enabletimer1->trigger(); // off again: the next switch-on polls at its first tick
+        EXPECT_FALSE(form->Timer1->isActive());
+        for (QPushButton* button : {form->BitBtn1, form->BitBtn2, form->BitBtn3, form->BitBtn4})
+            EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(form->StatusPanel(0), c.panels.last());
+    }
+    EXPECT_TRUE(ui.boxes.isEmpty());
+}
+
+TEST_F(DeviceOnLine, PollingDumpsTheStatusOnlyWhileShowLogIsChecked)
+{
+    TimerInterval = 1;
+    form->Enabletimer1->trigger();
+    form->Timer1->stop();
+    form->Showlog1->trigger(); // unchecked
+    form->Timer1Timer();
+    EXPECT_EQ(form->cur->text(), QStringLiteral("12.5")) << "the window follows the device";
+    EXPECT_TRUE(Log().isEmpty()) << Log().join(QLatin1Char('|')).toStdString();
+
+    form->Showlog1->trigger();
+    form->Timer1Timer();
+    EXPECT_EQ(Log().size(), 11);
+    EXPECT_EQ(Log().last(), QStringLiteral("Port A : 00000001"));
+}
+
+TEST_F(DeviceOnLine, RunningTimerPollsOneTickAfterSwitchingOn)
+{
+    form->Enabletimer1->trigger(); // interval 5: only the first tick can poll this soon
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !device.Frames().empty(); }, 3000));
+    form->Enabletimer1->trigger();
+    EXPECT_EQ(Frames(), QStringList{StatusRequest});
+}
+
+TEST_F(DeviceOnLine, SilentDeviceWhilePollingLogsTheErrorAndTicksStartNoSecondPoll)
+{
+    TimerInterval = 1;
+    form->Enabletimer1->trigger();
+    form->Timer1->stop();
+    form->SetStatusPanel(0, QStringLiteral("before"));
+    device.SetFault(ReplyFault::Silent);
+    bool nestedTickRan = false;
+    QString panelAfterNestedTick;
+    QTimer::singleShot(500, form.get(), [&] {
+        EXPECT_TRUE(form->TimerBusy);
+        form->Timer1Timer();
+        nestedTickRan = true;
+        panelAfterNestedTick = form->StatusPanel(0);
+    });
+    form->Timer1Timer();
+    EXPECT_TRUE(nestedTickRan);
+    EXPECT_EQ(panelAfterNestedTick, QStringLiteral("before")) << "a skipped tick leaves the countdown";
+    EXPECT_EQ(Frames(), QStringList{StatusRequest});
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("GetCurrent error!")});
+    EXPECT_GE(ui.beeps, 1);
+    EXPECT_TRUE(ui.boxes.isEmpty());
+    EXPECT_FALSE(form->TimerBusy);
+    EXPECT_TRUE(LogEnabled);
+    EXPECT_EQ(form->StatusPanel(0), QStringLiteral(" 1"));
+}
+
+TEST_F(DeviceOnLine, PollDuringACommandIsRefusedAndTheCommandCompletes)
+{
+    TimerInterval = 1;
+    form->Enabletimer1->trigger();
+    form->Timer1->stop();
+    device.SetFault(ReplyFault::Split, 600); // keeps "Get Data" waiting for its second half
+    QTimer::singleShot(250, form.get(), [&] { form->Timer1Timer(); });
+    form->BitBtn2Click();
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Frames(), QStringList{StatusRequest});
+    EXPECT_TRUE(Logged(QStringLiteral("Cmd in progress...")));
+    EXPECT_TRUE(Logged(QStringLiteral("GetCurrent error!")));
+    EXPECT_EQ(form->cur->text(), QStringLiteral("12.5"));
+    EXPECT_TRUE(LogEnabled);
+    EXPECT_FALSE(form->TimerBusy);
+}
+
+// As the tool is started beside velmira-sim: the port is a link to the pseudo-terminal, and its
+// name reaches the port layer upper-cased.
+TEST_F(DeviceOnLine, PortOpensAtFirstActivationOnlyAndFromTheMenu)
+{
+    const QString link = dir.path() + QStringLiteral("/velmira-sim.port");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(device.SlavePath()), link));
+    form.reset();
+    WriteSettings("AutoOpen=1\r\n", QFile::encodeName(link));
+    form = std::make_unique<TForm1>();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(form.get(), &activate);
+    QApplication::sendEvent(form.get(), &activate);
+    EXPECT_EQ(Log().count(QStringLiteral("COM port opened")), 1);
+    EXPECT_TRUE(form->Link().portOpen());
+
+    form->Close1->trigger();
+    EXPECT_EQ(Log().first(), QStringLiteral("COM port closed"));
+    EXPECT_FALSE(form->Link().portOpen());
+    form->Open1->trigger();
+    EXPECT_EQ(Log().first(), QStringLiteral("COM port opened"));
+    form->BitBtn2->click();
+    EXPECT_EQ(Frames(), QStringList{StatusRequest});
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+} // namespace
