@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <array>
 #include <utility>
@@ -82,6 +83,12 @@ void TComLink::FormActivate()
 // running one is done, instead of stopping the same thread twice or closing its handle under it.
 void TComLink::RequestPortAction(PortAction action)
 {
+    // Asked from inside the receive thread's own trace call or error box (a handler run by the log,
+    // a timer tick under the box): that thread cannot end before the call returns, so go on after it.
+    if (ReadThread && ReadThread->InSynchronizedCall()) {
+        QTimer::singleShot(0, this, [this, action] { RequestPortAction(action); });
+        return;
+    }
     if (PortActionRunning) {
         if (PendingAction != PortAction::Destroy)
             PendingAction = action;

@@ -96,38 +96,45 @@ void TReadThread::Pass()
     }
 }
 
-// Runs on the main thread while this thread waits: the log belongs to the main thread, and it takes
-// the line only while it processes its events. An error raised there comes back to this pass.
+// Runs step on the main thread and waits for it: the log and the boxes belong to the main thread, which
+// takes the call only while it processes its events.
+template <typename Step> void TReadThread::Synchronize(Step step)
+{
+    QMetaObject::invokeMethod(
+        MainThreadObject,
+        [this, &step] {
+            Synchronized = true;
+            auto done = qScopeGuard([this] { Synchronized = false; });
+            step();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+// An error raised while the line is shown comes back to this pass.
 void TReadThread::ShowReceived()
 {
     QString failure;
     bool failed = false;
-    QMetaObject::invokeMethod(
-        MainThreadObject,
-        [this, &failure, &failed] {
-            try {
-                if (!TraceText.isEmpty())
-                    AddLog(QStringLiteral("R: ") + TraceText);
-            } catch (const std::exception& error) {
-                failure = QString::fromLocal8Bit(error.what());
-                failed = true;
-            }
-        },
-        Qt::BlockingQueuedConnection);
+    Synchronize([this, &failure, &failed] {
+        try {
+            if (!TraceText.isEmpty())
+                AddLog(QStringLiteral("R: ") + TraceText);
+        } catch (const std::exception& error) {
+            failure = QString::fromLocal8Bit(error.what());
+            failed = true;
+        }
+    });
     if (failed)
         throw std::runtime_error(failure.toLocal8Bit().toStdString());
 }
 
 void TReadThread::ShowError(const QString& text)
 {
-    QMetaObject::invokeMethod(
-        MainThreadObject,
-        [&text] {
-            try {
-                ErrorBox(text);
-            } catch (const std::exception&) {
-                // Nothing else can report it; the pass ends as it would have.
-            }
-        },
-        Qt::BlockingQueuedConnection);
+    Synchronize([&text] {
+        try {
+            ErrorBox(text);
+        } catch (const std::exception&) {
+            // Nothing else can report it; the pass ends as it would have.
+        }
+    });
 }

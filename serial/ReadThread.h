@@ -31,6 +31,9 @@ public:
 
     // Passes run so far; an idle port costs about one per 10 ms, also after the device has gone.
     std::uint64_t Passes() const { return PassCount.load(std::memory_order_relaxed); }
+    // True while the main thread runs this thread's trace line or error box, i.e. while this thread
+    // waits for the main thread. Main thread only.
+    bool InSynchronizedCall() const { return Synchronized; }
     // Receive threads whose body is running, in the whole program: never more than one.
     static int Running() { return RunningCount.load(); }
 
@@ -41,12 +44,14 @@ private:
     void Pass();
     void ShowReceived();
     void ShowError(const QString& text);
+    template <typename Step> void Synchronize(Step step);
 
     const PortHandle Handle;
     TRxBuffer& Rx;
     const std::atomic<std::uint8_t>& TraceMode;
     QObject* const MainThreadObject;
     QString TraceText;
+    bool Synchronized = false;
     std::array<std::uint8_t, RxCapacity> Chunk{};
     std::atomic<std::uint64_t> PassCount{0};
     static inline std::atomic<int> RunningCount{0};

@@ -554,6 +554,23 @@ TEST_F(SerialLinkTest, ClosingInsideAReplyWaitEndsThatWait)
     EXPECT_EQ(link.RxCount(), StatusLength);
 }
 
+TEST_F(SerialLinkTest, ClosingFromInsideTheThreadsTraceCallRunsAfterIt)
+{
+    Open();
+    // The receive thread waits for this very handler; stopping it here and now could never finish.
+    auto connection = QObject::connect(&TheEventLog(), &EventLog::lineAdded, [&](const QString& line, int) {
+        if (line.startsWith(QLatin1String("R: ")))
+            link.Close1Click();
+    });
+    link.SendCommand(StatusFrame, StatusLength);
+    QObject::disconnect(connection);
+    ASSERT_TRUE(PumpUntil([&] { return !link.portOpen(); }));
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("S: 5B"), HexTrace(StatusOfDevice()),
+                                  QStringLiteral("COM port closed")}));
+    EXPECT_EQ(link.RxCount(), StatusLength);
+    EXPECT_EQ(TReadThread::Running(), 0);
+}
+
 TEST(TraceTest, TextFormShowsPrintablesAndNamesTheRest)
 {
     struct Case
