@@ -1,0 +1,125 @@
+#include "CheckedFile.h"
+
+#include "AppError.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+// Same rights as the files AppendToFile creates.
+constexpr mode_t NewFileMode = 0644;
+// Name clashes of a random temporary name are rare; a few tries are plenty.
+constexpr int TemporaryNameTries = 16;
+constexpr qsizetype ReadChunk = 65536;
+
+[[noreturn]] void Fail(int err)
+{
+    throw AppError(SystemErrorText(err));
+}
+
+void WriteAll(int fd, const QByteArray& text)
+{
+    const char* data = text.constData();
+    qsizetype left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(errno);
+        }
+        data += n;
+        left -= n;
+    }
+}
+
+// Writes and closes; the descriptor is closed on failure too, and the first error wins.
+void WriteAndClose(int fd, const QByteArray& text, bool sync)
+{
+    try {
+        WriteAll(fd, text);
+        if (sync && ::fsync(fd) != 0)
+            Fail(errno);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0)
+        Fail(errno);
+}
+
+} // namespace
+
+QString SystemErrorText(int err)
+{
+    QString text = QString::fromStdString(std::generic_category().message(err));
+    while (!text.isEmpty() && (text.back().unicode() <= ' ' || text.back() == QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+void ReplaceFileChecked(const QString& fileName, const QByteArray& text)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    if (::unlink(path.constData()) != 0 && errno != ENOENT)
+        Fail(errno);
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, NewFileMode);
+    if (fd < 0)
+        Fail(errno);
+    WriteAndClose(fd, text, false);
+}
+
+void ReplaceFileSafely(const QString& fileName, const QByteArray& text)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    QByteArray temporary;
+    int fd = -1;
+    int err = EEXIST;
+    for (int attempt = 0; fd < 0 && err == EEXIST && attempt < TemporaryNameTries; ++attempt) {
+        temporary = path + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode);
+        err = errno;
+    }
+    if (fd < 0)
+        Fail(err);
+    try {
+        WriteAndClose(fd, text, true);
+        if (::rename(temporary.constData(), path.constData()) != 0)
+            Fail(errno);
+    } catch (...) {
+        ::unlink(temporary.constData());
+        throw;
+    }
+}
+
+QByteArray ReadFileChecked(const QString& fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        Fail(errno);
+    QByteArray content;
+    char buffer[ReadChunk];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            Fail(err);
+        }
+        content.append(buffer, n);
+    }
+    if (::close(fd) != 0)
+        Fail(errno);
+    return content;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// File writes whose failures must reach the technician instead of vanishing with a beep.
+// Every failure raises AppError with the system's text for the error (trailing blanks,
+// control characters and full stops removed).
+
+// The system's text for an errno value, trimmed as above.
+QString SystemErrorText(int err);
+
+// Deletes fileName when it exists and writes text as a new file, like WriteNewFile, but
+// checks every step.
+void ReplaceFileChecked(const QString& fileName, const QByteArray& text);
+
+// Writes text to a new file in the same folder and renames it over fileName only when every
+// byte is on disk, so a failure leaves the old file as it was.
+void ReplaceFileSafely(const QString& fileName, const QByteArray& text);
+
+// The whole content of fileName.
+QByteArray ReadFileChecked(const QString& fileName);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "CalPoint.h"
+#include "CorrectionRow.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+// The firmware's table is reached by a computed jump, one retlw per ADC ampere step.
+constexpr int CorrTableEntries = 256;
+constexpr int CorrChannels = 3;
+
+using TCorrRow = std::array<int8_t, CorrTableEntries>;
+using TCorrTables = std::array<TCorrRow, CorrChannels>;
+
+// One row per ADC channel (row 0 is ADC1); only the include writer reads it.
+extern TCorrTables CorrTables;
+
+// The grid column that holds channel n's readings (ADC1 is column 3).
+constexpr int ChannelColumn(int n)
+{
+    return n + 2;
+}
+
+// "corrtable<n>.inc" and "<ProgramName><n>.inc" in ProgramDir.
+QString CorrTableIncFileName(int n);
+QString CorrListingFileName(int n);
+
+// The byte the firmware reads back: magnitude in bits 0..6, sign in bit 7.
+int SignMagnitudeCode(int entry);
+
+// The assembler include for channel n: labels, 256 retlw lines with a comment before every
+// tenth, and the check that the table stays within one program-memory page. CR LF line ends,
+// none after the last line.
+QByteArray CorrTableIncText(int n, const TCorrRow& row);
+
+// The amperes line, CR LF, and the corrections line without a line end.
+QByteArray CorrListingText(const CorrectionRow& row);
+
+// Writes "corrtable<n>.inc" from row n of CorrTables. An existing file is replaced only when
+// the technician answers Yes; a file that cannot be written is reported in an error box
+// instead of "File ... created!".
+void WriteCorrTableInc(uint8_t n);
+
+// "Generate CORRTABLE.INC files": for each channel 1..3 collects the points of its grid
+// column, computes its row of CorrTables and writes the listing and the include file,
+// telling the technician about skipped channels, saturation and the files in between.
+// An error from collectPoints or from the computation (two points at 0 A) ends the run and
+// reaches the caller; what was written for the channels before stays.
+void CalcCorrectionTables(const std::function<tiarray(int column)>& collectPoints);
