@@ -1,0 +1,166 @@
+#include "SavFile.h"
+#include "AppError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int DefaultGridLines = 15;
+constexpr int CellsPerRow = 4;
+
+QByteArray ReadFile(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void PutFile(const QString& name, const QByteArray& content)
+{
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(content), content.size());
+}
+
+std::string ErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+// Columns 2..5 of a fresh grid of 15 rows: "0.0" at the top, the full-scale row at the bottom.
+QStringList DefaultCells()
+{
+    QStringList cells(DefaultGridLines * CellsPerRow);
+    cells[0] = QStringLiteral("0.0");
+    const int last = (DefaultGridLines - 1) * CellsPerRow;
+    cells[last] = QStringLiteral("34.1");
+    for (int i = 1; i < CellsPerRow; ++i)
+        cells[last + i] = QStringLiteral("1023");
+    return cells;
+}
+
+TEST(SavFile, DefaultGridSavesSixtyLinesAndLoadsBack)
+{
+    QStringList cells = DefaultCells();
+    EXPECT_EQ(SavText(cells), ReadFile(QStringLiteral(TABLES_TEST_DATA "/default_grid.sav")));
+
+    // Edit-mask blanks are part of a cell's text and must survive the round trip.
+    cells[4] = QStringLiteral("5 .  ");
+    cells[5] = QStringLiteral("12  ");
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("velmira.sav"));
+    PutFile(name, "an older and longer file\r\n");
+    SaveSavFile(name, SavText(cells));
+    EXPECT_EQ(LoadSavFile(name, DefaultGridLines * CellsPerRow), cells);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("velmira.sav")});
+}
+
+TEST(SavFile, LinesEndAtCarriageReturns)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray content;
+        int maxLines;
+        QStringList lines;
+    } cases[] = {
+        {"CR LF after every line", "0.0\r\n\r\n12  \r\n", 60, {"0.0", "", "12  "}},
+        {"last line without CR LF", "0.0\r\n34.1", 60, {"0.0", "34.1"}},
+        {"two lines into a bigger grid", "1.5\r\n20\r\n", 60, {"1.5", "20"}},
+        {"longer than the grid", "a\r\nb\r\nc\r\nd\r\n", 2, {"a", "b"}},
+        {"LF alone is text", "0.0\n\n\n1.0\n", 60, {"0.0\n\n\n1.0\n"}},
+        {"CR alone ends a line", "a\rb\r", 60, {"a", "b"}},
+        {"LF before CR stays", "a\n\r\nb", 60, {"a\n", "b"}},
+        {"second CR starts an empty line", "a\r\r\nb", 60, {"a", "", "b"}},
+        {"empty file", "", 60, {}},
+        {"one empty line", "\r\n", 60, {""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadSavLines(c.content, c.maxLines), c.lines) << c.name;
+}
+
+TEST(SavFile, LoadReportsTheSystemsText)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("folder.sav")));
+    EXPECT_EQ(ErrorOf([&] { LoadSavFile(dir.filePath(QStringLiteral("missing.sav")), 60); }),
+              "No such file or directory");
+    EXPECT_EQ(ErrorOf([&] { LoadSavFile(dir.filePath(QStringLiteral("folder.sav")), 60); }),
+              "Is a directory");
+}
+
+// Lets the next writes stop short of the text like a full disk would, without a signal.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit saved{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+TEST(SavFile, FailedSaveKeepsTheOldFile)
+{
+    constexpr rlim_t FewBytes = 16;
+    constexpr int LongestName = 250; // a temporary name beside it exceeds the 255 the system allows
+    const QByteArray old = "0.0\r\n\r\n\r\n\r\n";
+    struct Case
+    {
+        const char* name;
+        QString fileName;
+        std::function<void(const QString&)> save;
+        const char* message;
+    } cases[] = {
+        {"write cut short", QStringLiteral("velmira.sav"),
+         [](const QString& name) {
+             const FileSizeLimit limit(FewBytes);
+             SaveSavFile(name, SavText(DefaultCells()));
+         },
+         "File too large"},
+        {"no room for a temporary name", QString(LongestName, QLatin1Char('v')) + QStringLiteral(".sav"),
+         [](const QString& name) { SaveSavFile(name, SavText(DefaultCells())); }, "File name too long"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(c.fileName);
+        PutFile(name, old);
+        EXPECT_EQ(ErrorOf([&] { c.save(name); }), c.message) << c.name;
+        EXPECT_EQ(ReadFile(name), old) << c.name;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{c.fileName}) << c.name;
+    }
+}
+
+TEST(SavFile, SaveIntoAMissingFolderFails)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("missing/velmira.sav"));
+    EXPECT_EQ(ErrorOf([&] { SaveSavFile(name, SavText(DefaultCells())); }), "No such file or directory");
+    EXPECT_FALSE(QFile::exists(name));
+}
+
+} // namespace
