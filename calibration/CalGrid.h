@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+// The texts of the calibration grid. Row 0 holds the headers; each data row holds a reference
+// current (column 2) and the readings of the three ADC channels for it (columns 3 to 5).
+// Column 0 numbers the rows and column 1 shows the ideal reading of the row's current.
+// Numbers stay text, exactly as typed or loaded, and are converted whenever they are needed.
+class CalGrid
+{
+public:
+    static constexpr int ColumnCount = 6;
+    static constexpr int NumberColumn = 0;
+    static constexpr int IdealColumn = 1;
+    static constexpr int CurrentColumn = 2;
+    static constexpr int FirstReadingColumn = 3;
+    static constexpr int LastReadingColumn = 5;
+    static constexpr int FixedColumns = 2;
+    static constexpr int HeaderRow = 0;
+    // A hand-edited GridLines outside these bounds would leave no row to type into, or ask for
+    // a grid the window cannot hold (GridLines + 1 overflows at 2147483647).
+    static constexpr int MinDataRows = 1;
+    static constexpr int MaxDataRows = 1000;
+
+    // The number of data rows a grid gets for the GridLines setting.
+    static int DataRowsFor(int gridLines);
+
+    // Headers, row numbers and the default content.
+    explicit CalGrid(int gridLines);
+
+    int DataRows() const { return dataRows; }
+    int RowCount() const { return dataRows + 1; }
+
+    const QString& Cell(int col, int row) const;
+    void SetCell(int col, int row, const QString& text);
+
+    // Columns 1 to 5 of every data row emptied, then the default content; headers and row
+    // numbers stay.
+    void Clear();
+
+    // The edit mask of a cell: optional digits, the current with two decimals.
+    static QString EditMask(int col, int row);
+
+private:
+    void PutDefaultContent();
+
+    int dataRows;
+    std::vector<QString> cells; // row by row
+};

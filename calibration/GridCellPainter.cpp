@@ -1,0 +1,51 @@
+#include "GridCellPainter.h"
+
+#include "CalGrid.h"
+#include "SeriesColors.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace {
+
+const QColor White(255, 255, 255);
+const QColor Black(0, 0, 0);
+const QColor Blue(0, 0, 255);
+constexpr int TextInset = 2;
+
+} // namespace
+
+void PaintGridCell(QPainter& painter, int col, int row, const QRect& rect, const CellDrawState& state,
+                   const QString& text, const QFont& font, const QPalette& palette)
+{
+    painter.save();
+    painter.setFont(font);
+
+    QColor background = palette.color(QPalette::Button);
+    if (col >= CalGrid::CurrentColumn)
+        background = row == CalGrid::HeaderRow ? SeriesColor(col) : White;
+    QColor textColor = Black;
+    if (state.selected && state.focused) {
+        background = Blue;
+        textColor = White;
+    }
+    painter.fillRect(rect, background);
+
+    QRect area = rect;
+    if (row == CalGrid::HeaderRow || col == CalGrid::NumberColumn) {
+        // Raised inner edge: shadow along the bottom and right, light along the top and left.
+        painter.setPen(palette.color(QPalette::Dark));
+        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+        painter.drawLine(rect.topRight(), rect.bottomRight());
+        painter.setPen(palette.color(QPalette::Light));
+        painter.drawLine(rect.topLeft(), rect.topRight());
+        painter.drawLine(rect.topLeft(), rect.bottomLeft());
+        area = rect.adjusted(1, 1, -1, -1);
+    }
+
+    painter.setClipRect(area);
+    painter.setPen(textColor);
+    const QFontMetrics metrics(font);
+    painter.drawText(area.left() + TextInset, area.top() + TextInset + metrics.ascent(), text);
+    painter.restore();
+}

@@ -1,0 +1,243 @@
+#include "AppError.h"
+#include "CalGrid.h"
+#include "CalPoint.h"
+#include "GridPoints.h"
+#include "QtPrinters.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <vector>
+
+// Found by argument lookup, so at the point type's own (global) scope.
+static bool operator==(const TCalPoint& a, const TCalPoint& b)
+{
+    return a.I == b.I && a.ADC == b.ADC;
+}
+
+static void PrintTo(const TCalPoint& p, std::ostream* os)
+{
+    *os << "(" << p.I << ", " << p.ADC << ")";
+}
+
+namespace {
+
+// Columns 2 to 5 of one data row.
+struct Row
+{
+    const char* current;
+    const char* adc1 = "";
+    const char* adc2 = "";
+    const char* adc3 = "";
+};
+
+CalGrid GridOf(const std::vector<Row>& rows)
+{
+    CalGrid grid(static_cast<int>(rows.size()));
+    for (int r = 1; r <= grid.DataRows(); ++r) {
+        const Row& row = rows[r - 1];
+        grid.SetCell(2, r, QString::fromLatin1(row.current));
+        grid.SetCell(3, r, QString::fromLatin1(row.adc1));
+        grid.SetCell(4, r, QString::fromLatin1(row.adc2));
+        grid.SetCell(5, r, QString::fromLatin1(row.adc3));
+    }
+    return grid;
+}
+
+QStringList IdealColumn(const CalGrid& grid)
+{
+    QStringList texts;
+    for (int row = 1; row <= grid.DataRows(); ++row)
+        texts << grid.Cell(CalGrid::IdealColumn, row);
+    return texts;
+}
+
+struct Collect
+{
+    const char* name;
+    std::vector<Row> rows;
+    int column;
+    QStringList ideal;
+    tiarray points;
+};
+
+class Collecting : public ::testing::TestWithParam<Collect>
+{
+};
+
+void PrintTo(const Collect& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+} // namespace
+
+TEST_P(Collecting, RewritesTheIdealColumnAndTakesRowsWithBothValues)
+{
+    const Collect& c = GetParam();
+    CalGrid grid = GridOf(c.rows);
+    for (int row = 1; row <= grid.DataRows(); ++row)
+        grid.SetCell(CalGrid::IdealColumn, row, QStringLiteral("stale"));
+    tiarray points{{99, 99}};
+    int count = -1;
+    CollectPoints(grid, points, count, c.column);
+    EXPECT_EQ(IdealColumn(grid), c.ideal);
+    EXPECT_EQ(points, c.points);
+    EXPECT_EQ(count, static_cast<int>(points.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calibration, Collecting,
+    ::testing::Values(Collect{"masked blanks are no value",
+                              {{"0.0", "12"}, {"  .  ", "40"}, {".", "50"}, {"", "60"}, {"1 .5 ", "45  "}},
+                              3,
+                              {"0.0", "", "", "", "45.0"},
+                              {{0.0, 12}, {1.5, 45}}},
+                      Collect{"rows stay in their order, missing readings still get column 1",
+                              {{"20", "598"}, {"10", ""}, {"10", "  300 "}},
+                              3,
+                              {"600.0", "300.0", "300.0"},
+                              {{20, 598}, {10, 300}}},
+                      Collect{"only the asked column counts",
+                              {{"2", "1 2 ", "61", ""}, {"4", "", "118", "x"}},
+                              4,
+                              {"60.0", "120.0"},
+                              {{2, 61}, {4, 118}}},
+                      Collect{"readings may be written like integers of the tool",
+                              {{"34.1", "$3FF"}, {"0.01", "-3"}},
+                              3,
+                              {"1023.0", "0.3"},
+                              {{34.1, 1023}, {0.01, -3}}},
+                      Collect{"nothing to take", {{"", "5"}, {"  .  ", ""}}, 5, {"", ""}, {}}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST(CollectPoints, DefaultGridGivesTheFullScalePointOnly)
+{
+    CalGrid grid(15);
+    tiarray points;
+    int count = 0;
+    CollectPoints(grid, points, count, 3);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(points[0].I, 34.1);
+    EXPECT_EQ(points[0].ADC, 1023);
+    EXPECT_EQ(grid.Cell(1, 1), QStringLiteral("0.0"));
+    EXPECT_EQ(grid.Cell(1, 15), QStringLiteral("1023.0"));
+    for (int row = 2; row < 15; ++row)
+        EXPECT_TRUE(grid.Cell(1, row).isEmpty());
+}
+
+namespace {
+
+struct Failure
+{
+    std::vector<Row> rows;
+    QString message;
+    QStringList idealAfter; // column 1 as the failure leaves it; "*" for any text
+};
+
+class CollectFailures : public ::testing::TestWithParam<Failure>
+{
+};
+
+} // namespace
+
+TEST_P(CollectFailures, EndWithTheConversionMessageLeavingEarlierRowsRewritten)
+{
+    const Failure& f = GetParam();
+    CalGrid grid = GridOf(f.rows);
+    tiarray points;
+    int count = 0;
+    try {
+        CollectPoints(grid, points, count, 3);
+        FAIL() << "no error";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.Message(), f.message);
+    }
+    const QStringList ideal = IdealColumn(grid);
+    ASSERT_EQ(ideal.size(), f.idealAfter.size());
+    for (qsizetype i = 0; i < ideal.size(); ++i) {
+        if (f.idealAfter[i] == QLatin1String("*")) {
+            EXPECT_FALSE(ideal[i].isEmpty()) << i;
+        } else {
+            EXPECT_EQ(ideal[i], f.idealAfter[i]) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calibration, CollectFailures,
+    ::testing::Values(
+        // The reading alone is at fault: its row's column 1 is already written.
+        Failure{{{"1", "30"}, {"2", "1 2 "}, {"3", "90"}},
+                "'1 2' is not a valid integer value",
+                {"30.0", "60.0", ""}},
+        // The current is read with its blanks removed.
+        Failure{{{"1", "30"}, {"1 .x", "3"}}, "'1.x' is not a valid floating point value", {"30.0", ""}},
+        Failure{{{"12.3.4", ""}}, "'12.3.4' is not a valid floating point value", {""}},
+        Failure{{{"1", "9999999999"}}, "'9999999999' is not a valid integer value", {"30.0"}},
+        // A current beyond what a point can hold is a floating-point error, not a wrong value.
+        Failure{{{"2", "60"}, {"1e4000", "5"}}, "Floating point overflow", {"60.0", "*"}}));
+
+TEST(SortPoints, ByCurrentKeepsEqualCurrentsInRowOrder)
+{
+    tiarray points{{2, 10}, {1, 20}, {2, 30}, {1, 40}};
+    SortPoints(points, SortByCurrent);
+    EXPECT_EQ(points, (tiarray{{1, 20}, {1, 40}, {2, 10}, {2, 30}}));
+
+    tiarray none;
+    SortPoints(none, SortByCurrent);
+    EXPECT_TRUE(none.empty());
+    tiarray one{{5, 1}};
+    SortPoints(one, SortByCurrent);
+    EXPECT_EQ(one, (tiarray{{5, 1}}));
+}
+
+namespace {
+
+struct Readout
+{
+    int col;
+    const char* current;
+    const char* reading;
+    std::optional<QString> text;
+};
+
+class Readouts : public ::testing::TestWithParam<Readout>
+{
+};
+
+} // namespace
+
+TEST_P(Readouts, ShowTheDeviationOfAReadingInAmperes)
+{
+    const Readout& r = GetParam();
+    CalGrid grid = GridOf({{r.current, r.reading, r.reading, r.reading}});
+    EXPECT_EQ(DeviationReadout(grid, r.col, 1), r.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibration, Readouts,
+                         ::testing::Values(Readout{3, "0.50", "16", QStringLiteral("Diff: 0.03A    ")},
+                                           Readout{4, "0.50", "14", QStringLiteral("Diff: -0.03A    ")},
+                                           Readout{5, "0.50", " 20 ", QStringLiteral("Diff: 0.17A    ")},
+                                           Readout{3, " 0 .5 ", "16  ", QStringLiteral("Diff: 0.03A    ")},
+                                           Readout{3, "34.1", "1023", QStringLiteral("Diff: 0.00A    ")},
+                                           Readout{2, "0.50", "16", std::nullopt},
+                                           Readout{3, "0.50", "    ", std::nullopt},
+                                           Readout{3, "  .  ", "16", std::nullopt},
+                                           Readout{3, "", "16", std::nullopt}));
+
+TEST(DeviationReadout, UnreadableTextsRaiseTheirConversionError)
+{
+    const std::vector<std::pair<Row, QString>> cases = {
+        {{"0.50", "1 2 "}, QStringLiteral("'1 2' is not a valid integer value")},
+        {{"0.5x", "16"}, QStringLiteral("'0.5x' is not a valid floating point value")},
+    };
+    for (const auto& [row, message] : cases) {
+        const CalGrid grid = GridOf({row});
+        try {
+            DeviationReadout(grid, 3, 1);
+            ADD_FAILURE() << "no error for " << message.toStdString();
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.Message(), message);
+        }
+    }
+}

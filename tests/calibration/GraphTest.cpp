@@ -1,0 +1,269 @@
+#include "Graph.h"
+#include "AppError.h"
+#include "CalGrid.h"
+#include "GraphScale.h"
+#include "GridPoints.h"
+#include "QtPrinters.h"
+
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// The image's designed size.
+constexpr int W = 318;
+constexpr int H = 403;
+
+const QColor White(255, 255, 255);
+const QColor Black(0, 0, 0);
+const QColor Blue(0, 0, 255);
+const QColor Green(0, 128, 0);
+const QColor Grey(128, 128, 128);
+const QColor Fuchsia(255, 0, 255);
+const QColor Olive(128, 128, 0);
+const QColor Aqua(0, 255, 255);
+
+struct Row
+{
+    const char* current;
+    const char* adc1 = "";
+    const char* adc2 = "";
+    const char* adc3 = "";
+};
+
+CalGrid GridOf(const std::vector<Row>& rows)
+{
+    CalGrid grid(static_cast<int>(rows.size()));
+    for (int r = 1; r <= grid.DataRows(); ++r) {
+        grid.SetCell(2, r, QString::fromLatin1(rows[r - 1].current));
+        grid.SetCell(3, r, QString::fromLatin1(rows[r - 1].adc1));
+        grid.SetCell(4, r, QString::fromLatin1(rows[r - 1].adc2));
+        grid.SetCell(5, r, QString::fromLatin1(rows[r - 1].adc3));
+    }
+    return grid;
+}
+
+struct Drawing
+{
+    QImage image;
+    CanvasState state;
+};
+
+Drawing Draw(CalGrid& grid, bool showAxis, QSize size = QSize(W, H))
+{
+    Drawing drawing{QImage(size, QImage::Format_RGB32), {}};
+    drawing.image.fill(Qt::red);
+    GraphCanvas canvas(drawing.image, drawing.state);
+    DrawGraph(canvas, grid, showAxis);
+    return drawing;
+}
+
+QColor At(const QImage& image, int x, int y)
+{
+    return image.pixelColor(x, y);
+}
+
+} // namespace
+
+TEST(GraphScale, DesignedImagePlacesLinesAndPointsWhereTheScaleSays)
+{
+    EXPECT_EQ(HalfAmpPixels(W), 4);
+    EXPECT_EQ(HalfAmpCountPixels(H), 5);
+    EXPECT_EQ(AmpGridX(1, W), 28);
+    EXPECT_EQ(AmpGridX(2, W), 36);
+    EXPECT_EQ(AmpGridX(33, W), 289);
+    const SeriesScale scale = SeriesScaleFor(W, H);
+    EXPECT_EQ(SeriesPixel({10, 300}, scale, H), QPoint(102, 277));
+    EXPECT_EQ(SeriesPixel({20, 598}, scale, H), QPoint(183, 171));
+    EXPECT_EQ(SeriesPixel({0, 0}, scale, H), QPoint(20, 383));
+    EXPECT_EQ(SeriesPixel({34.1, 1023}, scale, H), QPoint(298, 20));
+}
+
+TEST(GraphScale, PointsBeyondAnyPixelAreAFloatingPointError)
+{
+    const SeriesScale scale = SeriesScaleFor(W, H);
+    for (const TCalPoint& point : {TCalPoint{1e308, 0}, TCalPoint{0, -1e300}, TCalPoint{1e12, 0}}) {
+        try {
+            SeriesPixel(point, scale, H);
+            ADD_FAILURE() << point.I << " " << point.ADC;
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.Message(), QStringLiteral("Invalid floating point operation"));
+        }
+    }
+}
+
+TEST(DrawGraph, GreenLinesRunHalfAnAmpereEitherSideOfTheIdealLine)
+{
+    CalGrid grid = GridOf({{""}});
+    const QImage image = Draw(grid, false).image;
+    for (const QPoint end : {QPoint(24, 383), QPoint(298, 25), QPoint(20, 378), QPoint(294, 20)})
+        EXPECT_EQ(At(image, end.x(), end.y()), Green) << end.x() << "," << end.y();
+    // Halfway along each line.
+    EXPECT_EQ(At(image, 161, 204), Green);
+    EXPECT_EQ(At(image, 157, 199), Green);
+    // The axes, and white between them.
+    EXPECT_EQ(At(image, 20, 200), Black);
+    EXPECT_EQ(At(image, 150, 383), Black);
+    EXPECT_EQ(At(image, 100, 100), White);
+    EXPECT_EQ(At(image, W - 1, 0), White);
+}
+
+TEST(DrawGraph, ShowAxisAddsGreyLinesForOneToThirtyThreeAmperes)
+{
+    CalGrid grid = GridOf({{""}});
+    // A row where the green lines pass between grid lines.
+    const int row = 50;
+    const QImage plain = Draw(grid, false).image;
+    const QImage axis = Draw(grid, true).image;
+    std::vector<int> greyColumns;
+    for (int x = 0; x < W; ++x) {
+        EXPECT_NE(At(plain, x, row), Grey) << x;
+        if (At(axis, x, row) == Grey)
+            greyColumns.push_back(x);
+    }
+    ASSERT_EQ(greyColumns.size(), 33u);
+    EXPECT_EQ(greyColumns[0], 28);
+    EXPECT_EQ(greyColumns[1], 36);
+    EXPECT_EQ(greyColumns[32], 289);
+    // From the top of the plot down to the bitmap's bottom edge, past the axis.
+    EXPECT_EQ(At(axis, 28, 20), Grey);
+    EXPECT_EQ(At(axis, 289, H - 1), Grey);
+    EXPECT_EQ(At(axis, 28, 19), White);
+    EXPECT_EQ(At(axis, 28, 383), Black);
+}
+
+TEST(DrawGraph, PointsCarryBlackCrossesOnTheSeriesLine)
+{
+    CalGrid grid = GridOf({{"10", "300"}, {"20", "598"}});
+    const QImage image = Draw(grid, false).image;
+    for (const QPoint centre : {QPoint(102, 277), QPoint(183, 171)}) {
+        for (const QPoint arm :
+             {QPoint(-7, 0), QPoint(7, 0), QPoint(0, -7), QPoint(0, 7), QPoint(-4, 0), QPoint(0, 4)}) {
+            const QPoint p = centre + arm;
+            EXPECT_EQ(At(image, p.x(), p.y()), Black) << p.x() << "," << p.y();
+        }
+    }
+    // The line on to the next point starts at a cross's centre; the last one stays black.
+    EXPECT_EQ(At(image, 183, 171), Black);
+    // The series line of ADC1 from the origin towards the first point.
+    EXPECT_EQ(At(image, 61, 330), Fuchsia);
+    EXPECT_EQ(At(image, 142, 224), Fuchsia);
+}
+
+TEST(DrawGraph, RowOrderDoesNotChangeThePicture)
+{
+    CalGrid inOrder = GridOf({{"0", "3", "5"}, {"10", "300", "290"}, {"20", "598", "610"}, {"30", "905"}});
+    CalGrid shuffled = GridOf({{"20", "598", "610"}, {"30", "905"}, {"0", "3", "5"}, {"10", "300", "290"}});
+    EXPECT_EQ(Draw(inOrder, true).image, Draw(shuffled, true).image);
+}
+
+TEST(DrawGraph, SinglePointGetsDottedAndSolidLineFromTheOrigin)
+{
+    CalGrid one = GridOf({{"20", "598"}});
+    const QImage image = Draw(one, false).image;
+    EXPECT_EQ(At(image, 183, 171), Black);
+    EXPECT_EQ(At(image, 101, 277), Fuchsia);
+}
+
+namespace {
+
+struct LastPen
+{
+    std::vector<Row> rows;
+    QColor pen;
+};
+
+class CanvasAfterDrawing : public ::testing::TestWithParam<LastPen>
+{
+};
+
+} // namespace
+
+// The read-out draws in what the redraw leaves: white brush, blue bold Courier New, and a
+// solid 2-pixel pen in the colour of the last series that had points.
+TEST_P(CanvasAfterDrawing, KeepsTheStateTheReadoutDrawsIn)
+{
+    CalGrid grid = GridOf(GetParam().rows);
+    const CanvasState state = Draw(grid, true).state;
+    EXPECT_EQ(state.brushColor, White);
+    EXPECT_EQ(state.fontColor, Blue);
+    EXPECT_EQ(state.font.family(), QStringLiteral("Courier New"));
+    EXPECT_TRUE(state.font.bold());
+    EXPECT_EQ(state.font.pixelSize(), 16);
+    EXPECT_EQ(state.penColor, GetParam().pen);
+    EXPECT_EQ(state.penWidth, 2);
+    EXPECT_EQ(state.penStyle, Qt::SolidLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibration, CanvasAfterDrawing,
+                         ::testing::Values(LastPen{{{"1"}}, Green}, LastPen{{{"1", "30"}}, Fuchsia},
+                                           LastPen{{{"1", "30", "31"}}, Olive},
+                                           LastPen{{{"1", "", "", "9"}}, Aqua},
+                                           LastPen{{{"1", "30", "", "9"}, {"2", "", "", ""}}, Aqua},
+                                           LastPen{{{"1", "", "31"}, {"", "", "", "9"}}, Olive}));
+
+TEST(DrawGraph, FontIsTheOneTheTextSizesComeFrom)
+{
+    CalGrid grid = GridOf({{""}});
+    const CanvasState state = Draw(grid, false).state;
+    // fontconfig answers Courier New with a metric-compatible face; the widths are measured on it.
+    const QFontInfo info(state.font);
+    EXPECT_TRUE(info.bold());
+    EXPECT_EQ(info.pixelSize(), 16);
+}
+
+TEST(DrawGraph, UnreadableCellStopsTheDrawingWithItsMessage)
+{
+    const std::vector<std::pair<std::vector<Row>, QString>> cases = {
+        {{{"0.50", "1 2 "}}, QStringLiteral("'1 2' is not a valid integer value")},
+        {{{"1", "30"}, {"1e308", "5"}}, QStringLiteral("Invalid floating point operation")},
+        {{{"1", "", "", "5"}, {"x", "", "", "6"}}, QStringLiteral("'x' is not a valid floating point value")},
+    };
+    for (const auto& [rows, message] : cases) {
+        CalGrid grid = GridOf(rows);
+        try {
+            Draw(grid, false);
+            ADD_FAILURE() << "no error for " << message.toStdString();
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.Message(), message);
+        }
+    }
+}
+
+TEST(DrawGraph, NullBitmapStillCollectsThePoints)
+{
+    CalGrid grid = GridOf({{"1", "30"}});
+    QImage none;
+    CanvasState state;
+    GraphCanvas canvas(none, state);
+    DrawGraph(canvas, grid, true);
+    EXPECT_EQ(grid.Cell(1, 1), QStringLiteral("30.0"));
+    EXPECT_EQ(state.penColor, Fuchsia);
+}
+
+TEST(DrawReadout, CoversTheOldTextOnTheBrushColourAtThirtyThirty)
+{
+    CalGrid grid = GridOf({{""}});
+    Drawing drawing = Draw(grid, false);
+    QPainter(&drawing.image).fillRect(QRect(0, 0, W, 80), Qt::red);
+    const QString text = QStringLiteral("Diff: -0.03A    ");
+    GraphCanvas canvas(drawing.image, drawing.state);
+    DrawReadout(canvas, text);
+    const QRect box(30, 30, canvas.TextWidth(text), canvas.TextHeight(text));
+    int blue = 0;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const QColor c = At(drawing.image, x, y);
+            if (box.contains(x, y)) {
+                EXPECT_NE(c, QColor(Qt::red)) << x << "," << y;
+                blue += c == Blue;
+            } else {
+                EXPECT_EQ(c, QColor(Qt::red)) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(blue, 0);
+}
