@@ -1,0 +1,602 @@
+#include "CalGrid.h"
+#include "CalGridView.h"
+#include "Graph.h"
+#include "GraphScale.h"
+#include "QtPrinters.h"
+#include "RecordingUserInterface.h"
+#include "Settings.h"
+#include "TForm1.h"
+#include "TForm2.h"
+#include "TGraphImage.h"
+#include "Unitx.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <variant>
+#include <vector>
+
+namespace {
+
+const QColor Grey(128, 128, 128);
+const QColor White(255, 255, 255);
+
+// Every test gets a fresh window, program directory and scripted boxes.
+class CalibrationWindow : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    RecordingUserInterface ui;
+    QString savedDir = ProgramDir;
+    int savedGridLines = GridLines;
+
+    void SetUp() override
+    {
+        ProgramDir = dir.path() + QLatin1Char('/');
+        GridLines = DefaultGridLines;
+    }
+    void TearDown() override
+    {
+        ProgramDir = savedDir;
+        GridLines = savedGridLines;
+    }
+
+    static QModelIndex Index(TForm2& form, int col, int row)
+    {
+        return form.sg->model()->index(row - 1, col - 1);
+    }
+
+    static void Show(TForm2& form)
+    {
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        form.sg->setFocus();
+        QApplication::processEvents();
+    }
+
+    // Sets columns 2..5 of a data row and takes them into the graph.
+    static void SetRow(TForm2& form, int row, const QStringList& texts)
+    {
+        for (int i = 0; i < texts.size(); ++i)
+            form.Grid().SetCell(CalGrid::CurrentColumn + i, row, texts[i]);
+    }
+
+    static QStringList Column(TForm2& form, int col)
+    {
+        QStringList texts;
+        for (int row = 1; row <= form.Grid().DataRows(); ++row)
+            texts << form.Grid().Cell(col, row);
+        return texts;
+    }
+
+    // The graph as drawn anew from the window's grid texts, on a bitmap of the image's size.
+    static QImage Reference(TForm2& form, const QString& readout = QString())
+    {
+        CalGrid copy = form.Grid();
+        QImage image(form.img->Picture().size(), QImage::Format_RGB32);
+        CanvasState state;
+        GraphCanvas canvas(image, state);
+        DrawGraph(canvas, copy, form.Showaxis1->isChecked());
+        if (!readout.isNull())
+            DrawReadout(canvas, readout);
+        return image;
+    }
+
+    QString SavPath(const QString& name) const { return ProgramDir + name; }
+    void WriteFile(const QString& path, const QByteArray& content)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    static QByteArray ReadFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+} // namespace
+
+TEST_F(CalibrationWindow, OpensWithItsMenuGridAndDesignedGraphSize)
+{
+    TForm2 form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Graph"));
+    const QList<QAction*> items = form.menuBar()->actions().constFirst()->menu()->actions();
+    QStringList captions;
+    for (const QAction* item : items)
+        captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    EXPECT_EQ(captions, QStringList({"Save", "Load", "Clear", "Update Graph", "Show axis", "-",
+                                     "Generate CORRTABLE.INC files"}));
+    EXPECT_EQ(form.menuBar()->actions().constFirst()->text(), QStringLiteral("Data"));
+    EXPECT_EQ(form.Load1->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+    EXPECT_EQ(form.UpdateGraph1->shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
+    EXPECT_TRUE(form.Showaxis1->isCheckable());
+    EXPECT_FALSE(form.Showaxis1->isChecked());
+    EXPECT_FALSE(form.Modified);
+    EXPECT_EQ(form.DataFileName, ProgramDir + ProgramName + QStringLiteral(".sav"));
+
+    Show(form);
+    EXPECT_EQ(form.img->size(), QSize(318, 403));
+    EXPECT_EQ(form.img->Picture().size(), QSize(318, 403));
+    EXPECT_EQ(form.sg->width(), 313);
+    EXPECT_EQ(form.minimumSize(), QSize(400, 200));
+    // Cells of 28, 63, 55, 45, 45, 45 by 24 pixels, the grid line beside them.
+    const int widths[] = {63, 55, 45, 45, 45};
+    for (int col = 1; col <= 5; ++col) {
+        const QRect cell = form.sg->visualRect(Index(form, col, 3));
+        EXPECT_EQ(cell.size(), QSize(widths[col - 1], 24)) << col;
+    }
+    EXPECT_EQ(form.sg->verticalHeader()->width(), 28 + 1);
+    EXPECT_EQ(form.sg->horizontalHeader()->height(), 24 + 1);
+    // The first showing draws the graph.
+    EXPECT_EQ(form.img->Picture(), Reference(form));
+    EXPECT_EQ(form.Grid().Cell(1, 15), QStringLiteral("1023.0"));
+}
+
+TEST_F(CalibrationWindow, GridLinesOutsideTheBoundsStillBuildTheWindow)
+{
+    for (const auto& [setting, rows] :
+         std::vector<std::pair<int, int>>{{2147483647, 1000}, {0, 1}, {-3, 1}}) {
+        GridLines = setting;
+        TForm2 form;
+        EXPECT_EQ(form.sg->model()->rowCount(), rows) << setting;
+        EXPECT_EQ(form.Grid().Cell(2, rows), QStringLiteral("34.1"));
+    }
+}
+
+namespace {
+
+// One in-place edit: the key that opens the editor, the keys typed into it, the key that
+// closes it, and the cell's text afterwards.
+struct Edit
+{
+    int col;
+    int row;
+    char open; // a typed character, or 0 for F2
+    const char* typed;
+    Qt::Key close;
+    const char* cellText;
+    const char* idealText; // column 1 of the row after the redraw
+};
+
+class Editing : public CalibrationWindow, public ::testing::WithParamInterface<Edit>
+{
+};
+
+} // namespace
+
+TEST_P(Editing, TypingChangesOnlyTheCellClosingMarksModifiedAndRedraws)
+{
+    const Edit& edit = GetParam();
+    TForm2 form;
+    Show(form);
+    form.sg->setCurrentIndex(Index(form, edit.col, edit.row));
+    const QImage before = form.img->Picture();
+
+    if (edit.open)
+        QTest::keyClick(form.sg, edit.open);
+    else
+        QTest::keyClick(form.sg, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(form.sg->InEditorMode());
+    QTest::keyClicks(editor, QString::fromLatin1(edit.typed));
+    // While typing, the cell follows the editor; nothing else happens.
+    EXPECT_EQ(form.Grid().Cell(edit.col, edit.row), editor->displayText());
+    EXPECT_FALSE(form.Modified);
+    EXPECT_EQ(form.img->Picture(), before);
+
+    form.img->Picture().fill(Qt::red);
+    QTest::keyClick(editor, edit.close);
+    // Return commits through a queued call.
+    QApplication::processEvents();
+    // Tab goes on editing the next cell.
+    EXPECT_EQ(form.sg->InEditorMode(), edit.close == Qt::Key_Tab);
+    EXPECT_TRUE(form.Modified);
+    EXPECT_EQ(form.Grid().Cell(edit.col, edit.row), QString::fromLatin1(edit.cellText));
+    EXPECT_EQ(form.Grid().Cell(1, edit.row), QString::fromLatin1(edit.idealText));
+    EXPECT_EQ(form.img->Picture(), Reference(form));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibration, Editing,
+                         ::testing::Values(Edit{2, 1, '5', "", Qt::Key_Return, "5 .  ", "150.0"},
+                                           Edit{2, 1, '1', ".5", Qt::Key_Return, "1 .5 ", "45.0"},
+                                           Edit{2, 1, 0, "\b", Qt::Key_Return, "  .  ", ""},
+                                           Edit{3, 1, '1', "2", Qt::Key_Return, "12  ", "0.0"},
+                                           Edit{2, 3, '7', "", Qt::Key_Tab, "7 .  ", "210.0"},
+                                           // Unchanged or cancelled, the end of an edit still counts.
+                                           Edit{3, 15, 0, "", Qt::Key_Return, "1023", "1023.0"},
+                                           Edit{3, 15, '9', "9", Qt::Key_Escape, "1023", "1023.0"}),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(CalibrationWindow, ColumnsZeroAndOneCannotBeEdited)
+{
+    TForm2 form;
+    for (int row = 1; row <= 15; ++row) {
+        EXPECT_FALSE(Index(form, 1, row).flags() & Qt::ItemIsEditable);
+        EXPECT_FALSE(Index(form, 1, row).flags() & Qt::ItemIsSelectable);
+        for (int col = 2; col <= 5; ++col)
+            EXPECT_TRUE(Index(form, col, row).flags() & Qt::ItemIsEditable);
+    }
+}
+
+namespace {
+
+struct Selection
+{
+    int col;
+    QStringList row; // columns 2..5 of row 1
+    QString readout; // null: nothing drawn
+};
+
+class Selecting : public CalibrationWindow, public ::testing::WithParamInterface<Selection>
+{
+};
+
+} // namespace
+
+TEST_P(Selecting, ReadingCellDrawsItsDeviationOnTheGraph)
+{
+    TForm2 form;
+    SetRow(form, 1, GetParam().row);
+    Show(form);
+    form.sg->setCurrentIndex(Index(form, 2, 2));
+    form.UpdateGraph1Click();
+    form.sg->setCurrentIndex(Index(form, GetParam().col, 1));
+    EXPECT_EQ(form.sg->currentIndex(), Index(form, GetParam().col, 1));
+    EXPECT_EQ(form.img->Picture(), Reference(form, GetParam().readout));
+    EXPECT_TRUE(ui.boxes.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calibration, Selecting,
+    ::testing::Values(Selection{3, {"0.50", "16", "14", "20"}, QStringLiteral("Diff: 0.03A    ")},
+                      Selection{4, {"0.50", "16", "14", "20"}, QStringLiteral("Diff: -0.03A    ")},
+                      Selection{5, {"0.50", "16", "14", "20"}, QStringLiteral("Diff: 0.17A    ")},
+                      Selection{2, {"0.50", "16", "14", "20"}, QString()},
+                      Selection{3, {"  .  ", "16", "14", "20"}, QString()},
+                      Selection{3, {"0.50", "", "14", "20"}, QString()}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(CalibrationWindow, ReadoutStaysUntilTheNextRedrawAndIsOverdrawnInPlace)
+{
+    TForm2 form;
+    SetRow(form, 1, {"0.50", "16", "14", "20"});
+    Show(form);
+    form.UpdateGraph1Click();
+    form.sg->setCurrentIndex(Index(form, 3, 1));
+    form.sg->setCurrentIndex(Index(form, 4, 1));
+    EXPECT_EQ(form.img->Picture(), Reference(form, QStringLiteral("Diff: -0.03A    ")));
+    form.UpdateGraph1Click();
+    EXPECT_EQ(form.img->Picture(), Reference(form));
+}
+
+TEST_F(CalibrationWindow, UnreadableReadingKeepsTheCurrentCellAndReports)
+{
+    TForm2 form;
+    SetRow(form, 1, {"0.50", "1 2 ", "", ""});
+    Show(form);
+    form.sg->setCurrentIndex(Index(form, 2, 1));
+    ui.boxes.clear(); // the first showing's redraw fails on the cell as well
+    const QImage before = form.img->Picture();
+    form.sg->setCurrentIndex(Index(form, 3, 1));
+    EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList({"'1 2' is not a valid integer value"}));
+    EXPECT_EQ(form.sg->currentIndex(), Index(form, 2, 1));
+    EXPECT_EQ(form.img->Picture(), before);
+}
+
+TEST_F(CalibrationWindow, UnreadableCellEndsEveryRedrawWithTheConversionMessage)
+{
+    TForm2 form;
+    SetRow(form, 2, {"3", "", "1 2 ", ""});
+    Show(form);
+    form.UpdateGraph1->trigger();
+    form.resize(form.width() + 10, form.height());
+    QApplication::processEvents();
+    const QStringList errors = ui.Texts(BoxKind::Error);
+    ASSERT_GE(errors.size(), 3); // first showing, Update Graph, resize
+    for (const QString& error : errors)
+        EXPECT_EQ(error, QStringLiteral("'1 2' is not a valid integer value"));
+}
+
+TEST_F(CalibrationWindow, ResizeFitsTheBitmapToTheImageAndRedraws)
+{
+    TForm2 form;
+    SetRow(form, 5, {"10", "300", "290", "310"});
+    Show(form);
+    form.resize(900, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(form.img->Picture().size(), form.img->size());
+    EXPECT_EQ(form.img->width(), 900 - 313);
+    EXPECT_EQ(form.img->Picture(), Reference(form));
+}
+
+TEST_F(CalibrationWindow, ShowAxisFlipsItsMarkAndRedraws)
+{
+    TForm2 form;
+    Show(form);
+    const int gridX = AmpGridX(1, form.img->width());
+    form.Showaxis1->trigger();
+    EXPECT_TRUE(form.Showaxis1->isChecked());
+    EXPECT_EQ(form.img->Picture().pixelColor(gridX, 100), Grey);
+    form.Showaxis1Click();
+    EXPECT_FALSE(form.Showaxis1->isChecked());
+    EXPECT_EQ(form.img->Picture().pixelColor(gridX, 100), White);
+}
+
+TEST_F(CalibrationWindow, ClearAsksAndOnYesPutsTheDefaultsBackKeepingModified)
+{
+    TForm2 form;
+    Show(form);
+    SetRow(form, 1, {"0.0", "3", "4", "5"});
+    SetRow(form, 7, {"12", "360", "361", "362"});
+    form.Modified = true;
+    const QStringList before = Column(form, 3);
+
+    ui.answers = {IDNO};
+    form.Clear1->trigger();
+    EXPECT_EQ(ui.Texts(BoxKind::YesNo), QStringList({"Are you sure?"}));
+    EXPECT_EQ(Column(form, 3), before);
+
+    ui.answers = {IDYES};
+    form.img->Picture().fill(Qt::red);
+    form.Clear1->trigger();
+    CalGrid defaults(15);
+    for (int col = 2; col <= 5; ++col) {
+        for (int row = 1; row <= 15; ++row)
+            EXPECT_EQ(form.Grid().Cell(col, row), defaults.Cell(col, row)) << col << "," << row;
+    }
+    EXPECT_EQ(form.Grid().Cell(1, 7), QString());
+    EXPECT_EQ(form.Grid().Cell(0, 7), QStringLiteral(" 7"));
+    EXPECT_TRUE(form.Modified);
+    EXPECT_EQ(form.img->Picture(), Reference(form));
+}
+
+namespace {
+
+struct CloseQuestion
+{
+    bool modified;
+    int answer;
+    bool canClose;
+};
+
+class Closing : public CalibrationWindow, public ::testing::WithParamInterface<CloseQuestion>
+{
+};
+
+} // namespace
+
+TEST_P(Closing, UnsavedDataKeepsTheToolOpenOnYesAndCancel)
+{
+    const CloseQuestion& q = GetParam();
+    TForm1 form1;
+    TForm2 form2;
+    form1.SetCalibrationWindow(&form2);
+    form2.Modified = q.modified;
+    ui.answers = {q.answer};
+    bool CanClose = true;
+    form1.FormCloseQuery(CanClose);
+    EXPECT_EQ(CanClose, q.canClose);
+    EXPECT_EQ(ui.Texts(), q.modified ? QStringList({"Data modified! Save?"}) : QStringList());
+    if (q.modified) {
+        EXPECT_EQ(ui.boxes.constFirst().kind, BoxKind::YesNoCancel);
+    }
+    // Kept open, the calibration window comes up so the data can be saved.
+    EXPECT_EQ(form2.isVisible(), !q.canClose);
+    // Nothing is saved by the question itself.
+    EXPECT_EQ(QDir(ProgramDir).entryList({"*.sav"}, QDir::Files), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibration, Closing,
+                         ::testing::Values(CloseQuestion{false, IDYES, true},
+                                           CloseQuestion{true, IDYES, false}, CloseQuestion{true, IDNO, true},
+                                           CloseQuestion{true, IDCANCEL, false}));
+
+TEST_F(CalibrationWindow, SaveWritesEveryCellOfColumnsTwoToFiveAndClearsModified)
+{
+    TForm2 form;
+    form.Modified = true;
+    const QString path = SavPath(QStringLiteral("cal.sav"));
+    ui.fileAnswers = {path};
+    form.Save1->trigger();
+
+    ASSERT_EQ(ui.fileRequests.size(), 1);
+    const FileDialogRequest& request = ui.fileRequests.constFirst();
+    EXPECT_EQ(request.title, QStringLiteral("Save"));
+    EXPECT_EQ(request.filters, QStringList({"*.sav", "*.epr", "*.*"}));
+    EXPECT_EQ(request.defaultSuffix, QStringLiteral(".sav"));
+    EXPECT_EQ(request.directory, ProgramDir);
+    EXPECT_EQ(request.fileName, ProgramDir + ProgramName + QStringLiteral(".sav"));
+    EXPECT_TRUE(request.confirmOverwrite);
+
+    const QByteArray content = ReadFile(path);
+    QList<QByteArray> lines = content.split('\n');
+    ASSERT_EQ(lines.takeLast(), QByteArray()); // the last line ends with CR LF too
+    ASSERT_EQ(lines.size(), 60);
+    for (const QByteArray& line : lines)
+        EXPECT_TRUE(line.endsWith('\r'));
+    EXPECT_EQ(content.left(9), QByteArray("0.0\r\n\r\n\r\n"));
+    EXPECT_TRUE(content.endsWith("\r\n\r\n34.1\r\n1023\r\n1023\r\n1023\r\n"));
+    EXPECT_FALSE(form.Modified);
+    EXPECT_EQ(form.DataFileName, path);
+    EXPECT_TRUE(ui.boxes.isEmpty());
+}
+
+TEST_F(CalibrationWindow, SaveThenLoadGivesTheTextsBackWithColumnOneComputedAnew)
+{
+    TForm2 form;
+    SetRow(form, 2, {"1 .5 ", "45  ", "4   ", ""});
+    SetRow(form, 3, {"  .  ", "", "", "7   "});
+    const QString path = SavPath(QStringLiteral("round.sav"));
+    ui.fileAnswers = {path};
+    form.Save1Click();
+    QList<QStringList> saved;
+    for (int col = 2; col <= 5; ++col)
+        saved << Column(form, col);
+
+    form.Grid().Clear();
+    SetRow(form, 4, {"9", "9", "9", "9"});
+    form.Modified = true;
+    ui.fileAnswers = {path};
+    form.Load1->trigger();
+
+    const FileDialogRequest& request = ui.fileRequests.constLast();
+    EXPECT_EQ(request.title, QStringLiteral("Open"));
+    EXPECT_EQ(request.filters, QStringList({"*.sav", "*.*"}));
+    EXPECT_EQ(request.defaultSuffix, QStringLiteral(".sav"));
+    EXPECT_EQ(request.directory, ProgramDir);
+    EXPECT_EQ(request.fileName, path);
+    EXPECT_TRUE(request.mustExist);
+    for (int col = 2; col <= 5; ++col)
+        EXPECT_EQ(Column(form, col), saved[col - 2]) << col;
+    EXPECT_EQ(form.Grid().Cell(1, 2), QStringLiteral("45.0"));
+    EXPECT_EQ(form.Grid().Cell(1, 4), QString());
+    EXPECT_FALSE(form.Modified);
+    EXPECT_TRUE(ui.boxes.isEmpty());
+}
+
+namespace {
+
+struct LoadCase
+{
+    const char* name;
+    QByteArray content;
+    // Expected texts of cells (col, row) after loading into a grid whose columns 2..5 all hold "old".
+    std::vector<std::tuple<int, int, QString>> cells;
+};
+
+class Loading : public CalibrationWindow, public ::testing::WithParamInterface<LoadCase>
+{
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+} // namespace
+
+TEST_P(Loading, FillsCellsRowByRowUpToTheGridsSize)
+{
+    TForm2 form;
+    for (int row = 1; row <= 15; ++row)
+        SetRow(form, row, {"old", "old", "old", "old"});
+    const QString path = SavPath(QStringLiteral("in.sav"));
+    WriteFile(path, GetParam().content);
+    ui.fileAnswers = {path};
+    // A loaded text that does not convert fails the redraw after the load, not the load.
+    form.Load1->trigger();
+    for (const auto& [col, row, text] : GetParam().cells)
+        EXPECT_EQ(form.Grid().Cell(col, row), text) << col << "," << row;
+    EXPECT_FALSE(form.Modified);
+    EXPECT_EQ(form.DataFileName, path);
+}
+
+namespace {
+
+QByteArray Lines(int count, const char* ending = "\r\n")
+{
+    QByteArray content;
+    for (int i = 1; i <= count; ++i)
+        content += QByteArray::number(i) + ending;
+    return content;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Calibration, Loading,
+    ::testing::Values(
+        LoadCase{"two lines", "0.0\r\n5", {{2, 1, "0.0"}, {3, 1, "5"}, {4, 1, "old"}, {5, 15, "old"}}},
+        LoadCase{"longer than the grid", Lines(70), {{2, 1, "1"}, {5, 1, "4"}, {2, 2, "5"}, {5, 15, "60"}}},
+        LoadCase{
+            "LF alone does not end a line", "1\n2\r\n3\n", {{2, 1, "1\n2"}, {3, 1, "3\n"}, {4, 1, "old"}}},
+        LoadCase{"empty lines empty their cells",
+                 "\r\n\r\n7\r\n",
+                 {{2, 1, ""}, {3, 1, ""}, {4, 1, "7"}, {5, 1, "old"}}}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(CalibrationWindow, CancelledDialogsChangeNothing)
+{
+    TForm2 form;
+    form.Modified = true;
+    const QString name = form.DataFileName;
+    const QStringList before = Column(form, 2);
+    ui.fileAnswers = {std::nullopt, std::nullopt};
+    form.Save1Click();
+    form.Load1Click();
+    EXPECT_EQ(ui.fileRequests.size(), 2);
+    EXPECT_TRUE(form.Modified);
+    EXPECT_EQ(form.DataFileName, name);
+    EXPECT_EQ(Column(form, 2), before);
+    EXPECT_EQ(QDir(ProgramDir).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(CalibrationWindow, FailedLoadReportsAndKeepsModifiedButTakesTheName)
+{
+    TForm2 form;
+    form.Modified = true;
+    const QString missing = SavPath(QStringLiteral("gone.sav"));
+    ui.fileAnswers = {missing};
+    form.Load1->trigger();
+    EXPECT_EQ(ui.Texts(BoxKind::Error).size(), 1);
+    EXPECT_TRUE(form.Modified);
+    EXPECT_EQ(form.DataFileName, missing);
+    EXPECT_EQ(form.Grid().Cell(2, 15), QStringLiteral("34.1"));
+}
+
+// Save must not lose the old file or report a failure as success.
+TEST_F(CalibrationWindow, FailedSaveKeepsTheOldFileAndModified)
+{
+    TForm2 form;
+    form.Modified = true;
+    // A folder of that name stands where the file would go; its content is the "old file".
+    const QString blocked = SavPath(QStringLiteral("blocked.sav"));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    WriteFile(blocked + QStringLiteral("/old"), "old data\r\n");
+    const QString noFolder = SavPath(QStringLiteral("missing/x.sav"));
+    for (const QString& path : {blocked, noFolder}) {
+        ui.boxes.clear();
+        const QStringList entries = QDir(ProgramDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        ui.fileAnswers = {path};
+        form.Save1->trigger();
+        const QStringList errors = ui.Texts(BoxKind::Error);
+        ASSERT_EQ(errors.size(), 1) << path.toStdString();
+        EXPECT_FALSE(errors[0].isEmpty());
+        EXPECT_FALSE(errors[0].endsWith(QLatin1Char('.')));
+        EXPECT_TRUE(form.Modified);
+        EXPECT_EQ(QDir(ProgramDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
+    }
+    EXPECT_EQ(ReadFile(blocked + QStringLiteral("/old")), QByteArray("old data\r\n"));
+
+    // Closing the tool still asks.
+    ui.answers = {IDCANCEL};
+    bool CanClose = true;
+    form.CheckModified(CanClose);
+    EXPECT_FALSE(CanClose);
+}
+
+TEST_F(CalibrationWindow, GenerateTakesEachChannelsPointsFromTheGrid)
+{
+    TForm2 form;
+    SetRow(form, 1, {"0.0", "2", "", ""});
+    SetRow(form, 2, {"2", "61", "", ""});
+    SetRow(form, 3, {"4", "118", "", ""});
+    form.CalcCorrectionTable1->trigger();
+    const QString include = ProgramDir + QStringLiteral("corrtable1.inc");
+    EXPECT_EQ(ui.Texts(), QStringList({"File " + include + " created!", "Nothing to do for ADC2",
+                                       "Nothing to do for ADC3"}));
+    EXPECT_TRUE(QFile::exists(include));
+    EXPECT_TRUE(QFile::exists(ProgramDir + ProgramName + QStringLiteral("1.inc")));
+    EXPECT_EQ(form.Grid().Cell(1, 3), QStringLiteral("120.0"));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+// The image beside the grid: shows its bitmap, which the graph is drawn into. The bitmap
+// keeps the picture between redraws.
+class TGraphImage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TGraphImage(QWidget* parent = nullptr);
+
+    QImage& Picture() { return picture; }
+    // The bitmap sized to the image, blank until drawn on.
+    void FitPicture();
+
+signals:
+    void Resized();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QImage picture;
+};
