@@ -1,0 +1,61 @@
+// Resizing the calibration window redraws the graph at every step, so a redraw must stay well
+// under one frame (16 ms).
+#include "CalGrid.h"
+#include "Graph.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Every data row holds a current and three readings near the ideal line.
+CalGrid FullGrid(int rows)
+{
+    CalGrid grid(rows);
+    for (int row = 1; row <= grid.DataRows(); ++row) {
+        const double amps = 34.1 * (row - 1) / std::max(1, grid.DataRows() - 1);
+        grid.SetCell(CalGrid::CurrentColumn, row, QString::number(amps, 'f', 2));
+        for (int col = CalGrid::FirstReadingColumn; col <= CalGrid::LastReadingColumn; ++col) {
+            const int reading = static_cast<int>(amps * 30) + (row * col) % 7 - 3;
+            grid.SetCell(col, row, QString::number(std::max(0, reading)));
+        }
+    }
+    return grid;
+}
+
+void BM_DrawGraph(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    CalGrid grid = FullGrid(static_cast<int>(state.range(2)));
+    QImage bitmap(width, height, QImage::Format_RGB32);
+    CanvasState canvasState;
+    for (auto _ : state) {
+        GraphCanvas canvas(bitmap, canvasState);
+        DrawGraph(canvas, grid, true);
+        benchmark::DoNotOptimize(bitmap.constBits());
+    }
+}
+
+// The designed image, a full-HD window, both with the default 15 rows and with the largest grid.
+BENCHMARK(BM_DrawGraph)
+    ->ArgNames({"width", "height", "rows"})
+    ->Args({318, 403, 15})
+    ->Args({1920, 1080, 15})
+    ->Args({318, 403, 1000})
+    ->Args({1920, 1080, 1000})
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Fonts and their metrics need the GUI application.
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
