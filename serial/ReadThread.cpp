@@ -11,7 +11,7 @@
 
 namespace {
 
-// Between two looks at the port; keeps an idle (or unplugged) port far below 1% of a core.
+// Between two looks at the port; keeps an idle (or unplugged) port under 1% of a core.
 constexpr unsigned long IdlePassMs = 10;
 constexpr char HexDigits[] = "0123456789ABCDEF";
 constexpr std::uint8_t FirstPrintable = 32;
