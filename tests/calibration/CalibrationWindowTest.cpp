@@ -172,6 +172,12 @@ class Editing : public CalibrationWindow, public ::testing::WithParamInterface<E
 {
 };
 
+void PrintTo(const Edit& edit, std::ostream* os)
+{
+    *os << "cell " << edit.col << "," << edit.row << " typed '" << (edit.open ? edit.open : ' ') << edit.typed
+        << "'";
+}
+
 } // namespace
 
 TEST_P(Editing, TypingChangesOnlyTheCellClosingMarksModifiedAndRedraws)
@@ -241,6 +247,11 @@ struct Selection
 class Selecting : public CalibrationWindow, public ::testing::WithParamInterface<Selection>
 {
 };
+
+void PrintTo(const Selection& selection, std::ostream* os)
+{
+    *os << "column " << selection.col << " of " << selection.row.join(QLatin1Char('|')).toStdString();
+}
 
 } // namespace
 
