@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace meter;
+
 namespace {
 
 constexpr char kDefaultInfo[] = "VELMIRA PIC v1.0";

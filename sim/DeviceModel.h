@@ -7,6 +7,10 @@
 
 using SimFrame = std::array<std::uint8_t, 5>;
 
+// The meter's side of the protocol, kept apart from the tool's own definitions on purpose:
+// the virtual meter is an independent peer, so a wrong constant in the tool shows up in tests.
+namespace meter {
+
 inline constexpr std::uint8_t CmdInfo = 0x01;
 inline constexpr std::uint8_t CmdRestart = 0x02;
 inline constexpr std::uint8_t CmdRelay = 0x03;
@@ -30,6 +34,8 @@ inline constexpr int AdcWords = 5; // ADC0m, ADC0, ADC1, ADC2, ADC3
 inline constexpr std::uint16_t AdcMax = 1023;
 inline constexpr int CountsPerAmpere = 30;
 
+} // namespace meter
+
 // What the meter holds and reports. Field names follow the status record.
 struct TDeviceState
 {
@@ -44,9 +50,9 @@ struct TDeviceState
     std::uint8_t L1 = 0;
     std::uint8_t L2 = 0;
     std::uint8_t L3 = 0;
-    std::array<std::uint16_t, AdcWords> Adc{};
+    std::array<std::uint16_t, meter::AdcWords> Adc{};
     std::uint16_t ManualCount = 0; // the 10-bit count of the last manual current command
-    std::array<char, InfoReplyLength> Info{};
+    std::array<char, meter::InfoReplyLength> Info{};
 };
 
 // A demonstration meter with a few phases carrying current.

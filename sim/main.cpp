@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+using namespace meter;
+
 namespace {
 
 constexpr const char* kUsage =

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <thread>
 
+using namespace meter;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace meter;
+
 namespace {
 
 TEST(DeviceModelTest, AnswersWithTheLengthTheToolWaitsFor)

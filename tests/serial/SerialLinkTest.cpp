@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+using namespace meter;
+
 namespace {
 
 using namespace std::chrono_literals;
