@@ -1,5 +1,7 @@
 #include "Unitx.h"
 
+#include "SystemText.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -15,23 +17,6 @@ QString ProgramDir;
 namespace {
 
 constexpr int DelayPassMs = 100;
-
-bool WriteAll(int fd, const QByteArray& text)
-{
-    const char* data = text.constData();
-    qsizetype left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -61,7 +46,7 @@ void AppendToFile(const QByteArray& text, const QString& fileName)
         fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return; // missing directory, no rights, a directory of that name: left alone
-    if (!WriteAll(fd, text))
+    if (!WriteAllBytes(fd, text))
         MessageBeep();
     if (::close(fd) != 0)
         MessageBeep();

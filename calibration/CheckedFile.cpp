@@ -1,13 +1,13 @@
 #include "CheckedFile.h"
 
 #include "AppError.h"
+#include "SystemText.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -23,27 +23,12 @@ constexpr qsizetype ReadChunk = 65536;
     throw AppError(SystemErrorText(err));
 }
 
-void WriteAll(int fd, const QByteArray& text)
-{
-    const char* data = text.constData();
-    qsizetype left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(errno);
-        }
-        data += n;
-        left -= n;
-    }
-}
-
 // Writes and closes; the descriptor is closed on failure too, and the first error wins.
 void WriteAndClose(int fd, const QByteArray& text, bool sync)
 {
     try {
-        WriteAll(fd, text);
+        if (!WriteAllBytes(fd, text))
+            Fail(errno);
         if (sync && ::fsync(fd) != 0)
             Fail(errno);
     } catch (...) {
@@ -55,14 +40,6 @@ void WriteAndClose(int fd, const QByteArray& text, bool sync)
 }
 
 } // namespace
-
-QString SystemErrorText(int err)
-{
-    QString text = QString::fromStdString(std::generic_category().message(err));
-    while (!text.isEmpty() && (text.back().unicode() <= ' ' || text.back() == QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
 
 void ReplaceFileChecked(const QString& fileName, const QByteArray& text)
 {

@@ -3,12 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include "SystemText.h"
+
 // File writes whose failures must reach the technician instead of vanishing with a beep.
 // Every failure raises AppError with the system's text for the error (trailing blanks,
 // control characters and full stops removed).
-
-// The system's text for an errno value, trimmed as above.
-QString SystemErrorText(int err);
 
 // Deletes fileName when it exists and writes text as a new file, like WriteNewFile, but
 // checks every step.
