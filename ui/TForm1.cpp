@@ -5,6 +5,7 @@
 #include "Guard.h"
 #include "Settings.h"
 #include "TForm2.h"
+#include "ToolFont.h"
 #include "Unitx.h"
 
 #include <QAction>
@@ -31,6 +32,7 @@
 namespace {
 
 constexpr int ClientWidth = 434;
+constexpr int PanelFontPixels = 16;
 constexpr int PanelHeight = 217;
 constexpr int MemoHeight = 218;
 constexpr int StatusBarHeight = 19;
@@ -41,16 +43,6 @@ constexpr int TimerTickMs = 1000;
 
 const QByteArray MeasurementLogHeader =
     "Date       Time      Curr0m Curr0 Curr1 Curr2 Curr3 Relay Lm Mc Mcc Zo\r\n";
-
-QFont PanelFont()
-{
-    // fontconfig maps Courier New to a metric-compatible face (Liberation Mono) when installed.
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(16);
-    font.setBold(true);
-    return font;
-}
 
 template <typename Widget>
 Widget* Place(Widget* widget, int left, int top, int width = -1, int height = -1)
@@ -69,7 +61,7 @@ Widget* Place(Widget* widget, int left, int top, int width = -1, int height = -1
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Velmira"));
-    setFont(PanelFont());
+    setFont(CourierNewBold(PanelFontPixels));
     BuildMenu();
     BuildPanel();
     BuildStatusBar();

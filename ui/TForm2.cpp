@@ -1,5 +1,7 @@
 #include "TForm2.h"
 
+#include "ToolFont.h"
+
 #include "CalGridDelegate.h"
 #include "CalGridHeader.h"
 #include "CalGridModel.h"
@@ -37,14 +39,6 @@ constexpr int RowHeight = 24;
 constexpr int GridLineWidth = 1;
 constexpr int GridFontPixels = 16;
 
-QFont GridFont()
-{
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(GridFontPixels);
-    font.setBold(true);
-    return font;
-}
 
 } // namespace
 
@@ -121,7 +115,7 @@ void TForm2::BuildGrid()
     setCentralWidget(central);
 
     sg = new CalGridView(central);
-    sg->setFont(GridFont());
+    sg->setFont(CourierNewBold(GridFontPixels));
     sg->setFixedWidth(GridWidth);
     gridModel = new CalGridModel(grid, this);
 
