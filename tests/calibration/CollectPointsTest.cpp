@@ -2,6 +2,7 @@
 #include "CalGrid.h"
 #include "CalPoint.h"
 #include "GridPoints.h"
+#include "GridRows.h"
 #include "QtPrinters.h"
 
 #include <QStringList>
@@ -20,28 +21,6 @@ static void PrintTo(const TCalPoint& p, std::ostream* os)
 }
 
 namespace {
-
-// Columns 2 to 5 of one data row.
-struct Row
-{
-    const char* current;
-    const char* adc1 = "";
-    const char* adc2 = "";
-    const char* adc3 = "";
-};
-
-CalGrid GridOf(const std::vector<Row>& rows)
-{
-    CalGrid grid(static_cast<int>(rows.size()));
-    for (int r = 1; r <= grid.DataRows(); ++r) {
-        const Row& row = rows[r - 1];
-        grid.SetCell(2, r, QString::fromLatin1(row.current));
-        grid.SetCell(3, r, QString::fromLatin1(row.adc1));
-        grid.SetCell(4, r, QString::fromLatin1(row.adc2));
-        grid.SetCell(5, r, QString::fromLatin1(row.adc3));
-    }
-    return grid;
-}
 
 QStringList IdealColumn(const CalGrid& grid)
 {

@@ -3,6 +3,7 @@
 #include "CalGrid.h"
 #include "GraphScale.h"
 #include "GridPoints.h"
+#include "GridRows.h"
 #include "QtPrinters.h"
 
 #include <QFontInfo>
@@ -25,26 +26,6 @@ const QColor Grey(128, 128, 128);
 const QColor Fuchsia(255, 0, 255);
 const QColor Olive(128, 128, 0);
 const QColor Aqua(0, 255, 255);
-
-struct Row
-{
-    const char* current;
-    const char* adc1 = "";
-    const char* adc2 = "";
-    const char* adc3 = "";
-};
-
-CalGrid GridOf(const std::vector<Row>& rows)
-{
-    CalGrid grid(static_cast<int>(rows.size()));
-    for (int r = 1; r <= grid.DataRows(); ++r) {
-        grid.SetCell(2, r, QString::fromLatin1(rows[r - 1].current));
-        grid.SetCell(3, r, QString::fromLatin1(rows[r - 1].adc1));
-        grid.SetCell(4, r, QString::fromLatin1(rows[r - 1].adc2));
-        grid.SetCell(5, r, QString::fromLatin1(rows[r - 1].adc3));
-    }
-    return grid;
-}
 
 struct Drawing
 {
