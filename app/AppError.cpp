@@ -22,6 +22,11 @@ AppError AppError::InvalidOperation()
     return AppError(QStringLiteral("Invalid floating point operation"));
 }
 
+AppError AppError::Overflow()
+{
+    return AppError(QStringLiteral("Floating point overflow"));
+}
+
 AppError AppError::UnableToWrite(const QString& fileName)
 {
     return AppError(QStringLiteral("Unable to write to %1").arg(fileName));

@@ -16,5 +16,6 @@ public:
     static AppError InvalidInteger(const QString& text);
     static AppError DivisionByZero();
     static AppError InvalidOperation();
+    static AppError Overflow();
     static AppError UnableToWrite(const QString& fileName);
 };

@@ -33,7 +33,7 @@ double Slope(const TCalPoint& from, const TCalPoint& to)
     if (std::isnan(slope))
         throw AppError::InvalidOperation();
     if (std::isfinite(slope) && std::fabs(slope) > std::numeric_limits<double>::max())
-        throw AppError(QStringLiteral("Floating point overflow"));
+        throw AppError::Overflow();
     return static_cast<double>(slope);
 }
 

@@ -27,7 +27,7 @@ QString IdealReadingText(long double amps)
 double StoreDouble(long double value)
 {
     if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<double>::max())
-        throw AppError(QStringLiteral("Floating point overflow"));
+        throw AppError::Overflow();
     return static_cast<double>(value);
 }
 
