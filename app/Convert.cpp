@@ -17,9 +17,15 @@ locale_t CLocale()
     return locale;
 }
 
-bool IsBlank(QChar c) { return c.unicode() <= 32; }
+bool IsBlank(QChar c)
+{
+    return c.unicode() <= 32;
+}
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 bool IsHexDigit(char c)
 {
@@ -145,7 +151,8 @@ bool TryStrToInt(const QString& text, int& value)
     } else {
         signedValue = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
     }
-    if (signedValue < std::numeric_limits<int32_t>::min() || signedValue > std::numeric_limits<int32_t>::max())
+    if (signedValue < std::numeric_limits<int32_t>::min() ||
+        signedValue > std::numeric_limits<int32_t>::max())
         return false;
     value = static_cast<int>(signedValue);
     return true;

@@ -39,25 +39,29 @@ struct Latin1Arg
     QByteArray bytes;
     const char* c() const { return bytes.constData(); }
 };
-inline Latin1Arg Pass(const QString& s) { return {s.toLatin1()}; }
-inline Latin1Arg Pass(const char* s) { return {QByteArray(s)}; }
+inline Latin1Arg Pass(const QString& s)
+{
+    return {s.toLatin1()};
+}
+inline Latin1Arg Pass(const char* s)
+{
+    return {QByteArray(s)};
+}
 template <typename T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 struct ValueArg
 {
     T value;
     T c() const { return value; }
 };
 template <typename T>
-    requires std::is_arithmetic_v<T>
-ValueArg<T> Pass(T v)
+requires std::is_arithmetic_v<T> ValueArg<T> Pass(T v)
 {
     return {v};
 }
 } // namespace convert_detail
 
-template <typename... Args>
-QString Format(const char* format, const Args&... args)
+template <typename... Args> QString Format(const char* format, const Args&... args)
 {
     // The temporaries made by Pass() live until the end of this full expression.
     return FormatRaw(format, convert_detail::Pass(args).c()...);

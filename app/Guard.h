@@ -9,8 +9,7 @@ void ReportException(const std::exception& error);
 
 // Runs one window handler. An error raised inside ends that handler (and only it, also when
 // it ran inside another handler's wait) and is reported as above.
-template <typename Handler>
-void Guarded(Handler&& handler)
+template <typename Handler> void Guarded(Handler&& handler)
 {
     try {
         std::forward<Handler>(handler)();

@@ -13,7 +13,7 @@ std::optional<QString> RunFileDialog(const FileDialogRequest& request, QFileDial
     dialog.setAcceptMode(mode);
     dialog.setNameFilters(request.filters);
     dialog.setDefaultSuffix(request.defaultSuffix.startsWith(QLatin1Char('.')) ? request.defaultSuffix.mid(1)
-                                                                                  : request.defaultSuffix);
+                                                                               : request.defaultSuffix);
     dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     dialog.setWindowModality(Qt::ApplicationModal);

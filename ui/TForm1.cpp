@@ -44,8 +44,7 @@ constexpr int TimerTickMs = 1000;
 const QByteArray MeasurementLogHeader =
     "Date       Time      Curr0m Curr0 Curr1 Curr2 Curr3 Relay Lm Mc Mcc Zo\r\n";
 
-template <typename Widget>
-Widget* Place(Widget* widget, int left, int top, int width = -1, int height = -1)
+template <typename Widget> Widget* Place(Widget* widget, int left, int top, int width = -1, int height = -1)
 {
     if (width < 0) {
         widget->adjustSize();
@@ -142,16 +141,18 @@ void TForm1::BuildPanel()
     limit->setEnabled(false);
 
     QStyle* style = this->style();
-    BitBtn1 = Place(new QPushButton(style->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Send Data"), Panel1),
-                    257, 14, 160, 27);
-    BitBtn2 = Place(new QPushButton(style->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Get Data"), Panel1),
-                    257, 46, 160, 27);
+    BitBtn1 =
+        Place(new QPushButton(style->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Send Data"), Panel1),
+              257, 14, 160, 27);
+    BitBtn2 =
+        Place(new QPushButton(style->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Get Data"), Panel1),
+              257, 46, 160, 27);
     BitBtn3 = Place(
-        new QPushButton(style->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("Relay"), Panel1), 257,
-        78, 160, 27);
+        new QPushButton(style->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("Relay"), Panel1),
+        257, 78, 160, 27);
     BitBtn4 = Place(
-        new QPushButton(style->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Get Current"), Panel1), 257,
-        109, 160, 27);
+        new QPushButton(style->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Get Current"), Panel1),
+        257, 109, 160, 27);
 
     mc = Place(new QCheckBox(QStringLiteral("Manual Relay control"), Panel1), 16, 130, 225, 17);
     madc = Place(new QCheckBox(QStringLiteral("Manual Current value"), Panel1), 16, 160, 225, 17);

@@ -39,7 +39,6 @@ constexpr int RowHeight = 24;
 constexpr int GridLineWidth = 1;
 constexpr int GridFontPixels = 16;
 
-
 } // namespace
 
 TForm2::TForm2(QWidget* parent) : QMainWindow(parent), grid(GridLines)

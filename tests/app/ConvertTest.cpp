@@ -1,5 +1,5 @@
-#include "AppError.h"
 #include "Convert.h"
+#include "AppError.h"
 #include "Unitx.h"
 
 #include <clocale>
@@ -45,7 +45,8 @@ TEST(Convert, FloatsUseThePointWhateverTheLocale)
         const char* text;
         long double value;
     } cases[] = {
-        {"12.5", 12.5L}, {"  12.5  ", 12.5L}, {"-1", -1.0L}, {"0.75", 0.75L}, {"1e3", 1000.0L}, {".5", 0.5L}, {"5.", 5.0L},
+        {"12.5", 12.5L},  {"  12.5  ", 12.5L}, {"-1", -1.0L}, {"0.75", 0.75L},
+        {"1e3", 1000.0L}, {".5", 0.5L},        {"5.", 5.0L},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StrToFloat(QString::fromLatin1(c.text)), c.value) << c.text;
@@ -69,14 +70,22 @@ TEST(Convert, IntegersInDecimalAndHex)
         const char* text;
         int value;
     } cases[] = {
-        {"12", 12},          {" 12", 12},     {"-7", -7},    {"+7", 7},   {"$20", 32},
-        {"0x20", 32},        {"0X1f", 31},    {"$FFFFFFFF", -1}, {"2147483647", 2147483647},
+        {"12", 12},
+        {" 12", 12},
+        {"-7", -7},
+        {"+7", 7},
+        {"$20", 32},
+        {"0x20", 32},
+        {"0X1f", 31},
+        {"$FFFFFFFF", -1},
+        {"2147483647", 2147483647},
         {"-2147483648", -2147483647 - 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StrToInt(QString::fromLatin1(c.text)), c.value) << c.text;
 
-    for (const char* text : {"", " ", "12 ", "1 2", "12a", "true", "2147483648", "-2147483649", "$", "0x", "1.5"}) {
+    for (const char* text :
+         {"", " ", "12 ", "1 2", "12a", "true", "2147483648", "-2147483649", "$", "0x", "1.5"}) {
         EXPECT_EQ(MessageOf([&] { StrToInt(QString::fromLatin1(text)); }),
                   std::string("'") + text + "' is not a valid integer value")
             << text;
@@ -89,14 +98,16 @@ TEST(Convert, RoundingGoesToTheEvenNeighbour)
     {
         long double value;
         int rounded;
-    } cases[] = {{0.5L, 0}, {1.5L, 2}, {2.5L, 2}, {3.5L, 4}, {-0.5L, 0}, {-1.5L, -2}, {22.5L, 22}, {0.51L, 1}};
+    } cases[] = {{0.5L, 0},  {1.5L, 2},   {2.5L, 2},   {3.5L, 4},
+                 {-0.5L, 0}, {-1.5L, -2}, {22.5L, 22}, {0.51L, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(RoundToInt(c.value), c.rounded) << static_cast<double>(c.value);
 }
 
 TEST(Convert, UnrepresentableCountsAreInvalidOperations)
 {
-    for (long double v : {1e300L, -1e300L, 3e9L, static_cast<long double>(INFINITY), static_cast<long double>(NAN)})
+    for (long double v :
+         {1e300L, -1e300L, 3e9L, static_cast<long double>(INFINITY), static_cast<long double>(NAN)})
         EXPECT_EQ(MessageOf([&] { RoundToInt(v); }), "Invalid floating point operation");
 }
 

@@ -1,7 +1,7 @@
-#include "AppError.h"
 #include "IniFile.h"
-#include "Settings.h"
+#include "AppError.h"
 #include "EventLog.h"
+#include "Settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -42,8 +42,8 @@ TEST_F(IniFixture, IntegerForms)
         const char* value;
         int expected;
     } cases[] = {
-        {"12", 12}, {" 12", 12}, {"-3", -3}, {"$20", 32}, {"0x20", 32}, {"0", 0},
-        {"", 5},    {"true", 5}, {"false", 5}, {"12abc", 5}, {"1.5", 5}, {"99999999999", 5},
+        {"12", 12}, {" 12", 12}, {"-3", -3},   {"$20", 32},  {"0x20", 32}, {"0", 0},
+        {"", 5},    {"true", 5}, {"false", 5}, {"12abc", 5}, {"1.5", 5},   {"99999999999", 5},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadInt(c.value), c.expected) << c.value;
@@ -55,10 +55,12 @@ TEST_F(IniFixture, BooleansAreIntegers)
     {
         const char* value;
         bool expected;
-    } cases[] = {{"0", false}, {"1", true}, {"-1", true}, {"no", true}, {"false", true}, {"off", true}, {"", true}};
+    } cases[] = {{"0", false},    {"1", true},   {"-1", true}, {"no", true},
+                 {"false", true}, {"off", true}, {"", true}};
     for (const Case& c : cases) {
         Write("[init]\r\nAutoOpen=" + QByteArray(c.value) + "\r\n");
-        EXPECT_EQ(IniFile(path).ReadBool(QStringLiteral("init"), QStringLiteral("AutoOpen"), true), c.expected)
+        EXPECT_EQ(IniFile(path).ReadBool(QStringLiteral("init"), QStringLiteral("AutoOpen"), true),
+                  c.expected)
             << c.value;
     }
 }
@@ -98,7 +100,9 @@ TEST_F(IniFixture, WritingReplacesTheKeyInPlace)
 {
     Write("; comment\r\n[init]\r\nport=COM2\r\nTimer=5\r\nbaud=9600\r\n[other]\r\nTimer=1\r\n");
     IniFile(path).WriteInteger(QStringLiteral("init"), QStringLiteral("timer"), 10);
-    EXPECT_EQ(Content(), QByteArray("; comment\r\n[init]\r\nport=COM2\r\ntimer=10\r\nbaud=9600\r\n[other]\r\nTimer=1\r\n"));
+    EXPECT_EQ(
+        Content(),
+        QByteArray("; comment\r\n[init]\r\nport=COM2\r\ntimer=10\r\nbaud=9600\r\n[other]\r\nTimer=1\r\n"));
     EXPECT_EQ(IniFile(path).ReadInteger(QStringLiteral("init"), QStringLiteral("Timer"), 5), 10);
 }
 
@@ -155,7 +159,8 @@ TEST_F(StartSettings, DefaultsWithoutAFile)
 
 TEST_F(StartSettings, ValuesFromTheFile)
 {
-    Write("[init]\r\nAutoOpen=0\r\nLogLines=0x20\r\nGridLines=3\r\nTimer=-4\r\nport=\\\\.\\com3\r\nbaud=$2580\r\n");
+    Write("[init]\r\nAutoOpen=0\r\nLogLines=0x20\r\nGridLines=3\r\nTimer=-4\r\nport=\\\\.\\com3\r\nbaud=$"
+          "2580\r\n");
     ReadStartSettings();
     EXPECT_FALSE(AutoOpen);
     EXPECT_EQ(LogLines, 32);

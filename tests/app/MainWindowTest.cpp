@@ -69,18 +69,23 @@ TEST_F(MainWindow, StartsWithItsCaptionAndUnknownValues)
 
 TEST_F(MainWindow, MeasurementLogGetsItsHeaderOnce)
 {
-    { TForm1 first; }
+    {
+        TForm1 first;
+    }
     QFile cur(CurFile());
     ASSERT_TRUE(cur.open(QIODevice::ReadOnly));
     const QByteArray header = cur.readAll();
-    EXPECT_EQ(header, QByteArray("Date       Time      Curr0m Curr0 Curr1 Curr2 Curr3 Relay Lm Mc Mcc Zo\r\n"));
+    EXPECT_EQ(header,
+              QByteArray("Date       Time      Curr0m Curr0 Curr1 Curr2 Curr3 Relay Lm Mc Mcc Zo\r\n"));
     EXPECT_EQ(header.size(), 72);
     cur.close();
 
     ASSERT_TRUE(cur.open(QIODevice::Append));
     cur.write("measurement\r\n");
     cur.close();
-    { TForm1 second; }
+    {
+        TForm1 second;
+    }
     ASSERT_TRUE(cur.open(QIODevice::ReadOnly));
     EXPECT_EQ(cur.readAll(), header + "measurement\r\n");
 }
@@ -122,7 +127,8 @@ TEST(RealMessageBox, EscapeOnTheThreeButtonQuestionIsCancel)
         if (QWidget* box = QApplication::activeModalWidget())
             QTest::keyClick(box, Qt::Key_Escape);
     });
-    EXPECT_EQ(boxes.MessageBox(BoxKind::YesNoCancel, QStringLiteral("Question"), QStringLiteral("Data modified! Save?")),
+    EXPECT_EQ(boxes.MessageBox(BoxKind::YesNoCancel, QStringLiteral("Question"),
+                               QStringLiteral("Data modified! Save?")),
               IDCANCEL);
 }
 

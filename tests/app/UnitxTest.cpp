@@ -1,5 +1,5 @@
-#include "RecordingUserInterface.h"
 #include "Unitx.h"
+#include "RecordingUserInterface.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -20,7 +20,7 @@ public:
         QString text;
     };
 
-    RecordingUserInterface();  // installs itself
+    RecordingUserInterface();           // installs itself
     ~RecordingUserInterface() override; // restores the silent default
 
     int MessageBox(BoxKind kind, const QString& caption, const QString& text) override;
