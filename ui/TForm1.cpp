@@ -167,6 +167,8 @@ void TForm1::BuildPanel()
     m = new QPlainTextEdit(central);
     m->setPlainText(QStringLiteral("m"));
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The log mirrors the event log line by line; typing into it would break that.
+    m->setReadOnly(true);
     m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(m, 1);

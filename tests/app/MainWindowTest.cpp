@@ -150,3 +150,16 @@ TEST(TopLevelErrorReport, AnErrorEndsTheHandlerAndIsShown)
     Guarded([] { throw AppError::DivisionByZero(); });
     EXPECT_EQ(ui.Texts(BoxKind::Error).last(), QStringLiteral("Floating point division by zero"));
 }
+
+TEST_F(MainWindow, TheLogCannotBeTypedInto)
+{
+    TForm1 form;
+    AddLog(QStringLiteral("COM port opened"));
+    form.show();
+    form.m->setFocus();
+    QTest::keyClicks(form.m, QStringLiteral("x"));
+    QTest::keyClick(form.m, Qt::Key_Return);
+    EXPECT_EQ(form.m->toPlainText(), QStringLiteral("COM port opened"));
+    AddLog(QStringLiteral("COM port closed"));
+    EXPECT_EQ(form.m->toPlainText(), QStringLiteral("COM port closed\nCOM port opened"));
+}
