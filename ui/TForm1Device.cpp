@@ -94,7 +94,16 @@ void TForm1::ConnectDeviceHandlers()
     connect(madc, &QCheckBox::toggled, this, [this] { Guarded([this] { madcClick(); }); });
     connect(ml, &QCheckBox::toggled, this, [this] { Guarded([this] { mlClick(); }); });
 
-    connect(Timer1, &QTimer::timeout, this, [this] { Guarded([this] { Timer1Timer(); }); });
+    // Queued: a QTimer never fires again while its own handler runs, but the countdown must go on
+    // inside a poll's reply wait (and TimerBusy must see those ticks). A tick still queued when
+    // polling was switched off is dropped.
+    connect(
+        Timer1, &QTimer::timeout, this,
+        [this] {
+            if (Timer1->isActive())
+                Guarded([this] { Timer1Timer(); });
+        },
+        Qt::QueuedConnection);
 }
 
 bool TForm1::GetStatus(bool verbose)

@@ -420,6 +420,41 @@ TEST_F(DeviceOnLine, SilentDeviceWhilePollingLogsTheErrorAndTicksStartNoSecondPo
     EXPECT_EQ(form->StatusPanel(0), QStringLiteral(" 1"));
 }
 
+// The running timer, sped up: its ticks go on inside a poll's 2 s wait for a silent meter, count
+// down towards the next poll and, once they reach it, are skipped instead of nesting a poll.
+TEST_F(DeviceOnLine, RunningTimerTicksInsideAPollsReplyWait)
+{
+    struct Case
+    {
+        int interval;
+        int leastTicksWhenPollEnds;
+    } cases[] = {{1000, 1}, {2, 0}};
+    for (const Case& c : cases) {
+        form = std::make_unique<TForm1>();
+        TheEventLog().Clear();
+        device.ClearFrames();
+        device.SetFault(ReplyFault::Silent);
+        TimerInterval = c.interval;
+        form->Timer1->setInterval(20);
+        int ticksWhenPollEnded = -1;
+        const auto connection =
+            QObject::connect(&TheEventLog(), &EventLog::lineAdded, form.get(), [&](const QString& line, int) {
+                if (line == QStringLiteral("GetCurrent error!") && ticksWhenPollEnded < 0) {
+                    ticksWhenPollEnded = form->TimerTicks;
+                    form->Timer1->stop();
+                }
+            });
+        form->Enabletimer1->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticksWhenPollEnded >= 0; }, 10000)) << c.interval;
+        QObject::disconnect(connection);
+        EXPECT_GE(ticksWhenPollEnded, c.leastTicksWhenPollEnds) << c.interval;
+        EXPECT_EQ(Frames(), QStringList{StatusRequest}) << c.interval;
+        EXPECT_EQ(Log(), QStringList{QStringLiteral("GetCurrent error!")}) << c.interval;
+        EXPECT_FALSE(form->TimerBusy) << c.interval;
+    }
+    EXPECT_TRUE(ui.boxes.isEmpty());
+}
+
 TEST_F(DeviceOnLine, PollDuringACommandIsRefusedAndTheCommandCompletes)
 {
     TimerInterval = 1;
