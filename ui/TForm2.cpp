@@ -164,6 +164,9 @@ void TForm2::BuildGrid()
     sg->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                         QAbstractItemView::EditKeyPressed);
     sg->setCornerButtonEnabled(false);
+    // Like a string grid, the grid starts on its first editable cell, so keys work before any
+    // click. Placed before the move check: this is no move.
+    sg->setCurrentIndex(gridModel->IndexOf(CalGrid::CurrentColumn, 1));
     QStyleOptionViewItem option;
     option.initFrom(sg);
     gridLineColor = QColor::fromRgba(

@@ -224,6 +224,23 @@ INSTANTIATE_TEST_SUITE_P(Calibration, Editing,
                                            Edit{3, 15, '9', "9", Qt::Key_Escape, "1023", "1023.0"}),
                          [](const auto& info) { return std::to_string(info.index); });
 
+// The technician can type and move with the keys at once, without first clicking a cell.
+TEST_F(CalibrationWindow, KeysStartOnTheFirstReferenceCurrent)
+{
+    TForm2 form;
+    Show(form);
+    EXPECT_EQ(form.sg->currentIndex(), Index(form, 2, 1));
+    QTest::keyClick(form.sg, Qt::Key_Down);
+    EXPECT_EQ(form.sg->currentIndex(), Index(form, 2, 2));
+    QTest::keyClick(form.sg, '7');
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(form.Grid().Cell(2, 2), QStringLiteral("7 .  "));
+    EXPECT_TRUE(form.Modified);
+}
+
 TEST_F(CalibrationWindow, ColumnsZeroAndOneCannotBeEdited)
 {
     TForm2 form;
