@@ -1,6 +1,9 @@
 #include "DeviceCommands.h"
 
+#include "AppError.h"
 #include "Convert.h"
+
+#include <cstdint>
 
 namespace {
 
@@ -22,8 +25,13 @@ std::uint8_t Bit(bool value)
 int ManualCurrentCount(const QString& text)
 {
     const long double amperes = StrToFloat(TrimBlanks(text));
-    // RoundToInt refuses what has no integer value instead of converting it undefined.
-    return RoundToInt(amperes * CountsPerAmpere) & AdcMask;
+    // Any count a 64-bit integer holds goes out as its low 10 bits; beyond that, and for inf or nan,
+    // there is no integer to cut, so the command stops instead of converting it undefined.
+    const long double count = RoundHalfEven(amperes * CountsPerAmpere);
+    constexpr long double CountLimit = 0x1p63L;
+    if (!(count >= -CountLimit && count < CountLimit))
+        throw AppError::InvalidOperation();
+    return static_cast<int>(static_cast<std::int64_t>(count) & AdcMask);
 }
 
 QByteArray StatusFrame()

@@ -59,6 +59,8 @@ TEST(DeviceManualCurrent, AmperesBecomeTheTenBitCountInTheFrame)
         {" 12.5 ", 375, Bytes({0x06, 0x01, 0x01, 0x77})}, // blanks around are dropped
         {"\t0\r\n", 0, Bytes({0x06, 0x01, 0x00, 0x00})},
         {"1e1", 300, Bytes({0x06, 0x01, 0x01, 0x2C})},
+        {"71582789", 22, Bytes({0x06, 0x01, 0x00, 0x16})},             // 2147483670: past 32 bits, still cut
+        {"307445734561825860", 1016, Bytes({0x06, 0x01, 0x03, 0xF8})}, // count 2^63 - 8: 64 bits hold it
     };
     for (const Case& c : cases) {
         const int count = ManualCurrentCount(QString::fromLatin1(c.text));
@@ -84,8 +86,8 @@ TEST(DeviceManualCurrent, TextsThatAreNoCountRaiseTheirMessage)
         {"inf", "Invalid floating point operation"},
         {"-inf", "Invalid floating point operation"},
         {"nan", "Invalid floating point operation"},
-        {"1e5000", "Invalid floating point operation"},   // beyond even long double
-        {"71582789", "Invalid floating point operation"}, // count just past 32 bits
+        {"1e5000", "Invalid floating point operation"},             // beyond even long double
+        {"307445734561825861", "Invalid floating point operation"}, // count 2^63 + 22: no integer
     };
     for (const Case& c : cases)
         EXPECT_EQ(ErrorOf([&] { ManualCurrentCount(QString::fromLatin1(c.text)); }), c.message) << c.text;
