@@ -11,7 +11,14 @@ std::optional<QString> RunFileDialog(const FileDialogRequest& request, QFileDial
 {
     QFileDialog dialog(QApplication::activeWindow(), request.title, request.directory);
     dialog.setAcceptMode(mode);
-    dialog.setNameFilters(request.filters);
+    // Each filter shows as its own text; "*.*" means every file, as the technician knows it,
+    // also the names without a dot.
+    QStringList filters;
+    for (const QString& filter : request.filters)
+        filters << filter + QStringLiteral(" (") +
+                       (filter == QLatin1String("*.*") ? QStringLiteral("*") : filter) + QLatin1Char(')');
+    dialog.setNameFilters(filters);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setDefaultSuffix(request.defaultSuffix.startsWith(QLatin1Char('.')) ? request.defaultSuffix.mid(1)
                                                                                : request.defaultSuffix);
     dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

@@ -10,7 +10,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -162,4 +164,43 @@ TEST_F(MainWindow, TheLogCannotBeTypedInto)
     EXPECT_EQ(form.m->toPlainText(), QStringLiteral("COM port opened"));
     AddLog(QStringLiteral("COM port closed"));
     EXPECT_EQ(form.m->toPlainText(), QStringLiteral("COM port closed\nCOM port opened"));
+}
+
+TEST(RealFileDialog, CarriesTheRequestAndEveryFileFilterMeansEveryFile)
+{
+    QtUserInterface dialogs;
+    QTemporaryDir dir;
+    FileDialogRequest request;
+    request.title = QStringLiteral("Save");
+    request.filters = {QStringLiteral("*.sav"), QStringLiteral("*.epr"), QStringLiteral("*.*")};
+    request.defaultSuffix = QStringLiteral(".sav");
+    request.directory = dir.path();
+    request.confirmOverwrite = true;
+
+    struct Seen
+    {
+        QString title, suffix, directory;
+        QStringList filters;
+        bool detailsHidden = false, confirms = false;
+    } seen;
+    QTimer::singleShot(50, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = {dialog->windowTitle(),
+                dialog->defaultSuffix(),
+                dialog->directory().absolutePath(),
+                dialog->nameFilters(),
+                dialog->testOption(QFileDialog::HideNameFilterDetails),
+                !dialog->testOption(QFileDialog::DontConfirmOverwrite)};
+        dialog->reject();
+    });
+    EXPECT_EQ(dialogs.SaveFileName(request), std::nullopt);
+    EXPECT_EQ(seen.title, QStringLiteral("Save"));
+    EXPECT_EQ(seen.suffix, QStringLiteral("sav"));
+    EXPECT_EQ(seen.directory, QDir(dir.path()).absolutePath());
+    // Shown as "*.sav", "*.epr", "*.*"; "*.*" also lists names without a dot.
+    EXPECT_EQ(seen.filters, (QStringList{"*.sav (*.sav)", "*.epr (*.epr)", "*.* (*)"}));
+    EXPECT_TRUE(seen.detailsHidden);
+    EXPECT_TRUE(seen.confirms);
 }
