@@ -1,5 +1,6 @@
 #include "Convert.h"
 #include "AppError.h"
+#include "ErrorOf.h"
 #include "Unitx.h"
 
 #include <clocale>
@@ -24,16 +25,6 @@ private:
     bool available_ = false;
 };
 
-std::string MessageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 } // namespace
 
 TEST(Convert, FloatsUseThePointWhateverTheLocale)
@@ -57,7 +48,7 @@ TEST(Convert, FloatsUseThePointWhateverTheLocale)
 TEST(Convert, NonNumbersRaiseTheFloatMessage)
 {
     for (const char* text : {"12,5", "?", "", "1 2", "1e", "0x10", "12.5A", "."}) {
-        EXPECT_EQ(MessageOf([&] { StrToFloat(QString::fromLatin1(text)); }),
+        EXPECT_EQ(ErrorOf([&] { StrToFloat(QString::fromLatin1(text)); }),
                   std::string("'") + text + "' is not a valid floating point value")
             << text;
     }
@@ -86,7 +77,7 @@ TEST(Convert, IntegersInDecimalAndHex)
 
     for (const char* text :
          {"", " ", "12 ", "1 2", "12a", "true", "2147483648", "-2147483649", "$", "0x", "1.5"}) {
-        EXPECT_EQ(MessageOf([&] { StrToInt(QString::fromLatin1(text)); }),
+        EXPECT_EQ(ErrorOf([&] { StrToInt(QString::fromLatin1(text)); }),
                   std::string("'") + text + "' is not a valid integer value")
             << text;
     }
@@ -108,7 +99,7 @@ TEST(Convert, UnrepresentableCountsAreInvalidOperations)
 {
     for (long double v :
          {1e300L, -1e300L, 3e9L, static_cast<long double>(INFINITY), static_cast<long double>(NAN)})
-        EXPECT_EQ(MessageOf([&] { RoundToInt(v); }), "Invalid floating point operation");
+        EXPECT_EQ(ErrorOf([&] { RoundToInt(v); }), "Invalid floating point operation");
 }
 
 TEST(Convert, FormatsOfTheLogAndTheFiles)

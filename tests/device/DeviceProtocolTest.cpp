@@ -1,6 +1,7 @@
 #include "AppError.h"
 #include "DeviceCommands.h"
 #include "DeviceDisplay.h"
+#include "ErrorOf.h"
 #include "QStringPrinter.h"
 #include "TDeviceCurrent.h"
 #include "TDeviceStatus.h"
@@ -21,16 +22,6 @@ QByteArray Bytes(std::initializer_list<int> bytes)
     for (int b : bytes)
         out.append(static_cast<char>(b));
     return out;
-}
-
-std::string ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 QByteArray StatusReply(std::initializer_list<std::pair<int, int>> bytesAt, int size = 23)

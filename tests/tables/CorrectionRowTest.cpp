@@ -1,6 +1,7 @@
 #include "CorrectionRow.h"
 #include "AppError.h"
 #include "CorrectionExamples.h"
+#include "ErrorOf.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,6 @@
 #include <vector>
 
 namespace {
-
-std::string ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 std::vector<int> Entries(const CorrectionRow& row)
 {

@@ -1,5 +1,6 @@
 #include "SavFile.h"
 #include "AppError.h"
+#include "ErrorOf.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,16 +28,6 @@ void PutFile(const QString& name, const QByteArray& content)
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_EQ(f.write(content), content.size());
-}
-
-std::string ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 // Columns 2..5 of a fresh grid of 15 rows: "0.0" at the top, the full-scale row at the bottom.
