@@ -69,9 +69,12 @@ void CalGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
         if (!committed && editIndex.isValid())
             model()->setData(editIndex, editor->property(CalGridDelegate::OriginalTextProperty),
                              Qt::EditRole);
-        if (editIndex.isValid())
-            emit EditEnded(editIndex);
+        const bool taken = !editIndex.isValid() || !editEnded || editEnded(editIndex);
         closingEditor = false;
+        // A failed hand-over stops on its cell, as it would had the move never begun.
+        if (!taken &&
+            (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem))
+            hint = QAbstractItemDelegate::NoHint;
     }
     QTableView::closeEditor(editor, hint);
 }

@@ -12,18 +12,18 @@ class CalGridView : public QTableView
 public:
     // False keeps the current cell where it is.
     using BeforeCurrentMove = std::function<bool(const QModelIndex& index)>;
+    // Called once the editor has closed; the cell holds its final text (the old one when
+    // cancelled). False when taking the edit over failed: Tab then does not go on editing.
+    using EditEnded = std::function<bool(const QModelIndex& index)>;
 
     explicit CalGridView(QWidget* parent = nullptr);
 
     void setModel(QAbstractItemModel* model) override;
     void SetBeforeCurrentMove(BeforeCurrentMove check) { beforeCurrentMove = std::move(check); }
+    void SetEditEnded(EditEnded handler) { editEnded = std::move(handler); }
 
     // True while the in-place editor is open, not once it is closing.
     bool InEditorMode() const { return state() == EditingState && !closingEditor; }
-
-signals:
-    // The editor has closed; the cell holds its final text (the old one when cancelled).
-    void EditEnded(const QModelIndex& index);
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -32,6 +32,7 @@ protected:
 
 private:
     BeforeCurrentMove beforeCurrentMove;
+    EditEnded editEnded;
     bool editorOpen = false;
     bool closingEditor = false;
     bool committed = false;

@@ -305,7 +305,7 @@ void TForm1::FormCloseQuery(bool& CanClose)
 void TForm1::closeEvent(QCloseEvent* event)
 {
     bool CanClose = true;
-    Guarded([&] { FormCloseQuery(CanClose); });
+    GuardedInsideWidget([&] { FormCloseQuery(CanClose); });
     if (!CanClose) {
         event->ignore();
         return;
@@ -317,7 +317,8 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 bool TForm1::event(QEvent* event)
 {
+    // The opening's boxes must not open inside the activation itself: they run right after it.
     if (event->type() == QEvent::WindowActivate)
-        Guarded([this] { FormActivate(); });
+        QTimer::singleShot(0, this, [this] { Guarded([this] { FormActivate(); }); });
     return QMainWindow::event(event);
 }

@@ -91,8 +91,8 @@ void TForm1::ConnectDeviceHandlers()
 
     // toggled, not clicked: the boxes must also follow a state that ShowStatus sets, and only
     // when it changes.
-    connect(madc, &QCheckBox::toggled, this, [this] { Guarded([this] { madcClick(); }); });
-    connect(ml, &QCheckBox::toggled, this, [this] { Guarded([this] { mlClick(); }); });
+    connect(madc, &QCheckBox::toggled, this, [this] { GuardedInsideWidget([this] { madcClick(); }); });
+    connect(ml, &QCheckBox::toggled, this, [this] { GuardedInsideWidget([this] { mlClick(); }); });
 
     // Queued: a QTimer never fires again while its own handler runs, but the countdown must go on
     // inside a poll's reply wait (and TimerBusy must see those ticks). A tick still queued when

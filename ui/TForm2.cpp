@@ -145,7 +145,7 @@ void TForm2::BuildGrid()
             const int col = CalGridModel::GridColumn(index);
             const int row = CalGridModel::GridRow(index);
             grid.SetCell(col, row, text);
-            Guarded([&] { sgSetEditText(col, row, text); });
+            GuardedInsideWidget([&] { sgSetEditText(col, row, text); });
         },
         sg));
 
@@ -177,21 +177,19 @@ void TForm2::BuildGrid()
 
     sg->SetBeforeCurrentMove([this](const QModelIndex& index) {
         bool CanSelect = true;
-        bool done = false;
-        Guarded([&] {
-            sgSelectCell(CalGridModel::GridColumn(index), CalGridModel::GridRow(index), CanSelect);
-            done = true;
-        });
+        // A reading that cannot be read keeps the current cell where it is.
+        const bool done = GuardedInsideWidget(
+            [&] { sgSelectCell(CalGridModel::GridColumn(index), CalGridModel::GridRow(index), CanSelect); });
         return done && CanSelect;
     });
-    connect(sg, &CalGridView::EditEnded, this, [this](const QModelIndex& index) {
+    sg->SetEditEnded([this](const QModelIndex& index) {
         const int col = CalGridModel::GridColumn(index);
         const int row = CalGridModel::GridRow(index);
-        Guarded([&] { sgSetEditText(col, row, grid.Cell(col, row)); });
+        return GuardedInsideWidget([&] { sgSetEditText(col, row, grid.Cell(col, row)); });
     });
 
     img = new TGraphImage(central);
-    connect(img, &TGraphImage::Resized, this, [this] { Guarded([this] { FormResize(); }); });
+    connect(img, &TGraphImage::Resized, this, [this] { GuardedInsideWidget([this] { FormResize(); }); });
 
     layout->addWidget(sg);
     layout->addWidget(img, 1);

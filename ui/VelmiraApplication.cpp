@@ -28,7 +28,8 @@ bool VelmiraApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        ReportException(error);
+        // Whatever was being handled is half-way; the box opens once it is over.
+        ReportExceptionLater(error);
         return true;
     }
 }

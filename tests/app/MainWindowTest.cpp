@@ -147,6 +147,9 @@ TEST(TopLevelErrorReport, AnErrorEndsTheHandlerAndIsShown)
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_FALSE(after);
+    // The box waits until the button has finished its click.
+    EXPECT_TRUE(ui.boxes.isEmpty());
+    QApplication::processEvents();
     EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{QStringLiteral("'1 2' is not a valid integer value")});
 
     Guarded([] { throw AppError::DivisionByZero(); });

@@ -317,6 +317,9 @@ TEST_F(CalibrationWindow, UnreadableReadingKeepsTheCurrentCellAndReports)
     ui.boxes.clear(); // the first showing's redraw fails on the cell as well
     const QImage before = form.img->Picture();
     form.sg->setCurrentIndex(Index(form, 3, 1));
+    // The box opens once the grid has finished turning the move down.
+    EXPECT_TRUE(ui.boxes.isEmpty());
+    QApplication::processEvents();
     EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList({"'1 2' is not a valid integer value"}));
     EXPECT_EQ(form.sg->currentIndex(), Index(form, 2, 1));
     EXPECT_EQ(form.img->Picture(), before);

@@ -484,6 +484,8 @@ TEST_F(DeviceOnLine, PortOpensAtFirstActivationOnlyAndFromTheMenu)
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(form.get(), &activate);
     QApplication::sendEvent(form.get(), &activate);
+    // The opening runs right after the activation.
+    QApplication::processEvents();
     EXPECT_EQ(Log().count(QStringLiteral("COM port opened")), 1);
     EXPECT_TRUE(form->Link().portOpen());
 

@@ -1,0 +1,255 @@
+// Error boxes that open while the technician works in the calibration grid, through the real
+// boxes: the program lives on, the grid keeps what was typed, and unsaved data is still asked
+// about when the tool closes.
+#include "CalGrid.h"
+#include "CalGridView.h"
+#include "RealBoxes.h"
+#include "Settings.h"
+#include "TForm1.h"
+#include "TForm2.h"
+#include "Unitx.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString BadReading = QStringLiteral("'1 2' is not a valid integer value");
+
+// The two windows as the program makes them, in a fresh program directory without a port.
+class CalibrationBoxes : public ::testing::Test
+{
+public:
+    QTemporaryDir dir;
+    QString savedDir = ProgramDir;
+    std::unique_ptr<TForm1> main;
+    std::unique_ptr<TForm2> graph;
+
+    void SetUp() override
+    {
+        ProgramDir = dir.path() + QLatin1Char('/');
+        GridLines = DefaultGridLines;
+        QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[init]\r\nAutoOpen=0\r\nport=" + dir.filePath(QStringLiteral("no-port")).toLocal8Bit() +
+                  "\r\n");
+        ini.close();
+        main = std::make_unique<TForm1>();
+        graph = std::make_unique<TForm2>();
+        main->SetCalibrationWindow(graph.get());
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        main->graph1->trigger();
+        graph->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(graph.get()));
+        graph->sg->setFocus();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        if (graph)
+            graph->Modified = false;
+        main.reset();
+        graph.reset();
+        ProgramDir = savedDir;
+    }
+
+    QRect CellRect(int col, int row) const
+    {
+        return graph->sg->visualRect(graph->sg->model()->index(row - 1, col - 1));
+    }
+    void ClickCell(int col, int row)
+    {
+        QTest::mouseClick(graph->sg->viewport(), Qt::LeftButton, {}, CellRect(col, row).center());
+    }
+    static QWidget* Focus() { return QApplication::focusWidget(); }
+    // Starts an edit of a cell with a typed character, as the technician does.
+    void ActivateGraph()
+    {
+        if (!graph->isActiveWindow()) {
+            graph->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(graph.get()));
+        }
+    }
+    void StartEdit(int col, int row, char first)
+    {
+        ActivateGraph();
+        ClickCell(col, row);
+        QTest::keyClick(graph->sg, first);
+        ASSERT_NE(qobject_cast<QLineEdit*>(Focus()), nullptr);
+    }
+    QString Cell(int col, int row) const { return graph->Grid().Cell(col, row); }
+
+    // Closing the main window with unsaved calibration data asks first; Cancel keeps the tool.
+    void ExpectCloseStillAsks(RealBoxes& boxes)
+    {
+        const int before = boxes.seen.size();
+        boxes.Answer(QMessageBox::Cancel);
+        main->close();
+        ASSERT_TRUE(boxes.WaitForBoxes(before + 1));
+        EXPECT_EQ(boxes.seen.last().text, QStringLiteral("Data modified! Save?"));
+        EXPECT_TRUE(main->isVisible());
+    }
+};
+
+// How an edit of the reading "1 2" ends.
+struct EditEnd
+{
+    const char* name;
+    std::function<void(CalibrationBoxes&, TForm2&)> end;
+};
+
+class EndingAnEdit : public CalibrationBoxes, public ::testing::WithParamInterface<EditEnd>
+{
+};
+
+void PrintTo(const EditEnd& end, std::ostream* os)
+{
+    *os << end.name;
+}
+
+} // namespace
+
+TEST_P(EndingAnEdit, OfAnUnreadableReadingShowsTheBoxAndKeepsEverything)
+{
+    RealBoxes boxes;
+    StartEdit(2, 2, '5');
+    QTest::keyClick(Focus(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(Cell(2, 2), QStringLiteral("5 .  "));
+
+    StartEdit(4, 2, '1');
+    QTest::keyClick(Focus(), Qt::Key_Right);
+    QTest::keyClicks(Focus(), QStringLiteral("2"));
+    GetParam().end(*this, *graph);
+    ASSERT_TRUE(boxes.WaitForBoxes(1));
+    boxes.Settle();
+
+    EXPECT_EQ(boxes.seen.size(), 1) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.seen.first().title, QStringLiteral("Error"));
+    EXPECT_EQ(boxes.seen.first().text, BadReading);
+    EXPECT_EQ(Cell(2, 2), QStringLiteral("5 .  "));
+    EXPECT_EQ(Cell(4, 2), QStringLiteral("1 2 "));
+    EXPECT_TRUE(graph->Modified);
+    ExpectCloseStillAsks(boxes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, EndingAnEdit,
+    ::testing::Values(
+        EditEnd{"Enter", [](CalibrationBoxes&,
+                            TForm2&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }},
+        EditEnd{"Tab", [](CalibrationBoxes&,
+                          TForm2&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }},
+        EditEnd{"ShiftTab",
+                [](CalibrationBoxes&, TForm2&) {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+                }},
+        EditEnd{"ClickOnAnotherCell", [](CalibrationBoxes& test, TForm2&) { test.ClickCell(3, 5); }},
+        EditEnd{"SwitchToTheMainWindow",
+                [](CalibrationBoxes& test, TForm2&) {
+                    test.main->activateWindow();
+                    QTest::qWaitForWindowActive(test.main.get());
+                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// What the technician does while the grid holds the unreadable reading "1 2" in row 2.
+struct Action
+{
+    const char* name;
+    std::function<void(CalibrationBoxes&)> act;
+    int boxes; // error boxes it brings, each with the conversion message
+};
+
+class WithAnUnreadableCell : public CalibrationBoxes, public ::testing::WithParamInterface<Action>
+{
+};
+
+void PrintTo(const Action& action, std::ostream* os)
+{
+    *os << action.name;
+}
+
+} // namespace
+
+TEST_P(WithAnUnreadableCell, EveryRedrawShowsTheBoxAndTheToolGoesOn)
+{
+    RealBoxes boxes;
+    // Loaded from a file, as a technician would meet it; the load's own redraw fails first.
+    const QString sav = dir.filePath(QStringLiteral("bad.sav"));
+    QFile file(sav);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("0.0\r\n\r\n\r\n\r\n5 .  \r\n\r\n1 2 \r\n\r\n");
+    file.close();
+    boxes.OnDialog(RealBoxes::TypeAndAccept(sav));
+    QTest::keyClick(graph->sg, Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(boxes.WaitForBoxes(1));
+    ASSERT_EQ(boxes.dialogsSeen, 1);
+    ASSERT_EQ(boxes.Texts(), QStringList{BadReading});
+    ASSERT_EQ(Cell(4, 2), QStringLiteral("1 2 "));
+    ASSERT_FALSE(graph->Modified);
+
+    GetParam().act(*this);
+    ASSERT_TRUE(boxes.WaitForBoxes(1 + GetParam().boxes));
+    boxes.Settle();
+    QStringList expected{BadReading};
+    for (int i = 0; i < GetParam().boxes; ++i)
+        expected << BadReading;
+    EXPECT_EQ(boxes.Texts(), expected);
+    EXPECT_EQ(Cell(2, 2), QStringLiteral("5 .  "));
+    EXPECT_EQ(Cell(4, 2), QStringLiteral("1 2 "));
+    if (graph->Modified)
+        ExpectCloseStillAsks(boxes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, WithAnUnreadableCell,
+    ::testing::Values(Action{"EditEndedByEnter",
+                             [](CalibrationBoxes& t) {
+                                 t.StartEdit(3, 4, '7');
+                                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                             },
+                             1},
+                      Action{"EditEndedByEscape",
+                             [](CalibrationBoxes& t) {
+                                 t.StartEdit(3, 4, '7');
+                                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                             },
+                             1},
+                      Action{"ResizeOfTheWindow",
+                             [](CalibrationBoxes& t) { t.graph->resize(t.graph->size() + QSize(40, 30)); },
+                             1},
+                      Action{"UpdateGraphShortcut",
+                             [](CalibrationBoxes& t) {
+                                 t.ActivateGraph();
+                                 QTest::keyClick(t.graph->sg, Qt::Key_U, Qt::ControlModifier);
+                             },
+                             1},
+                      Action{"ShowAxis", [](CalibrationBoxes& t) { t.graph->Showaxis1->trigger(); }, 1},
+                      // The read-out of a reading that cannot be read: the box, and the current cell stays.
+                      Action{"ClickOnTheUnreadableReading",
+                             [](CalibrationBoxes& t) {
+                                 t.ClickCell(2, 3);
+                                 t.ClickCell(4, 2);
+                                 QTest::qWait(50);
+                                 EXPECT_EQ(t.graph->sg->currentIndex(), t.graph->sg->model()->index(2, 1));
+                             },
+                             1},
+                      // Unsaved data from the load is asked about; the window comes to the front.
+                      Action{"ClosingTheMainWindowAfterAnEdit",
+                             [](CalibrationBoxes& t) {
+                                 t.StartEdit(3, 4, '7');
+                                 t.main->activateWindow();
+                             },
+                             1}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -1,0 +1,122 @@
+#include "RealBoxes.h"
+
+#include "QtUserInterface.h"
+#include "UserInterface.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+constexpr int PollMs = 20;
+}
+
+RealBoxes::RealBoxes() : real(new QtUserInterface), previous(&CurrentUserInterface())
+{
+    SetUserInterface(real);
+    poller.setInterval(PollMs);
+    connect(&poller, &QTimer::timeout, this, &RealBoxes::Poll);
+    poller.start();
+}
+
+RealBoxes::~RealBoxes()
+{
+    poller.stop();
+    SetUserInterface(previous);
+    delete real;
+}
+
+void RealBoxes::Poll()
+{
+    if (inPoll)
+        return;
+    inPoll = true;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != handled && modal->isVisible()) {
+        handled = modal;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            const Seen item{box->windowTitle(), box->text()};
+            seen.append(item);
+            if (whileOpen)
+                whileOpen(item);
+            QAbstractButton* button = nullptr;
+            if (!answers.empty()) {
+                button = box->button(answers.front());
+                answers.pop_front();
+            }
+            if (!button)
+                button = box->escapeButton();
+            if (!button)
+                button = box->button(QMessageBox::Ok);
+            if (button)
+                QTest::mouseClick(button, Qt::LeftButton);
+            else
+                QTest::keyClick(box, Qt::Key_Escape);
+        } else {
+            ++dialogsSeen;
+            if (!dialogActions.empty()) {
+                DialogAction action = std::move(dialogActions.front());
+                dialogActions.pop_front();
+                action(modal);
+            } else {
+                QTest::keyClick(modal, Qt::Key_Escape);
+            }
+        }
+    }
+    inPoll = false;
+}
+
+bool RealBoxes::WaitForBoxes(int count, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (seen.size() >= count && !QApplication::activeModalWidget()) {
+            // Let anything the last box's closing posted run too.
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (seen.size() >= count && !QApplication::activeModalWidget())
+                return true;
+        }
+        QTest::qWait(PollMs);
+    }
+    return false;
+}
+
+void RealBoxes::Settle(int ms)
+{
+    QTest::qWait(ms);
+}
+
+QStringList RealBoxes::Texts() const
+{
+    QStringList texts;
+    for (const Seen& item : seen)
+        texts << item.text;
+    return texts;
+}
+
+RealBoxes::DialogAction RealBoxes::TypeAndAccept(const QString& text)
+{
+    return [text](QWidget* dialog) {
+        // A file dialog's name box; an input box has only the one line edit.
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!edit)
+            edit = dialog->findChild<QLineEdit*>();
+        if (!edit) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
+        edit->setFocus();
+        if (qobject_cast<QFileDialog*>(dialog)) {
+            // Typed path by path a completer pops up and takes the Return.
+            edit->setText(text);
+        } else {
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        }
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+}
