@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -371,6 +372,61 @@ bool ComClose(PortHandle handle)
     if (::close(handle) != 0 && errno != EINTR)
         return Fail(errno);
     return true;
+}
+
+WakeEvent ComCreateWakeEvent()
+{
+    int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0) {
+        Fail(errno);
+        return NoWakeEvent;
+    }
+    return fd;
+}
+
+bool ComSetWakeEvent(WakeEvent wake)
+{
+    if (wake == NoWakeEvent)
+        return Fail(EBADF);
+    const std::uint64_t one = 1;
+    // EAGAIN only when the counter is full, and then it is raised already.
+    if (::write(wake, &one, sizeof one) < 0 && errno != EAGAIN)
+        return Fail(errno);
+    return true;
+}
+
+void ComCloseWakeEvent(WakeEvent wake)
+{
+    if (wake != NoWakeEvent)
+        ::close(wake);
+}
+
+ComWaitResult ComWaitForInput(PortHandle handle, WakeEvent wake, int timeoutMs)
+{
+    pollfd fds[2] = {{handle, POLLIN, 0}, {wake, POLLIN, 0}};
+    const nfds_t count = wake == NoWakeEvent ? 1 : 2;
+    const auto deadline = Clock::now() + Milliseconds(timeoutMs);
+    for (;;) {
+        const int wait = timeoutMs < 0 ? -1 : RemainingMs(deadline);
+        const int ready = ::poll(fds, count, wait);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0) {
+            Fail(errno);
+            return ComWaitResult::Line;
+        }
+        if (ready == 0)
+            return ComWaitResult::Timeout;
+        if (count == 2 && (fds[1].revents & POLLIN)) {
+            std::uint64_t raised = 0;
+            [[maybe_unused]] auto n = ::read(wake, &raised, sizeof raised);
+            return ComWaitResult::Woken;
+        }
+        // A closed pseudo-terminal master or an unplugged adapter stays "ready" for good.
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+            return ComWaitResult::Line;
+        return ComWaitResult::Input;
+    }
 }
 
 int ComLastError()

@@ -64,6 +64,24 @@ bool ComRead(PortHandle handle, void* buffer, std::uint32_t toRead, std::uint32_
 bool ComWrite(PortHandle handle, const void* data, std::uint32_t size, std::uint32_t& bytesWritten);
 bool ComClose(PortHandle handle);
 
+// A signal another thread raises to end a ComWaitForInput early, as the receive thread's stop request
+// does. NoWakeEvent when none could be made.
+using WakeEvent = int;
+inline constexpr WakeEvent NoWakeEvent = -1;
+WakeEvent ComCreateWakeEvent();
+bool ComSetWakeEvent(WakeEvent wake);
+void ComCloseWakeEvent(WakeEvent wake);
+
+enum class ComWaitResult {
+    Input, // bytes are waiting
+    Line,  // the line hung up or failed; a status query tells more
+    Woken, // the wake event was raised (and is taken back)
+    Timeout,
+};
+// Sleeps until bytes wait on the port, the line hangs up, the wake event is raised, or timeoutMs
+// passes (-1: no limit). Without a wake event only the port and the time limit count.
+ComWaitResult ComWaitForInput(PortHandle handle, WakeEvent wake, int timeoutMs);
+
 // The error code of the last failed call on this thread.
 int ComLastError();
 // The C library's text for err, trimmed as TrimSystemText does.

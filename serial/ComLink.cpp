@@ -20,7 +20,7 @@ constexpr std::uint32_t ReadMultiplierMs = 1;
 // After the line is configured: let what the device sent at power-up arrive, then discard it.
 constexpr unsigned long SettleMs = 100;
 constexpr std::uint32_t FlushLimit = 1000;
-// The receive thread notices the stop request at the end of its pass; a pass lasts far less.
+// The receive thread ends at once when idle, else at the end of its pass; a pass lasts far less.
 constexpr int StopDelayMs = 500;
 constexpr int StopPollMs = 10;
 constexpr int ReplyTimeoutMs = 2000;
@@ -126,7 +126,7 @@ void TComLink::StopReadThread(bool settle)
 {
     if (!ReadThread)
         return;
-    ReadThread->requestInterruption();
+    ReadThread->RequestStop();
     if (settle) {
         ComSetMask(ComHandle, 0);
         Delay(StopDelayMs);

@@ -11,8 +11,11 @@
 
 namespace {
 
-// Between two looks at the port; keeps an idle (or unplugged) port under 1% of a core.
+// Lets a reply gather before it is read, and paces the passes while the line is down.
 constexpr unsigned long IdlePassMs = 10;
+// The wait for bytes has no time limit: the stop request wakes it. Should no wake event be available,
+// the wait looks again every IdlePassMs instead, so a stop still comes through.
+constexpr int NoWaitLimit = -1;
 constexpr char HexDigits[] = "0123456789ABCDEF";
 constexpr std::uint8_t FirstPrintable = 32;
 constexpr std::uint8_t LastPrintable = 126;
@@ -49,8 +52,20 @@ void AppendTrace(QString& trace, std::uint8_t byte, std::uint8_t mode)
 
 TReadThread::TReadThread(PortHandle handle, TRxBuffer& rx, const std::atomic<std::uint8_t>& traceMode,
                          QObject* mainThreadObject)
-    : Handle(handle), Rx(rx), TraceMode(traceMode), MainThreadObject(mainThreadObject)
+    : Handle(handle), Rx(rx), TraceMode(traceMode), MainThreadObject(mainThreadObject),
+      Wake(ComCreateWakeEvent())
 {
+}
+
+TReadThread::~TReadThread()
+{
+    ComCloseWakeEvent(Wake);
+}
+
+void TReadThread::RequestStop()
+{
+    requestInterruption();
+    ComSetWakeEvent(Wake);
 }
 
 void TReadThread::run()
@@ -73,6 +88,12 @@ void TReadThread::run()
 
 void TReadThread::Pass()
 {
+    // A silent port costs nothing: sleep until bytes arrive, the line drops or the stop request
+    // comes. A dropped line stays "ready" for good, so the pass below with its sleep runs for it.
+    const int limit = Wake == NoWakeEvent ? static_cast<int>(IdlePassMs) : NoWaitLimit;
+    const ComWaitResult woke = ComWaitForInput(Handle, Wake, limit);
+    if (woke == ComWaitResult::Woken || woke == ComWaitResult::Timeout)
+        return;
     ComStatus status;
     const bool queried = ComClearError(Handle, status);
     // Sleep also when the query failed: an unplugged adapter must not make this loop spin.

@@ -18,8 +18,8 @@ inline constexpr std::uint8_t RxTraceText = 2;
 // "<CR>", "<LF>" or "0x" and two hex digits for anything else.
 void AppendTrace(QString& trace, std::uint8_t byte, std::uint8_t mode);
 
-// The receive thread of one opening of the port: polls the port, appends every burst to the receive
-// buffer and hands a trace line of it to the main thread's event log.
+// The receive thread of one opening of the port: sleeps until bytes arrive, appends every burst to the
+// receive buffer and hands a trace line of it to the main thread's event log.
 class TReadThread : public QThread
 {
     Q_OBJECT
@@ -28,8 +28,14 @@ public:
     // mainThreadObject lives in the main thread; the trace lines and error boxes run there.
     TReadThread(PortHandle handle, TRxBuffer& rx, const std::atomic<std::uint8_t>& traceMode,
                 QObject* mainThreadObject);
+    ~TReadThread() override;
 
-    // Passes run so far; an idle port costs about one per 10 ms, also after the device has gone.
+    // The termination request: the body ends at the end of its pass, and at once when it is waiting
+    // for the port.
+    void RequestStop();
+
+    // Passes run so far: none while an open port stays silent, one per burst read, and about one per
+    // 10 ms after the device has gone.
     std::uint64_t Passes() const { return PassCount.load(std::memory_order_relaxed); }
     // True while the main thread runs this thread's trace line or error box, i.e. while this thread
     // waits for the main thread. Main thread only.
@@ -50,6 +56,7 @@ private:
     TRxBuffer& Rx;
     const std::atomic<std::uint8_t>& TraceMode;
     QObject* const MainThreadObject;
+    const WakeEvent Wake;
     QString TraceText;
     bool Synchronized = false;
     std::array<std::uint8_t, RxCapacity> Chunk{};

@@ -14,8 +14,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the device thread looks at its stop flag when nothing happens; Stop() also wakes it.
+// How long the device thread waits for the line to take more bytes. With nothing to send it waits
+// without a limit: a frame, queued output, a hang-up and Stop() all wake it.
 constexpr int kIdlePollMs = 50;
+constexpr int kNoLimit = -1;
 constexpr std::size_t kReadChunk = 4096;
 
 void CloseFd(int& fd)
@@ -132,10 +134,10 @@ void TVirtualDevice::SetFault(ReplyFault fault, int param)
     FaultParam = param;
 }
 
-void TVirtualDevice::SendUnsolicited(std::vector<std::uint8_t> bytes)
+void TVirtualDevice::SendUnsolicited(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay)
 {
     std::lock_guard lock(Lock);
-    Queue(std::move(bytes));
+    Queue(std::move(bytes), delay);
 }
 
 void TVirtualDevice::Flood(std::size_t count)
@@ -257,7 +259,7 @@ void TVirtualDevice::Run()
     ::pthread_setname_np(::pthread_self(), "virtual-meter");
     std::uint8_t chunk[kReadChunk];
     while (!StopRequested) {
-        int timeout = kIdlePollMs;
+        int timeout = kNoLimit;
         bool writeDue = false;
         {
             std::lock_guard lock(Lock);
@@ -269,7 +271,7 @@ void TVirtualDevice::Run()
                 auto wait =
                     std::chrono::ceil<std::chrono::milliseconds>(Output.front().Due - Clock::now()).count();
                 writeDue = wait <= 0;
-                timeout = writeDue ? kIdlePollMs : std::min<int>(timeout, static_cast<int>(wait));
+                timeout = writeDue ? kIdlePollMs : static_cast<int>(wait);
             }
         }
         pollfd fds[2] = {{Master, static_cast<short>(POLLIN | (writeDue ? POLLOUT : 0)), 0},

@@ -55,8 +55,8 @@ public:
     void SetDrift(int counts);
     void SetFault(ReplyFault fault, int param = 0);
 
-    // Queue bytes the tool did not ask for.
-    void SendUnsolicited(std::vector<std::uint8_t> bytes);
+    // Queue bytes the tool did not ask for, to go out after delay (counted from now).
+    void SendUnsolicited(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay = {});
     // Queue count bytes of a running pattern 00 01 02 ... in one stream.
     void Flood(std::size_t count);
     // Close the line as an unplugged adapter would.

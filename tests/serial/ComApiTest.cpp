@@ -283,6 +283,36 @@ TEST_F(ComApiTest, StatusCountsWaitingBytesAndFailsOnceTheDeviceHangsUp)
     EXPECT_FALSE(ComWrite(handle, frame, sizeof frame, written));
 }
 
+// The receive thread sleeps in this wait while the port is silent; each way out must be told apart.
+TEST_F(ComApiTest, WaitForInputEndsOnBytesWakeOrHangUp)
+{
+    OpenConfigured();
+    const WakeEvent wake = ComCreateWakeEvent();
+    ASSERT_NE(wake, NoWakeEvent);
+    EXPECT_EQ(ComWaitForInput(handle, wake, 30), ComWaitResult::Timeout);
+
+    // Raised from another thread while the wait has no limit; taken back, so the next wait sleeps.
+    std::thread stopper([wake] {
+        std::this_thread::sleep_for(50ms);
+        ComSetWakeEvent(wake);
+    });
+    EXPECT_EQ(ComWaitForInput(handle, wake, -1), ComWaitResult::Woken);
+    stopper.join();
+    EXPECT_EQ(ComWaitForInput(handle, wake, 30), ComWaitResult::Timeout);
+
+    device.SendUnsolicited({1, 2, 3});
+    EXPECT_EQ(ComWaitForInput(handle, wake, 5000), ComWaitResult::Input);
+    ASSERT_EQ(WaitForInQueue(3), 3u);
+    EXPECT_EQ(Read(kChunk).size(), 3u);
+    EXPECT_EQ(ComWaitForInput(handle, NoWakeEvent, 30), ComWaitResult::Timeout);
+
+    // A dead line stays ready: every wait returns at once and says so.
+    device.HangUp();
+    EXPECT_EQ(ComWaitForInput(handle, wake, 5000), ComWaitResult::Line);
+    EXPECT_EQ(ComWaitForInput(handle, wake, -1), ComWaitResult::Line);
+    ComCloseWakeEvent(wake);
+}
+
 TEST(ComSystemTextTest, DropsTrailingBlanksControlsAndFullStops)
 {
     EXPECT_EQ(TrimSystemText("Access is denied.\r\n"), "Access is denied");

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -308,6 +310,7 @@ TEST_F(SerialLinkTest, ReplyLengthDecidesTheOutcome)
         {"silent", ReplyFault::Silent, 0, {}, 0, true},
         {"two bytes short", ReplyFault::Short, 2, status.left(21), 1, true},
         {"one byte too many", ReplyFault::Extra, 0, status + QByteArray(1, '\0'), 1, false},
+        {"two bursts 30 ms apart", ReplyFault::Split, 30, status, 1, false},
         {"two bursts 300 ms apart", ReplyFault::Split, 300, status, 2, false},
     };
     for (const auto& c : cases) {
@@ -432,6 +435,124 @@ TEST_F(SerialLinkTest, HangUpDuringATransactionLeavesTheToolWorking)
     link.SendCommand(StatusFrame, StatusLength);
     EXPECT_EQ(link.RxCount(), StatusLength);
     link.FormDestroy();
+}
+
+// Bytes that follow each other within the 100 ms read interval make one burst and one trace line,
+// however many pieces the line delivered them in, and however the receive thread was woken for them.
+TEST_F(SerialLinkTest, PiecesOfABurstMakeOneTraceLine)
+{
+    Open();
+    struct Piece
+    {
+        int atMs;
+        std::vector<std::uint8_t> bytes;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Piece> pieces;
+        QStringList traces;
+    } cases[] = {
+        {"one piece", {{0, {0x05, 0x1A, 0xFF}}}, {QStringLiteral("R: 05 1A FF")}},
+        {"five pieces 20 ms apart",
+         {{0, {0x01, 0x02}}, {20, {0x03}}, {40, {0x04, 0x05, 0x06}}, {60, {0x07}}, {80, {0x08, 0x09}}},
+         {QStringLiteral("R: 01 02 03 04 05 06 07 08 09")}},
+        {"a pause longer than the read interval",
+         {{0, {0x0D, 0x0A}}, {30, {0x41}}, {300, {0x42, 0x43}}},
+         {QStringLiteral("R: 0D 0A 41"), QStringLiteral("R: 42 43")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TheEventLog().Clear();
+        const auto countBefore = link.RxCount();
+        std::uint32_t bytes = 0;
+        for (const auto& piece : c.pieces) {
+            device.SendUnsolicited(piece.bytes, std::chrono::milliseconds(piece.atMs));
+            bytes += static_cast<std::uint32_t>(piece.bytes.size());
+        }
+        ASSERT_TRUE(PumpUntil([&] { return link.RxCount() == countBefore + bytes && device.Drained(); }));
+        // The trace of the last burst is shown after its read; give a stray extra line time to show.
+        PumpFor(300);
+        EXPECT_EQ(TraceLines(), c.traces) << TraceLines().join(QLatin1Char('|')).toStdString();
+    }
+}
+
+// Closing the port or ending the program while the receive thread waits for a silent port.
+TEST_F(SerialLinkTest, StopWhileWaitingEndsTheThreadAtOnce)
+{
+    // The thread must end within 100 ms; the bound leaves room for a loaded machine and still lies far
+    // below the 500 ms the close waits anyway. The benchmark reports the real figure.
+    constexpr auto StopBound = 250ms;
+    struct Case
+    {
+        const char* what;
+        std::function<void(TComLink&)> stop;
+    } cases[] = {
+        {"Close COM port", &TComLink::Close1Click},
+        {"program end", &TComLink::FormDestroy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open();
+        PumpFor(50);
+        std::atomic<std::int64_t> endedNs{0};
+        QObject::connect(
+            link.readThread(), &QThread::finished, link.readThread(),
+            [&endedNs] { endedNs = std::chrono::steady_clock::now().time_since_epoch().count(); },
+            Qt::DirectConnection);
+        // Should the stop not reach a waiting thread, a hang-up still ends it and the bound fails.
+        QTimer rescue;
+        rescue.setSingleShot(true);
+        QObject::connect(&rescue, &QTimer::timeout, [&] { device.HangUp(); });
+        rescue.start(2000);
+        const auto asked = std::chrono::steady_clock::now();
+        c.stop(link);
+        ASSERT_EQ(link.readThread(), nullptr);
+        ASSERT_NE(endedNs.load(), 0);
+        const auto ended =
+            std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(endedNs));
+        EXPECT_LT(ended - asked, StopBound);
+        EXPECT_FALSE(device.HungUp());
+    }
+}
+
+// A silent open port must not cost the laptop anything: the thread sleeps until bytes come.
+TEST_F(SerialLinkTest, SilentOpenPortMakesNoPasses)
+{
+    Open();
+    const auto before = link.readThread()->Passes();
+    PumpFor(300);
+    EXPECT_LE(link.readThread()->Passes() - before, 1u);
+
+    // And it still wakes for a burst.
+    device.SendUnsolicited({0x05, 0x1A, 0xFF});
+    ASSERT_TRUE(PumpUntil([] { return TraceLines().size() == 1; }));
+    EXPECT_EQ(TraceLines(), QStringList{QStringLiteral("R: 05 1A FF")});
+}
+
+// The adapter unplugged while the receive thread waits for a silent port: the thread notices, keeps
+// its 10 ms rhythm on the dead line, the next command fails at the write, and the port still closes.
+TEST_F(SerialLinkTest, HangUpWhileWaitingIsNoticed)
+{
+    Open();
+    PumpFor(50);
+    const auto before = link.readThread()->Passes();
+    device.HangUp();
+    ASSERT_TRUE(PumpUntil([&] { return device.HungUp(); }));
+    PumpFor(500);
+    const auto passes = link.readThread()->Passes() - before;
+    EXPECT_GT(passes, 0u);
+    EXPECT_LT(passes, 200u);
+
+    link.SendCommand(StatusFrame, StatusLength);
+    EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{QStringLiteral("Input/output error")});
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("S: 5B")});
+    EXPECT_EQ(link.RxCount(), 0u);
+
+    TheEventLog().Clear();
+    link.Close1Click();
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("COM port closed")});
+    EXPECT_EQ(TReadThread::Running(), 0);
 }
 
 TEST_F(SerialLinkTest, ThreadErrorIsShownAndReceptionGoesOn)
