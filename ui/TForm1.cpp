@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -169,6 +170,8 @@ void TForm1::BuildPanel()
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
     // The log mirrors the event log line by line; typing into it would break that.
     m->setReadOnly(true);
+    // Read-only: an undo history would only keep every added and trimmed line alive.
+    m->setUndoRedoEnabled(false);
     m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(m, 1);
@@ -248,24 +251,22 @@ void TForm1::SetLimitIndex(int index)
 
 void TForm1::ShowLogLine(const QString& line, int removed)
 {
-    // The memo mirrors the log: the oldest lines go at the bottom, the new one comes on top.
-    m->setUpdatesEnabled(false);
+    // The memo mirrors the log: the oldest lines go at the bottom, the new one comes on top. Two
+    // separate edits, not one block: the view lays out again every line between the first and the
+    // last change, which for one edit would be the whole memo.
     QTextDocument* document = m->document();
-    const int lines = TheEventLog().Lines().size();
-    if (lines == 1) {
-        m->setPlainText(line);
-    } else {
-        if (removed > 0) {
-            QTextCursor cursor(document->findBlockByNumber(lines - 2));
+    const int kept = int(TheEventLog().Lines().size()) - 1;
+    QTextCursor cursor(document);
+    if (removed > 0) {
+        if (kept > 0) {
+            cursor.setPosition(document->findBlockByNumber(kept - 1).position());
             cursor.movePosition(QTextCursor::EndOfBlock);
-            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
         }
-        QTextCursor top(document);
-        top.movePosition(QTextCursor::Start);
-        top.insertText(line + QLatin1Char('\n'));
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
     }
-    m->setUpdatesEnabled(true);
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(kept > 0 ? line + QLatin1Char('\n') : line);
 }
 
 void TForm1::About1Click()

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -20,6 +21,30 @@ namespace {
 
 constexpr int FloodLines = 100000;
 constexpr int FloodLogLines = 5;
+
+// Counts the paint events of a memo's text area and the height they cover: a view that scrolls its
+// pixels repaints only the rows that came into sight.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QPlainTextEdit* memo) : memo_(memo) { memo_->viewport()->installEventFilter(this); }
+    ~PaintCounter() override { memo_->viewport()->removeEventFilter(this); }
+    int paints = 0;
+    qint64 paintedRows = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            paintedRows += static_cast<QPaintEvent*>(event)->rect().height();
+        }
+        return false;
+    }
+
+private:
+    QPlainTextEdit* memo_;
+};
 
 // A receive trace line as the link writes them during a status reply.
 QString TraceLine(int n)
@@ -76,6 +101,7 @@ void BM_AddLogRepainted(benchmark::State& state)
     for (int i = 0; i <= LogLines; ++i)
         AddLog(TraceLine(i));
     QApplication::processEvents();
+    PaintCounter counter(form.m);
     int n = 0;
     for (auto _ : state) {
         AddLog(TraceLine(++n));
@@ -83,6 +109,8 @@ void BM_AddLogRepainted(benchmark::State& state)
         QApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["paints_per_line"] = double(counter.paints) / double(state.iterations());
+    state.counters["painted_px_per_line"] = double(counter.paintedRows) / double(state.iterations());
     TheEventLog().Clear();
 }
 BENCHMARK(BM_AddLogRepainted)->ArgName("LogLines")->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -94,6 +122,7 @@ void BM_BareQtAppendRepainted(benchmark::State& state)
     for (int i = 0; i <= logLines; ++i)
         memo->appendPlainText(TraceLine(i));
     QApplication::processEvents();
+    PaintCounter counter(memo.get());
     int n = 0;
     for (auto _ : state) {
         memo->appendPlainText(TraceLine(++n));
@@ -101,6 +130,8 @@ void BM_BareQtAppendRepainted(benchmark::State& state)
         QApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["paints_per_line"] = double(counter.paints) / double(state.iterations());
+    state.counters["painted_px_per_line"] = double(counter.paintedRows) / double(state.iterations());
 }
 BENCHMARK(BM_BareQtAppendRepainted)->ArgName("LogLines")->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

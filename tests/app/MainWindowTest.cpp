@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -100,6 +102,36 @@ TEST_F(MainWindow, MemoShowsTheBoundedLogNewestFirst)
         AddLog(QString::fromLatin1(line));
     EXPECT_EQ(form.m->toPlainText(), QStringLiteral("four\nthree\ntwo"));
     EXPECT_EQ(TheEventLog().Lines().size(), 3);
+}
+
+// The memo against the log after every line, over the limits where trimming takes one line,
+// several at once (a smaller limit read later) and everything but the newest.
+TEST_F(MainWindow, MemoMirrorsTheLogLineByLineAndKeepsNoUndoHistory)
+{
+    struct Case
+    {
+        int logLines;
+        int added;
+    };
+    const Case cases[] = {{0, 5}, {1, 5}, {3, 40}, {100, 250}};
+    TForm1 form;
+    for (const Case& c : cases) {
+        TheEventLog().Clear();
+        LogLines = 50;
+        for (int i = 0; i < 20; ++i)
+            AddLog(QStringLiteral("earlier %1").arg(i));
+        LogLines = c.logLines;
+        for (int i = 0; i < c.added; ++i) {
+            AddLog(QStringLiteral("line %1  ").arg(i));
+            ASSERT_EQ(form.m->toPlainText(), TheEventLog().Lines().join(QLatin1Char('\n')))
+                << "LogLines " << c.logLines << ", line " << i;
+        }
+        EXPECT_EQ(form.m->document()->blockCount(), c.logLines + 1) << c.logLines;
+        EXPECT_EQ(form.m->document()->firstBlock().text(), QStringLiteral("line %1").arg(c.added - 1));
+    }
+    // A read-only log needs no history: each step would keep an added or trimmed line alive.
+    EXPECT_EQ(form.m->document()->availableUndoSteps(), 0);
+    EXPECT_FALSE(form.m->document()->isUndoAvailable());
 }
 
 TEST_F(MainWindow, AboutAndShowLog)
