@@ -4,6 +4,7 @@
 #include "EventLog.h"
 #include "RssSample.h"
 #include "TForm1.h"
+#include "TLogView.h"
 #include "ToolFont.h"
 #include "Unitx.h"
 
@@ -27,7 +28,10 @@ constexpr int FloodLogLines = 5;
 class PaintCounter : public QObject
 {
 public:
-    explicit PaintCounter(QPlainTextEdit* memo) : memo_(memo) { memo_->viewport()->installEventFilter(this); }
+    explicit PaintCounter(QAbstractScrollArea* memo) : memo_(memo)
+    {
+        memo_->viewport()->installEventFilter(this);
+    }
     ~PaintCounter() override { memo_->viewport()->removeEventFilter(this); }
     int paints = 0;
     qint64 paintedRows = 0;
@@ -43,7 +47,7 @@ protected:
     }
 
 private:
-    QPlainTextEdit* memo_;
+    QAbstractScrollArea* memo_;
 };
 
 // A receive trace line as the link writes them during a status reply.
@@ -155,7 +159,7 @@ void BM_FloodMemory(benchmark::State& state)
         state.counters["rss_before_kB"] = double(before);
         state.counters["rss_after_kB"] = double(after);
         state.counters["growth_kB"] = double(after - before);
-        state.counters["memo_lines"] = double(form.m->document()->blockCount());
+        state.counters["memo_lines"] = double(form.m->toPlainText().count(QLatin1Char('\n')) + 1);
     }
     TheEventLog().Clear();
     LogLines = 100;
