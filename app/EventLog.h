@@ -20,7 +20,7 @@ public:
     void Clear();
 
 signals:
-    // The memo deletes `removed` lines at the bottom, then inserts `line` on top.
+    // `removed` oldest lines went from the bottom, then `line` came on top.
     void lineAdded(const QString& line, int removed);
     void cleared();
 

@@ -5,6 +5,7 @@
 #include "Guard.h"
 #include "Settings.h"
 #include "TForm2.h"
+#include "TLogView.h"
 #include "ToolFont.h"
 #include "Unitx.h"
 
@@ -17,13 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -164,11 +162,8 @@ void TForm1::BuildPanel()
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    m = new QPlainTextEdit(central);
-    m->setPlainText(QStringLiteral("m"));
-    m->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // The log mirrors the event log line by line; typing into it would break that.
-    m->setReadOnly(true);
+    // Read-only and unwrapped by design: the log's lines are shown as they are, newest on top.
+    m = new TLogView(TheEventLog(), central);
     m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(m, 1);
@@ -202,15 +197,12 @@ void TForm1::ConnectHandlers()
     connect(Showlog1, &QAction::triggered, this, [this] { Guarded([this] { Showlog1Click(); }); });
     connect(graph1, &QAction::triggered, this, [this] { Guarded([this] { data1Click(); }); });
     ConnectDeviceHandlers();
-    connect(&TheEventLog(), &EventLog::lineAdded, this, &TForm1::ShowLogLine);
-    connect(&TheEventLog(), &EventLog::cleared, m, &QPlainTextEdit::clear);
 }
 
 void TForm1::FormCreate()
 {
     // Amperes are parsed and shown with "." whatever the technician's regional settings.
     std::setlocale(LC_NUMERIC, "C");
-    m->clear();
     TheEventLog().Clear();
     const QString measurementLog = ProgramDir + ProgramName + QStringLiteral(".cur");
     if (!QFile::exists(measurementLog))
@@ -244,28 +236,6 @@ int TForm1::LimitIndex() const
 void TForm1::SetLimitIndex(int index)
 {
     limitItems->button(index == 1 ? 1 : 0)->setChecked(true);
-}
-
-void TForm1::ShowLogLine(const QString& line, int removed)
-{
-    // The memo mirrors the log: the oldest lines go at the bottom, the new one comes on top.
-    m->setUpdatesEnabled(false);
-    QTextDocument* document = m->document();
-    const int lines = TheEventLog().Lines().size();
-    if (lines == 1) {
-        m->setPlainText(line);
-    } else {
-        if (removed > 0) {
-            QTextCursor cursor(document->findBlockByNumber(lines - 2));
-            cursor.movePosition(QTextCursor::EndOfBlock);
-            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
-        }
-        QTextCursor top(document);
-        top.movePosition(QTextCursor::Start);
-        top.insertText(line + QLatin1Char('\n'));
-    }
-    m->setUpdatesEnabled(true);
 }
 
 void TForm1::About1Click()

@@ -11,12 +11,12 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QWidget;
 class TComLink;
 class TForm2;
+class TLogView;
 struct TDeviceStatus;
 
 // The main window "Velmira": the value boxes, limit and manual-mode controls, the four
@@ -107,7 +107,7 @@ public:
     QCheckBox* madc = nullptr;
     QCheckBox* ml = nullptr;
     QLabel* relay = nullptr;
-    QPlainTextEdit* m = nullptr;
+    TLogView* m = nullptr;
     QLabel* sb1Panel0 = nullptr;
     QLabel* sb1Panel1 = nullptr;
     QTimer* Timer1 = nullptr;
@@ -135,7 +135,6 @@ private:
     void BuildMenu();
     void BuildStatusBar();
     void ConnectHandlers();
-    void ShowLogLine(const QString& line, int removed);
     void ConnectDeviceHandlers();
     void ConnectLink();
     void SendManualCurrent();

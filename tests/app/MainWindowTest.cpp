@@ -6,17 +6,20 @@
 #include "RecordingUserInterface.h"
 #include "Settings.h"
 #include "TForm1.h"
+#include "TLogView.h"
 #include "Unitx.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -100,6 +103,111 @@ TEST_F(MainWindow, MemoShowsTheBoundedLogNewestFirst)
         AddLog(QString::fromLatin1(line));
     EXPECT_EQ(form.m->toPlainText(), QStringLiteral("four\nthree\ntwo"));
     EXPECT_EQ(TheEventLog().Lines().size(), 3);
+}
+
+// The memo against the log after every line, over the limits where trimming takes one line,
+// several at once (a smaller limit read later) and everything but the newest.
+TEST_F(MainWindow, MemoMirrorsTheLogLineByLine)
+{
+    struct Case
+    {
+        int logLines;
+        int added;
+    };
+    const Case cases[] = {{0, 5}, {1, 5}, {3, 40}, {100, 250}};
+    TForm1 form;
+    for (const Case& c : cases) {
+        TheEventLog().Clear();
+        LogLines = 50;
+        for (int i = 0; i < 20; ++i)
+            AddLog(QStringLiteral("earlier %1").arg(i));
+        LogLines = c.logLines;
+        for (int i = 0; i < c.added; ++i) {
+            AddLog(QStringLiteral("line %1  ").arg(i));
+            ASSERT_EQ(form.m->toPlainText(), TheEventLog().Lines().join(QLatin1Char('\n')))
+                << "LogLines " << c.logLines << ", line " << i;
+        }
+        EXPECT_EQ(TheEventLog().Lines().size(), c.logLines + 1) << c.logLines;
+        EXPECT_EQ(form.m->firstVisibleLine(), 0) << c.logLines;
+    }
+}
+
+// A new line moves the rows already on screen instead of painting them again; what is on screen
+// afterwards must be exactly what the memo paints from scratch: the new line on top, trimmed lines
+// gone, also when the technician has scrolled down or sideways.
+TEST_F(MainWindow, MemoOnScreenMatchesAFreshPaint)
+{
+    struct Case
+    {
+        const char* name;
+        int logLines;
+        int before;
+        int added;
+        int scrolledTo;
+        int scrolledRight;
+    };
+    const Case cases[] = {
+        {"short log trimmed", 3, 0, 8, 0, 0},      {"filling up", 100, 0, 30, 0, 0},
+        {"full, scrolled down", 20, 40, 12, 5, 0}, {"scrolled to the bottom", 20, 40, 6, 1000, 0},
+        {"scrolled sideways", 100, 30, 5, 0, 40},  {"only the newest", 0, 0, 4, 0, 0},
+    };
+    WriteIni("[init]\r\nAutoOpen=0\r\n"); // shown and activated: no port
+    TForm1 form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QWidget* viewport = form.m->viewport();
+    for (const Case& c : cases) {
+        TheEventLog().Clear();
+        LogLines = c.logLines;
+        for (int i = 0; i < c.before; ++i)
+            AddLog(QStringLiteral("R: 00 3C 01 F4 01 E0 02 0D 00 19 40 00 00 00 00 %1").arg(i));
+        // Painted first, so that the scroll below moves pixels on screen.
+        QApplication::processEvents();
+        form.m->verticalScrollBar()->setValue(c.scrolledTo);
+        form.m->horizontalScrollBar()->setValue(c.scrolledRight);
+        QApplication::processEvents();
+        for (int i = 0; i < c.added; ++i) {
+            AddLog(QStringLiteral("S: 5 %1").arg(i));
+            form.m->repaint();
+            QApplication::processEvents();
+        }
+        const QPoint at = viewport->mapTo(&form, QPoint(0, 0));
+        const QImage onScreen =
+            form.screen()
+                ->grabWindow(form.winId(), at.x(), at.y(), viewport->width(), viewport->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(onScreen.size(), fresh.size()) << c.name;
+        EXPECT_TRUE(onScreen == fresh) << c.name;
+    }
+}
+
+TEST_F(MainWindow, MemoLinesCanBeSelectedAndCopied)
+{
+    WriteIni("[init]\r\nAutoOpen=0\r\n"); // shown and activated: no port
+    TForm1 form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    for (const char* line : {"oldest", "middle", "newest"})
+        AddLog(QString::fromLatin1(line));
+    QApplication::clipboard()->clear();
+    auto copied = [&] {
+        QTest::keyClick(form.m, Qt::Key_C, Qt::ControlModifier);
+        return QApplication::clipboard()->text();
+    };
+    QTest::keyClick(form.m, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(copied(), QStringLiteral("newest\nmiddle\noldest"));
+
+    // A drag from the second row to the third selects those two lines; they stay selected while
+    // newer lines push them down.
+    const int row = form.m->fontMetrics().height();
+    QTest::mousePress(form.m->viewport(), Qt::LeftButton, {}, QPoint(10, row + row / 2));
+    QTest::mouseMove(form.m->viewport(), QPoint(10, 2 * row + row / 2));
+    QTest::mouseRelease(form.m->viewport(), Qt::LeftButton, {}, QPoint(10, 2 * row + row / 2));
+    EXPECT_EQ(copied(), QStringLiteral("middle\noldest"));
+    AddLog(QStringLiteral("later"));
+    EXPECT_EQ(copied(), QStringLiteral("middle\noldest"));
 }
 
 TEST_F(MainWindow, AboutAndShowLog)

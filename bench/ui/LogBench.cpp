@@ -1,0 +1,201 @@
+// What one event log line costs with the memo repainted after it, next to a bare QPlainTextEdit that
+// keeps its lines with maximumBlockCount and appendPlainText, repainted the same way; and what a
+// flood of lines leaves behind in memory.
+#include "EventLog.h"
+#include "RssSample.h"
+#include "TForm1.h"
+#include "TLogView.h"
+#include "ToolFont.h"
+#include "Unitx.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPaintEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int FloodLines = 100000;
+constexpr int FloodLogLines = 5;
+
+// Counts the paint events of a memo's text area and the height they cover: a view that scrolls its
+// pixels repaints only the rows that came into sight.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QAbstractScrollArea* memo) : memo_(memo)
+    {
+        memo_->viewport()->installEventFilter(this);
+    }
+    ~PaintCounter() override { memo_->viewport()->removeEventFilter(this); }
+    int paints = 0;
+    qint64 paintedRows = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            paintedRows += static_cast<QPaintEvent*>(event)->rect().height();
+        }
+        return false;
+    }
+
+private:
+    QAbstractScrollArea* memo_;
+};
+
+// A receive trace line as the link writes them during a status reply.
+QString TraceLine(int n)
+{
+    return QStringLiteral("R: 00 3C 01 F4 01 E0 02 0D 00 19 40 00 00 00 00 00 00 00 00 00 00 %1").arg(n);
+}
+
+// One main window, shown offscreen, in a program directory of its own that never opens a port.
+struct Window
+{
+    Window()
+    {
+        InitProgramPaths(dir.path() + QStringLiteral("/velmira"));
+        QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[init]\r\nAutoOpen=0\r\n");
+        ini.close();
+        form = std::make_unique<TForm1>();
+        form->show();
+        QApplication::processEvents();
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<TForm1> form;
+};
+
+Window& TheWindow()
+{
+    static Window window;
+    return window;
+}
+
+// The bare anchor: a view set up like the memo, at the memo's size.
+std::unique_ptr<QPlainTextEdit> BareMemo(int logLines)
+{
+    auto memo = std::make_unique<QPlainTextEdit>();
+    memo->setFont(CourierNewBold(16));
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setReadOnly(true);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setMaximumBlockCount(logLines + 1);
+    memo->resize(TheWindow().form->m->size());
+    memo->show();
+    QApplication::processEvents();
+    return memo;
+}
+
+// Full log, so that every line also trims the oldest one.
+void BM_AddLogRepainted(benchmark::State& state)
+{
+    TForm1& form = *TheWindow().form;
+    LogLines = int(state.range(0));
+    TheEventLog().Clear();
+    for (int i = 0; i <= LogLines; ++i)
+        AddLog(TraceLine(i));
+    QApplication::processEvents();
+    PaintCounter counter(form.m);
+    int n = 0;
+    for (auto _ : state) {
+        AddLog(TraceLine(++n));
+        form.m->repaint();
+        QApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["paints_per_line"] = double(counter.paints) / double(state.iterations());
+    state.counters["painted_px_per_line"] = double(counter.paintedRows) / double(state.iterations());
+    TheEventLog().Clear();
+}
+BENCHMARK(BM_AddLogRepainted)->ArgName("LogLines")->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_BareQtAppendRepainted(benchmark::State& state)
+{
+    const int logLines = int(state.range(0));
+    auto memo = BareMemo(logLines);
+    for (int i = 0; i <= logLines; ++i)
+        memo->appendPlainText(TraceLine(i));
+    QApplication::processEvents();
+    PaintCounter counter(memo.get());
+    int n = 0;
+    for (auto _ : state) {
+        memo->appendPlainText(TraceLine(++n));
+        memo->repaint();
+        QApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["paints_per_line"] = double(counter.paints) / double(state.iterations());
+    state.counters["painted_px_per_line"] = double(counter.paintedRows) / double(state.iterations());
+}
+BENCHMARK(BM_BareQtAppendRepainted)->ArgName("LogLines")->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A receive flood into a short log: nothing may stay behind but the few lines shown. The window
+// processes its events as it would between synchronized trace lines.
+void BM_FloodMemory(benchmark::State& state)
+{
+    TForm1& form = *TheWindow().form;
+    for (auto _ : state) {
+        LogLines = FloodLogLines;
+        TheEventLog().Clear();
+        QApplication::processEvents();
+        const long before = TrimmedResidentKb();
+        for (int i = 0; i < FloodLines; ++i) {
+            AddLog(TraceLine(i));
+            if (i % 100 == 0)
+                QApplication::processEvents();
+        }
+        QApplication::processEvents();
+        const long after = TrimmedResidentKb();
+        state.counters["rss_before_kB"] = double(before);
+        state.counters["rss_after_kB"] = double(after);
+        state.counters["growth_kB"] = double(after - before);
+        state.counters["memo_lines"] = double(form.m->toPlainText().count(QLatin1Char('\n')) + 1);
+    }
+    TheEventLog().Clear();
+    LogLines = 100;
+}
+BENCHMARK(BM_FloodMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same flood into the bare view, as the anchor.
+void BM_BareQtFloodMemory(benchmark::State& state)
+{
+    auto memo = BareMemo(FloodLogLines);
+    for (auto _ : state) {
+        const long before = TrimmedResidentKb();
+        for (int i = 0; i < FloodLines; ++i) {
+            memo->appendPlainText(TraceLine(i));
+            if (i % 100 == 0)
+                QApplication::processEvents();
+        }
+        QApplication::processEvents();
+        const long after = TrimmedResidentKb();
+        state.counters["rss_before_kB"] = double(before);
+        state.counters["rss_after_kB"] = double(after);
+        state.counters["growth_kB"] = double(after - before);
+        state.counters["memo_lines"] = double(memo->document()->blockCount());
+    }
+}
+BENCHMARK(BM_BareQtFloodMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TheWindow().form.reset();
+    return 0;
+}
