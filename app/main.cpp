@@ -28,6 +28,8 @@ int main(int argc, char* argv[])
     InitProgramPaths(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
     // The task-bar title. Not the display name: Qt would append that to every caption.
     QCoreApplication::setApplicationName(QStringLiteral("<Velmira>"));
+    // Lets Wayland desktops match the window to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.velmira.Velmira"));
 
     // The main window reads GridLines, which the calibration window is built from.
     TForm1 form1;
