@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "Settings.h"
 #include "TForm1.h"
 #include "TForm2.h"
@@ -5,13 +6,30 @@
 #include "VelmiraApplication.h"
 
 #include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
+    // Read before the application object exists: --help, --version and --list-ports need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLineRequest request = ParseCommandLine(arguments);
+    if (request.action != CommandLineAction::StartWindows) {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        const QString name = argc > 0 ? SplitProgramPath(arguments.constFirst()).name : QString();
+        return AnswerCommandLine(request, name.isEmpty() ? QStringLiteral("velmira") : name, out, err);
+    }
+
     VelmiraApplication app(argc, argv);
     InitProgramPaths(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
     // The task-bar title. Not the display name: Qt would append that to every caption.
     QCoreApplication::setApplicationName(QStringLiteral("<Velmira>"));
+    // Lets Wayland desktops match the window to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.velmira.Velmira"));
 
     // The main window reads GridLines, which the calibration window is built from.
     TForm1 form1;

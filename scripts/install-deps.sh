@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation fontconfig
   gputils
+  desktop-file-utils appstream
   locales
 )
 if [ "${1:-}" = "--with-display" ]; then

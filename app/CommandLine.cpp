@@ -1,0 +1,98 @@
+#include "CommandLine.h"
+
+#include "SerialPortList.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QTextStream>
+
+namespace {
+
+constexpr int RefusedExitCode = 2;
+
+// Options QGuiApplication and QApplication take from the command line; they reach the windows
+// untouched. The value-taking ones must be known so their value is not seen as an argument.
+const char* const QtValueOptions[] = {"platform",        "platformpluginpath", "platformtheme", "plugin",
+                                      "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
+                                      "display",         "geometry",           "style",         "stylesheet"};
+const char* const QtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+} // namespace
+
+CommandLineRequest ParseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    // Qt's own options are single-dash words ("-platform"), so "-hv" is not two letters here.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption listPorts(QStringLiteral("list-ports"));
+    parser.addOptions({help, version, listPorts});
+    for (const char* name : QtValueOptions) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : QtFlagOptions) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
+    if (!parser.parse(arguments))
+        return {CommandLineAction::Refuse, parser.errorText()};
+    if (parser.isSet(help))
+        return {CommandLineAction::ShowHelp, {}};
+    if (!parser.positionalArguments().isEmpty())
+        return {CommandLineAction::Refuse,
+                QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst())};
+    if (parser.isSet(version))
+        return {CommandLineAction::ShowVersion, {}};
+    if (parser.isSet(listPorts))
+        return {CommandLineAction::ListPorts, {}};
+    return {};
+}
+
+QString UsageText(const QString& programName)
+{
+    return QStringLiteral("Usage: %1 [options]\n"
+                          "Service tool for the three-phase current meter: status, currents, relay and "
+                          "calibration.\n"
+                          "Without options it opens its windows. The serial port is set by the key port= in\n"
+                          "the section [init] of %1.ini beside the executable.\n"
+                          "\n"
+                          "Options:\n"
+                          "  -h, --help      Show this help and exit.\n"
+                          "  -v, --version   Show the version and exit.\n"
+                          "  --list-ports    List the serial ports present, one a line, and exit.\n")
+        .arg(programName);
+}
+
+QString VersionText(const QString& programName)
+{
+    return QStringLiteral("%1 %2\n").arg(programName, QStringLiteral(VELMIRA_VERSION));
+}
+
+int AnswerCommandLine(const CommandLineRequest& request, const QString& programName, QTextStream& out,
+                      QTextStream& err, const QString& devRoot, const QString& sysRoot)
+{
+    switch (request.action) {
+    case CommandLineAction::ShowHelp:
+        out << UsageText(programName);
+        break;
+    case CommandLineAction::ShowVersion:
+        out << VersionText(programName);
+        break;
+    case CommandLineAction::ListPorts:
+        out << FormatSerialPorts(FindSerialPorts(devRoot, sysRoot));
+        break;
+    case CommandLineAction::Refuse:
+        err << programName << ": " << request.error << "\n\n" << UsageText(programName);
+        err.flush();
+        return RefusedExitCode;
+    case CommandLineAction::StartWindows:
+        break;
+    }
+    out.flush();
+    return 0;
+}

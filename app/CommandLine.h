@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+
+enum class CommandLineAction {
+    StartWindows, // no option of ours: the tool starts as always
+    ShowHelp,
+    ShowVersion,
+    ListPorts,
+    Refuse, // an option or argument the tool does not know
+};
+
+struct CommandLineRequest
+{
+    CommandLineAction action = CommandLineAction::StartWindows;
+    QString error; // the short reason for Refuse
+};
+
+// Reads the arguments (the program's path first) before any application object exists, so the
+// answers need no display. Qt's own window-system options are let through to the windows.
+CommandLineRequest ParseCommandLine(const QStringList& arguments);
+
+QString UsageText(const QString& programName);
+QString VersionText(const QString& programName);
+
+// Carries out a request that does not start the windows and gives the exit code: help, version
+// and the port list go to out with 0, a refusal and the usage to err with 2.
+int AnswerCommandLine(const CommandLineRequest& request, const QString& programName, QTextStream& out,
+                      QTextStream& err, const QString& devRoot = QStringLiteral("/dev"),
+                      const QString& sysRoot = QStringLiteral("/sys"));

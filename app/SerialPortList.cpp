@@ -1,0 +1,126 @@
+#include "SerialPortList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// The kernel's PORT_* numbers of the common UARTs, as /sys/class/tty/ttyS*/type gives them.
+QString UartName(int type)
+{
+    static const char* const names[] = {nullptr,   "8250",  "16450",    "16550",  "16550A", "Cirrus", "16650",
+                                        "16650V2", "16750", "Startech", "16C950", "16654",  "16850"};
+    if (type > 0 && type < int(std::size(names)))
+        return QStringLiteral("UART %1").arg(QLatin1String(names[type]));
+    return QStringLiteral("UART type %1").arg(type);
+}
+
+QString ReadAttribute(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.read(256)).trimmed();
+}
+
+QString DriverName(const QString& ttyDir)
+{
+    const QFileInfo driver(ttyDir + QStringLiteral("/device/driver"));
+    return driver.exists() ? QFileInfo(driver.symLinkTarget()).fileName() : QString();
+}
+
+std::optional<QString> DescribeUart(const QString& ttyDir)
+{
+    const QString driver = DriverName(ttyDir);
+    if (driver.isEmpty())
+        return std::nullopt;
+    const QString typeText = ReadAttribute(ttyDir + QStringLiteral("/type"));
+    bool known = false;
+    const int type = typeText.toInt(&known);
+    // Older kernels have no type attribute; their placeholders hang on the serial8250 platform driver.
+    if (known ? type == 0 : driver == QStringLiteral("serial8250"))
+        return std::nullopt;
+    QString text = known ? UartName(type) : QStringLiteral("UART");
+    const QString port = ReadAttribute(ttyDir + QStringLiteral("/port"));
+    if (!port.isEmpty() && port.toUInt(nullptr, 0) != 0)
+        text += QStringLiteral(", I/O %1").arg(port);
+    const QString irq = ReadAttribute(ttyDir + QStringLiteral("/irq"));
+    if (!irq.isEmpty() && irq != QStringLiteral("0"))
+        text += QStringLiteral(", IRQ %1").arg(irq);
+    return text;
+}
+
+struct NodeKind
+{
+    const char* prefix;
+    const char* what;
+};
+
+const NodeKind NodeKinds[] = {
+    {"ttyACM", "USB modem (CDC ACM)"},
+    {"ttyS", nullptr}, // described by its UART
+    {"ttyUSB", "USB serial adapter"},
+};
+
+} // namespace
+
+QList<SerialPortEntry> FindSerialPorts(const QString& devRoot, const QString& sysRoot)
+{
+    QList<SerialPortEntry> ports;
+
+    const QDir byId(devRoot + QStringLiteral("/serial/by-id"));
+    for (const QFileInfo& link :
+         byId.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        // A link left behind by an unplugged adapter points nowhere.
+        if (link.isSymLink() && link.exists())
+            ports.append({link.absoluteFilePath(), QStringLiteral("-> ") + link.symLinkTarget()});
+    }
+
+    const QDir dev(devRoot);
+    for (const NodeKind& kind : NodeKinds) {
+        const QString prefix = QLatin1String(kind.prefix);
+        const QRegularExpression pattern(QStringLiteral("^%1(\\d+)$").arg(prefix));
+        QList<std::pair<int, QString>> found;
+        for (const QString& name : dev.entryList({prefix + QLatin1Char('*')}, QDir::System | QDir::Files)) {
+            const QRegularExpressionMatch match = pattern.match(name);
+            if (match.hasMatch())
+                found.append({match.captured(1).toInt(), name});
+        }
+        std::sort(found.begin(), found.end());
+        for (const auto& [number, name] : found) {
+            const QString ttyDir = sysRoot + QStringLiteral("/class/tty/") + name;
+            QString description;
+            if (kind.what) {
+                description = QLatin1String(kind.what);
+                const QString driver = DriverName(ttyDir);
+                if (!driver.isEmpty())
+                    description += QStringLiteral(", driver %1").arg(driver);
+            } else {
+                const std::optional<QString> uart = DescribeUart(ttyDir);
+                if (!uart)
+                    continue;
+                description = *uart;
+            }
+            ports.append({dev.filePath(name), description});
+        }
+    }
+    return ports;
+}
+
+QString FormatSerialPorts(const QList<SerialPortEntry>& ports)
+{
+    if (ports.isEmpty())
+        return QStringLiteral("no serial ports found\n");
+    qsizetype width = 0;
+    for (const SerialPortEntry& port : ports)
+        width = std::max(width, port.path.size());
+    QString text;
+    for (const SerialPortEntry& port : ports)
+        text += port.path.leftJustified(width + 2) + port.description + QLatin1Char('\n');
+    return text;
+}

@@ -1,0 +1,21 @@
+# Writes the desktop entry for the prefix being installed into.
+set(prefix "${CMAKE_INSTALL_PREFIX}")
+
+# Exec: the path quoted, with ", `, $ and \ escaped for the command line and every \ once more for
+# the desktop file's string syntax; % is the field-code character.
+set(exec "${prefix}/${VELMIRA_BINDIR}/velmira")
+string(REPLACE "\\" "\\\\\\\\" exec "${exec}")
+foreach(c "\"" "`" "$")
+  string(REPLACE "${c}" "\\\\${c}" exec "${exec}")
+endforeach()
+string(REPLACE "%" "%%" exec "${exec}")
+set(VELMIRA_EXEC "\"${exec}\"")
+
+set(icon "${prefix}/${VELMIRA_DATADIR}/icons/hicolor/scalable/apps/${VELMIRA_APP_ID}.svg")
+string(REPLACE "\\" "\\\\" VELMIRA_ICON "${icon}")
+
+file(READ "${VELMIRA_DESKTOP_TEMPLATE}" template)
+string(CONFIGURE "${template}" entry @ONLY)
+set(target "$ENV{DESTDIR}${prefix}/${VELMIRA_DATADIR}/applications/${VELMIRA_APP_ID}.desktop")
+message(STATUS "Installing: ${target}")
+file(WRITE "${target}" "${entry}")

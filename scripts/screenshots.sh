@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Renders docs/main-window.png and docs/calibration-window.png from the real windows, offscreen.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target velmira-shots
+mkdir -p docs
+QT_QPA_PLATFORM=offscreen build/bin/velmira-shots docs
+echo "screenshots: docs/main-window.png docs/calibration-window.png"

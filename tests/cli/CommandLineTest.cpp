@@ -1,0 +1,98 @@
+#include "CommandLine.h"
+#include "../calibration/QtPrinters.h"
+
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CommandLineParsing, GivesTheActionOrTheReasonForRefusing)
+{
+    struct Case
+    {
+        QStringList arguments; // after the program path
+        CommandLineAction action;
+        const char* error; // the start of the reason for a refusal
+    } cases[] = {
+        {{}, CommandLineAction::StartWindows, ""},
+        // Qt's own window-system options reach the application object untouched.
+        {{"-platform", "offscreen"}, CommandLineAction::StartWindows, ""},
+        {{"-style", "fusion", "-reverse"}, CommandLineAction::StartWindows, ""},
+        {{"--help"}, CommandLineAction::ShowHelp, ""},
+        {{"-h"}, CommandLineAction::ShowHelp, ""},
+        {{"--version"}, CommandLineAction::ShowVersion, ""},
+        {{"-v"}, CommandLineAction::ShowVersion, ""},
+        {{"--list-ports"}, CommandLineAction::ListPorts, ""},
+        // Help wins over everything else that was asked.
+        {{"--list-ports", "--help"}, CommandLineAction::ShowHelp, ""},
+        {{"--version", "stray"}, CommandLineAction::Refuse, "Unexpected argument 'stray'"},
+        {{"--bogus"}, CommandLineAction::Refuse, "Unknown option 'bogus'"},
+        {{"-hv"}, CommandLineAction::Refuse, "Unknown option 'hv'"},
+        {{"--list-ports=1"}, CommandLineAction::Refuse, "Unexpected value after '--list-ports'"},
+        {{"-platform"}, CommandLineAction::Refuse, "Missing value after '-platform'"},
+        {{"COM1"}, CommandLineAction::Refuse, "Unexpected argument 'COM1'"},
+    };
+    for (const Case& c : cases) {
+        const CommandLineRequest request =
+            ParseCommandLine(QStringList{QStringLiteral("/opt/velmira")} + c.arguments);
+        const std::string shown = c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(request.action, c.action) << shown;
+        if (*c.error)
+            EXPECT_TRUE(request.error.startsWith(QLatin1String(c.error)))
+                << shown << ": " << request.error.toStdString();
+        else
+            EXPECT_EQ(request.error, QString()) << shown;
+    }
+}
+
+struct Answer
+{
+    int code;
+    QString out;
+    QString err;
+};
+
+Answer AnswerFor(CommandLineRequest request, const QString& devRoot = QStringLiteral("/nonexistent"))
+{
+    Answer answer;
+    QTextStream out(&answer.out);
+    QTextStream err(&answer.err);
+    answer.code = AnswerCommandLine(request, QStringLiteral("meter"), out, err, devRoot, devRoot);
+    return answer;
+}
+
+TEST(CommandLineAnswer, HelpAndVersionGoToStandardOutputWithSuccess)
+{
+    const Answer help = AnswerFor({CommandLineAction::ShowHelp, {}});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: meter [options]\n")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--list-ports")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("meter.ini")));
+    EXPECT_EQ(help.err, QString());
+
+    const Answer version = AnswerFor({CommandLineAction::ShowVersion, {}});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, QStringLiteral("meter " VELMIRA_VERSION "\n"));
+    EXPECT_EQ(version.err, QString());
+}
+
+TEST(CommandLineAnswer, RefusalGivesTheReasonAndTheUsageOnStandardErrorWithCodeTwo)
+{
+    const Answer refused = AnswerFor({CommandLineAction::Refuse, QStringLiteral("Unknown option 'x'.")});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_EQ(refused.out, QString());
+    EXPECT_TRUE(
+        refused.err.startsWith(QStringLiteral("meter: Unknown option 'x'.\n\nUsage: meter [options]\n")))
+        << refused.err.toStdString();
+}
+
+TEST(CommandLineAnswer, PortListReadsTheGivenRootsAndSucceedsWhenEmpty)
+{
+    QTemporaryDir root;
+    const Answer none = AnswerFor({CommandLineAction::ListPorts, {}}, root.path());
+    EXPECT_EQ(none.code, 0);
+    EXPECT_EQ(none.out, QStringLiteral("no serial ports found\n"));
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+// The port list from a made-up /dev and /sys: what counts as a port and what is said about it.
+#include "SerialPortList.h"
+#include "../calibration/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class SerialPortList : public ::testing::Test
+{
+protected:
+    QTemporaryDir root;
+    QString dev = root.path() + QStringLiteral("/dev");
+    QString sys = root.path() + QStringLiteral("/sys");
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(dev));
+        ASSERT_TRUE(QDir().mkpath(sys + QStringLiteral("/class/tty")));
+    }
+
+    static void Write(const QString& path, const QByteArray& content)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(content);
+    }
+    static void Link(const QString& target, const QString& link)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0)
+            << link.toStdString();
+    }
+
+    void Node(const QString& name) { Write(dev + QLatin1Char('/') + name, {}); }
+    // The sysfs entry of a tty: its driver link (none when empty) and its serial attributes.
+    void Tty(const QString& name, const QString& driver, const QByteArray& type = {},
+             const QByteArray& port = "0x0", const QByteArray& irq = "0")
+    {
+        const QString dir = sys + QStringLiteral("/class/tty/") + name;
+        ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/device")));
+        if (!driver.isEmpty()) {
+            const QString driverDir = sys + QStringLiteral("/bus/drivers/") + driver;
+            ASSERT_TRUE(QDir().mkpath(driverDir));
+            Link(driverDir, dir + QStringLiteral("/device/driver"));
+        }
+        if (!type.isNull()) {
+            Write(dir + QStringLiteral("/type"), type + '\n');
+            Write(dir + QStringLiteral("/port"), port + '\n');
+            Write(dir + QStringLiteral("/irq"), irq + '\n');
+        }
+    }
+
+    QStringList Lines() const
+    {
+        QStringList lines;
+        for (const SerialPortEntry& port : FindSerialPorts(dev, sys))
+            lines << port.path.mid(root.path().size()) + QStringLiteral(" | ") + port.description;
+        return lines;
+    }
+};
+
+TEST_F(SerialPortList, UsbAdaptersComeWithTheirByIdNamesAndDrivers)
+{
+    Node(QStringLiteral("ttyUSB0"));
+    Node(QStringLiteral("ttyACM0"));
+    Tty(QStringLiteral("ttyUSB0"), QStringLiteral("ftdi_sio"));
+    Tty(QStringLiteral("ttyACM0"), QStringLiteral("cdc_acm"));
+    Link(QStringLiteral("../../ttyUSB0"),
+         dev + QStringLiteral("/serial/by-id/usb-FTDI_FT232R_A1-if00-port0"));
+    Link(QStringLiteral("../../ttyACM0"), dev + QStringLiteral("/serial/by-id/usb-Microchip_CDC_9-if00"));
+    // An adapter pulled out while udev still had its link.
+    Link(QStringLiteral("../../ttyUSB7"), dev + QStringLiteral("/serial/by-id/usb-gone-if00-port0"));
+
+    EXPECT_EQ(Lines(), QStringList({
+                           "/dev/serial/by-id/usb-FTDI_FT232R_A1-if00-port0 | -> " + dev + "/ttyUSB0",
+                           "/dev/serial/by-id/usb-Microchip_CDC_9-if00 | -> " + dev + "/ttyACM0",
+                           "/dev/ttyACM0 | USB modem (CDC ACM), driver cdc_acm",
+                           "/dev/ttyUSB0 | USB serial adapter, driver ftdi_sio",
+                       }));
+}
+
+TEST_F(SerialPortList, TtySCountsOnlyWithADriverAndADetectedUart)
+{
+    struct Case
+    {
+        const char* name;
+        const char* driver;
+        QByteArray type;    // null: a kernel without the type attribute
+        const char* listed; // null: left out
+    } cases[] = {
+        {"ttyS0", "port", "4", "UART 16550A, I/O 0x3F8, IRQ 4"},
+        {"ttyS1", "port", "0", nullptr},       // the legacy placeholder of a current kernel
+        {"ttyS2", "serial8250", "0", nullptr}, // and of an older one
+        {"ttyS3", "", "4", nullptr},           // no driver bound
+        {"ttyS4", "serial", "4", "UART 16550A, I/O 0x3F8, IRQ 4"},
+        {"ttyS5", "exar_serial", QByteArray(), "UART"},
+        {"ttyS6", "serial8250", QByteArray(), nullptr},
+        {"ttyS7", "dw-apb-uart", "99", "UART type 99, I/O 0x3F8, IRQ 4"},
+    };
+    for (const Case& c : cases) {
+        Node(QLatin1String(c.name));
+        Tty(QLatin1String(c.name), QLatin1String(c.driver), c.type, "0x3F8", "4");
+    }
+    // No node in /dev: not present, whatever sysfs says.
+    Tty(QStringLiteral("ttyS8"), QStringLiteral("port"), "4");
+
+    QStringList expected;
+    for (const Case& c : cases) {
+        if (c.listed)
+            expected << QStringLiteral("/dev/%1 | %2").arg(QLatin1String(c.name), QLatin1String(c.listed));
+    }
+    EXPECT_EQ(Lines(), expected);
+}
+
+TEST_F(SerialPortList, NodesAreInNumberOrderAndOtherNamesAreIgnored)
+{
+    for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyUSB", "ttyUSB1x", "ttyS", "tty0", "ttyACM1"})
+        Node(QLatin1String(name));
+    EXPECT_EQ(Lines(), QStringList({"/dev/ttyACM1 | USB modem (CDC ACM)", "/dev/ttyUSB2 | USB serial adapter",
+                                    "/dev/ttyUSB10 | USB serial adapter"}));
+}
+
+TEST_F(SerialPortList, NoDeviceNodeIsOpened)
+{
+    // Every node is a FIFO: an open() for reading would wait for a writer. While the list is being
+    // made, a non-blocking open for writing succeeds only if the lister holds the node open.
+    const QStringList names{QStringLiteral("ttyS0"), QStringLiteral("ttyUSB0"), QStringLiteral("ttyACM0")};
+    for (const QString& name : names) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(dev + QLatin1Char('/') + name).constData(), 0600), 0);
+        Tty(name, QStringLiteral("port"), "4");
+    }
+    auto listing = std::async(std::launch::async, [&] { return FindSerialPorts(dev, sys); });
+    QStringList opened;
+    while (listing.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        for (const QString& name : names) {
+            const int fd =
+                ::open(QFile::encodeName(dev + QLatin1Char('/') + name).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                opened << name;
+                ::close(fd); // lets the lister go on
+            }
+        }
+    }
+    EXPECT_EQ(opened, QStringList());
+    EXPECT_EQ(listing.get().size(), 3);
+}
+
+TEST(SerialPortFormat, PathsInOneColumnAndASentenceWhenThereIsNone)
+{
+    EXPECT_EQ(FormatSerialPorts({}), QStringLiteral("no serial ports found\n"));
+    EXPECT_EQ(FormatSerialPorts({{"/dev/ttyUSB10", "USB serial adapter"}, {"/dev/ttyS0", "UART 16550A"}}),
+              QStringLiteral("/dev/ttyUSB10  USB serial adapter\n"
+                             "/dev/ttyS0     UART 16550A\n"));
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+// velmira-shots OUTDIR: renders the main window after "Get Data" against the virtual meter and the
+// calibration window with a small calibration loaded, as OUTDIR/main-window.png and
+// OUTDIR/calibration-window.png. Runs offscreen; any box the windows raise is a failure.
+#include "TForm1.h"
+#include "TForm2.h"
+#include "Unitx.h"
+#include "VelmiraApplication.h"
+#include "VirtualDevice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+// Stands in for the boxes: the load dialog picks the prepared file, everything else is reported.
+class ShotInterface : public UserInterface
+{
+public:
+    QString fileToOpen;
+    bool failed = false;
+
+    int MessageBox(BoxKind, const QString& caption, const QString& text) override
+    {
+        std::fprintf(stderr, "velmira-shots: box \"%s\": %s\n", qPrintable(caption), qPrintable(text));
+        failed = true;
+        return IDNO;
+    }
+    std::optional<QString> InputBox(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> OpenFileName(const FileDialogRequest&) override { return fileToOpen; }
+    std::optional<QString> SaveFileName(const FileDialogRequest&) override { return std::nullopt; }
+    void Beep() override {}
+};
+
+// Reference currents and the three channels' readings, a few counts off the ideal 30 per ampere.
+const char* const Calibration[][4] = {
+    {"0.0", "2", "0", "1"},        {"5.0", "153", "146", "151"},     {"10.0", "304", "295", "301"},
+    {"15.0", "456", "444", "452"}, {"20.0", "607", "592", "603"},    {"25.0", "758", "741", "753"},
+    {"30.0", "909", "889", "904"}, {"34.1", "1023", "1011", "1023"},
+};
+
+bool Save(QWidget& window, const QString& path)
+{
+    window.show();
+    QApplication::processEvents();
+    if (window.grab().save(path))
+        return true;
+    std::fprintf(stderr, "velmira-shots: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    VelmiraApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: velmira-shots OUTDIR\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    ShotInterface boxes;
+    SetUserInterface(&boxes);
+
+    // The side files go to a scratch program directory, the port to the virtual meter.
+    QTemporaryDir programDir;
+    InitProgramPaths(programDir.filePath(QStringLiteral("velmira")));
+    TVirtualDevice device;
+    if (!device.IsValid()) {
+        std::perror("velmira-shots: pseudo-terminal");
+        return 1;
+    }
+    device.ChangeState([](TDeviceState& s) {
+        s.PortB = 0x40; // relay on
+        s.Adc = {4, 378, 371, 383, 376};
+    });
+    device.Start();
+    QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
+    if (!ini.open(QIODevice::WriteOnly))
+        return 1;
+    ini.write("[init]\r\nport=" + QByteArray::fromStdString(device.SlavePath()) + "\r\nAutoOpen=0\r\n");
+    ini.close();
+
+    QFile sav(programDir.filePath(QStringLiteral("calibration.sav")));
+    if (!sav.open(QIODevice::WriteOnly))
+        return 1;
+    for (const auto& row : Calibration) {
+        for (const char* cell : row)
+            sav.write(QByteArray(cell) + "\r\n");
+    }
+    sav.close();
+    boxes.fileToOpen = sav.fileName();
+
+    TForm1 form1;
+    TForm2 form2;
+    form1.SetCalibrationWindow(&form2);
+    form1.show();
+    QApplication::processEvents();
+    form1.BitBtn2->click(); // "Get Data"
+    bool saved = Save(form1, out.filePath(QStringLiteral("main-window.png")));
+
+    form2.Load1Click();
+    saved = Save(form2, out.filePath(QStringLiteral("calibration-window.png"))) && saved;
+    device.Stop();
+    return saved && !boxes.failed ? 0 : 1;
+}
