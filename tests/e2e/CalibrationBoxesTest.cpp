@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditEnd{"SwitchToTheMainWindow",
                 [](CalibrationBoxes& test, TForm2&) {
                     test.main->activateWindow();
-                    QTest::qWaitForWindowActive(test.main.get());
+                    EXPECT_TRUE(QTest::qWaitForWindowActive(test.main.get()));
                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -253,3 +253,50 @@ INSTANTIATE_TEST_SUITE_P(
                              },
                              1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The Data menu's own boxes and dialogs.
+TEST_F(CalibrationBoxes, ClearAsksAndPutsTheDefaultContentBack)
+{
+    RealBoxes boxes;
+    StartEdit(2, 3, '7');
+    QTest::keyClick(Focus(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(Cell(2, 3), QStringLiteral("7 .  "));
+    boxes.Answer(QMessageBox::Yes);
+    graph->Clear1->trigger();
+    ASSERT_TRUE(boxes.WaitForBoxes(1));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Are you sure?")});
+    EXPECT_TRUE(Cell(2, 3).isEmpty());
+    EXPECT_EQ(Cell(2, 1), QStringLiteral("0.0"));
+    // Clear leaves the data marked unsaved.
+    ExpectCloseStillAsks(boxes);
+}
+
+TEST_F(CalibrationBoxes, GenerateOnTheDefaultGridHasNothingToDo)
+{
+    RealBoxes boxes;
+    graph->CalcCorrectionTable1->trigger();
+    ASSERT_TRUE(boxes.WaitForBoxes(3));
+    EXPECT_EQ(boxes.Texts(),
+              QStringList({"Nothing to do for ADC1", "Nothing to do for ADC2", "Nothing to do for ADC3"}));
+    EXPECT_EQ(boxes.seen.first().title, QStringLiteral("Information"));
+}
+
+TEST_F(CalibrationBoxes, SaveIntoAMissingFolderReportsAndKeepsTheDataUnsaved)
+{
+    RealBoxes boxes;
+    StartEdit(2, 3, '7');
+    QTest::keyClick(Focus(), Qt::Key_Return);
+    QApplication::processEvents();
+    const QString path = dir.filePath(QStringLiteral("missing/cal.sav"));
+    boxes.OnDialog(RealBoxes::TypeAndAccept(path));
+    graph->Save1->trigger();
+    ASSERT_TRUE(boxes.WaitForBoxes(1));
+    EXPECT_EQ(boxes.dialogsSeen, 1);
+    EXPECT_EQ(boxes.seen.first().title, QStringLiteral("Error"));
+    EXPECT_TRUE(boxes.seen.first().text.endsWith(QStringLiteral("No such file or directory")))
+        << boxes.seen.first().text.toStdString();
+    EXPECT_EQ(graph->DataFileName, path);
+    EXPECT_FALSE(QFile::exists(path));
+    ExpectCloseStillAsks(boxes);
+}

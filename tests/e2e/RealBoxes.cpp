@@ -10,9 +10,12 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <utility>
+
 namespace {
 constexpr int PollMs = 20;
-}
+constexpr char HandledProperty[] = "handledByRealBoxes";
+} // namespace
 
 RealBoxes::RealBoxes() : real(new QtUserInterface), previous(&CurrentUserInterface())
 {
@@ -29,44 +32,55 @@ RealBoxes::~RealBoxes()
     delete real;
 }
 
+void RealBoxes::Press(QMessageBox* box)
+{
+    QAbstractButton* button = nullptr;
+    if (!answers.empty()) {
+        button = box->button(answers.front());
+        answers.pop_front();
+    }
+    if (!button)
+        button = box->escapeButton();
+    if (!button)
+        button = box->button(QMessageBox::Ok);
+    if (button)
+        QTest::mouseClick(button, Qt::LeftButton);
+    else
+        QTest::keyClick(box, Qt::Key_Escape);
+}
+
 void RealBoxes::Poll()
 {
-    if (inPoll)
-        return;
-    inPoll = true;
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != handled && modal->isVisible()) {
-        handled = modal;
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            const Seen item{box->windowTitle(), box->text()};
-            seen.append(item);
-            if (whileOpen)
-                whileOpen(item);
-            QAbstractButton* button = nullptr;
-            if (!answers.empty()) {
-                button = box->button(answers.front());
-                answers.pop_front();
-            }
-            if (!button)
-                button = box->escapeButton();
-            if (!button)
-                button = box->button(QMessageBox::Ok);
-            if (button)
-                QTest::mouseClick(button, Qt::LeftButton);
-            else
-                QTest::keyClick(box, Qt::Key_Escape);
+    // A box under a nested one becomes the active one again once that closes: seen already.
+    if (!modal || modal->property(HandledProperty).toBool() || !modal->isVisible())
+        return;
+    modal->setProperty(HandledProperty, true);
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        const Seen item{box->windowTitle(), box->text()};
+        seen.append(item);
+        if (whileOpen) {
+            // Run from a timer of its own: this poller does not fire again until its handler
+            // returns, and what runs here may open boxes that must be answered meanwhile.
+            auto action = std::exchange(whileOpen, nullptr);
+            QTimer::singleShot(0, this, [this, action, item, open = QPointer<QMessageBox>(box)] {
+                action(item);
+                if (open)
+                    Press(open);
+            });
+            return;
+        }
+        Press(box);
+    } else {
+        ++dialogsSeen;
+        if (!dialogActions.empty()) {
+            DialogAction action = std::move(dialogActions.front());
+            dialogActions.pop_front();
+            action(modal);
         } else {
-            ++dialogsSeen;
-            if (!dialogActions.empty()) {
-                DialogAction action = std::move(dialogActions.front());
-                dialogActions.pop_front();
-                action(modal);
-            } else {
-                QTest::keyClick(modal, Qt::Key_Escape);
-            }
+            QTest::keyClick(modal, Qt::Key_Escape);
         }
     }
-    inPoll = false;
 }
 
 bool RealBoxes::WaitForBoxes(int count, int timeoutMs)

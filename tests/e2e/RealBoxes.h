@@ -39,7 +39,8 @@ public:
     // Actions for the coming dialogs that are not message boxes, in order; without one the
     // dialog is cancelled with Escape.
     void OnDialog(DialogAction action) { dialogActions.push_back(std::move(action)); }
-    // Runs while a box is open, before it is answered (e.g. to act on the windows behind it).
+    // Runs once, while the next box is open and before it is answered (e.g. to act on the
+    // windows behind it).
     std::function<void(const Seen&)> whileOpen;
 
     // Handles events until `count` boxes in all have been seen and closed and no modal window is
@@ -58,12 +59,11 @@ public:
 
 private:
     void Poll();
+    void Press(QMessageBox* box);
 
     QtUserInterface* real;
     UserInterface* previous;
     QTimer poller;
-    QPointer<QWidget> handled;
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<DialogAction> dialogActions;
-    bool inPoll = false;
 };

@@ -1,0 +1,216 @@
+// Every box the main window can open, through the real boxes, against the virtual meter or a
+// port that cannot be opened: the technician sees the texts in order and the tool goes on.
+#include "ComLink.h"
+#include "EventLog.h"
+#include "RealBoxes.h"
+#include "Settings.h"
+#include "TForm1.h"
+#include "TForm2.h"
+#include "Unitx.h"
+#include "VirtualDevice.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The real box shows "\r" as a new line.
+const QString NoPortBox = QStringLiteral("CreateFile INVALID_HANDLE_VALUE\nNo such file or directory");
+const QString NoHandleBox = QStringLiteral("Bad file descriptor");
+const QString NotACurrent = QStringLiteral("'?' is not a valid floating point value");
+
+class MainWindowBoxes : public ::testing::Test
+{
+public:
+    QTemporaryDir dir;
+    QString savedDir = ProgramDir;
+    int savedInterval = TimerInterval;
+    TVirtualDevice device;
+    std::unique_ptr<TForm1> main;
+    std::unique_ptr<TForm2> graph;
+
+    void Start(bool withDevice)
+    {
+        ASSERT_TRUE(device.IsValid());
+        device.Start();
+        ProgramDir = dir.path() + QLatin1Char('/');
+        LogEnabled = true;
+        TimerInterval = DefaultTimerInterval;
+        QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        const QByteArray port = withDevice ? QByteArray::fromStdString(device.SlavePath())
+                                           : QFile::encodeName(dir.filePath(QStringLiteral("no-port")));
+        ini.write("[init]\r\nAutoOpen=0\r\nport=" + port + "\r\n");
+        ini.close();
+        main = std::make_unique<TForm1>();
+        graph = std::make_unique<TForm2>();
+        main->SetCalibrationWindow(graph.get());
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    }
+    void TearDown() override
+    {
+        if (main && main->Enabletimer1->isChecked())
+            main->Enabletimer1->trigger();
+        main.reset();
+        graph.reset();
+        ProgramDir = savedDir;
+        TimerInterval = savedInterval;
+    }
+    void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+};
+
+// One thing the technician does and the boxes it brings, answered in order.
+struct Case
+{
+    const char* name;
+    bool withDevice;
+    std::function<void(MainWindowBoxes&, RealBoxes&)> act;
+    QStringList texts;
+    QList<QMessageBox::StandardButton> answers = {};
+    std::function<void(MainWindowBoxes&)> check = {};
+};
+
+class MainWindowBox : public MainWindowBoxes, public ::testing::WithParamInterface<Case>
+{
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+} // namespace
+
+TEST_P(MainWindowBox, ShowsItsTextsInOrderAndTheToolGoesOn)
+{
+    const Case& c = GetParam();
+    Start(c.withDevice);
+    RealBoxes boxes;
+    for (QMessageBox::StandardButton answer : c.answers)
+        boxes.Answer(answer);
+    c.act(*this, boxes);
+    ASSERT_TRUE(boxes.WaitForBoxes(c.texts.size())) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+    boxes.Settle(200);
+    EXPECT_EQ(boxes.Texts(), c.texts) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+    if (c.check)
+        c.check(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, MainWindowBox,
+    ::testing::Values(
+        Case{"About",
+             true,
+             [](MainWindowBoxes& t, RealBoxes&) { t.main->About1->trigger(); },
+             {QStringLiteral("Velmira measure service")}},
+        Case{"GetDataFromASilentMeter",
+             true,
+             [](MainWindowBoxes& t, RealBoxes&) {
+                 t.device.SetFault(ReplyFault::Silent);
+                 t.Click(t.main->BitBtn2);
+             },
+             {QStringLiteral("GetStatus error!")}},
+        Case{"GetCurrentFromASilentMeter",
+             true,
+             [](MainWindowBoxes& t, RealBoxes&) {
+                 t.device.SetFault(ReplyFault::Silent);
+                 t.Click(t.main->BitBtn4);
+             },
+             {QStringLiteral("GetCurrent error!")}},
+        Case{"RelayWithoutManualControl",
+             true,
+             [](MainWindowBoxes& t, RealBoxes&) { t.Click(t.main->BitBtn3); },
+             {QStringLiteral("Manual control disabled!")}},
+        Case{"RelayQuestionAnsweredNo",
+             true,
+             [](MainWindowBoxes& t, RealBoxes&) {
+                 t.device.ChangeState([](TDeviceState& s) { s.Flags = 0x01; });
+                 t.Click(t.main->BitBtn3);
+             },
+             {QStringLiteral("Switch relay On?")},
+             {QMessageBox::No},
+             [](MainWindowBoxes& t) { EXPECT_EQ(t.device.Frames().size(), 1u); }},
+        Case{"RestartOfASilentMeter",
+             true,
+             [](MainWindowBoxes& t, RealBoxes&) {
+                 t.device.SetFault(ReplyFault::Silent);
+                 t.main->Restart1->trigger();
+             },
+             {QStringLiteral("Are you sure?"), QStringLiteral("Restart error!")},
+             {QMessageBox::Yes}},
+        Case{"SendDataWithoutACurrent",
+             true,
+             [](MainWindowBoxes& t, RealBoxes&) { t.Click(t.main->BitBtn1); },
+             {NotACurrent},
+             {},
+             [](MainWindowBoxes& t) { EXPECT_TRUE(t.device.Frames().empty()); }},
+        Case{"SetManualCurrentWithoutACurrent",
+             true,
+             [](MainWindowBoxes& t, RealBoxes&) { t.main->Setmanualcurrentlimit1->trigger(); },
+             {NotACurrent},
+             {},
+             [](MainWindowBoxes& t) { EXPECT_TRUE(t.device.Frames().empty()); }},
+        Case{"IntervalThatIsNoNumber",
+             true,
+             [](MainWindowBoxes& t, RealBoxes& boxes) {
+                 boxes.OnDialog(RealBoxes::TypeAndAccept(QStringLiteral("x")));
+                 t.main->SetCurrentTimerInterval1->trigger();
+             },
+             {QStringLiteral("'x' is not a valid integer value")},
+             {},
+             [](MainWindowBoxes&) { EXPECT_EQ(TimerInterval, DefaultTimerInterval); }},
+        Case{"GetDataWithoutAPort",
+             false,
+             [](MainWindowBoxes& t, RealBoxes&) { t.Click(t.main->BitBtn2); },
+             {NoPortBox, NoHandleBox, QStringLiteral("GetStatus error!")}},
+        // Polling switched on while another box is open: the poll's boxes come on top of it.
+        Case{"PollWhileAnotherBoxIsOpen",
+             false,
+             [](MainWindowBoxes& t, RealBoxes& boxes) {
+                 boxes.whileOpen = [&t](const RealBoxes::Seen&) {
+                     t.main->Enabletimer1->trigger();
+                     QTest::qWait(1500);
+                 };
+                 t.main->About1->trigger();
+             },
+             {QStringLiteral("Velmira measure service"), NoPortBox, NoHandleBox},
+             {},
+             [](MainWindowBoxes& t) {
+                 EXPECT_TRUE(TheEventLog().Lines().contains(QStringLiteral("GetCurrent error!")));
+                 EXPECT_TRUE(t.main->isVisible());
+             }},
+        // The desktop closes the main window while a box is open: it closes, nothing breaks.
+        Case{"ClosingTheMainWindowWhileABoxIsOpen",
+             true,
+             [](MainWindowBoxes& t, RealBoxes& boxes) {
+                 boxes.whileOpen = [&t](const RealBoxes::Seen&) { t.main->close(); };
+                 t.main->About1->trigger();
+             },
+             {QStringLiteral("Velmira measure service")},
+             {},
+             [](MainWindowBoxes& t) { EXPECT_FALSE(t.main->isVisible()); }},
+        Case{"ClosingWithUnsavedDataWhileABoxIsOpen",
+             true,
+             [](MainWindowBoxes& t, RealBoxes& boxes) {
+                 t.graph->Modified = true;
+                 boxes.whileOpen = [&t](const RealBoxes::Seen&) { t.main->close(); };
+                 t.main->About1->trigger();
+             },
+             {QStringLiteral("Velmira measure service"), QStringLiteral("Data modified! Save?")},
+             {QMessageBox::Ok, QMessageBox::Cancel},
+             [](MainWindowBoxes& t) {
+                 EXPECT_TRUE(t.main->isVisible());
+                 EXPECT_TRUE(t.graph->isVisible());
+                 t.graph->Modified = false;
+             }}),
+    [](const auto& info) { return std::string(info.param.name); });
