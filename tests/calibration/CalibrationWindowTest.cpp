@@ -628,3 +628,29 @@ TEST_F(CalibrationWindow, GenerateTakesEachChannelsPointsFromTheGrid)
     EXPECT_TRUE(QFile::exists(ProgramDir + ProgramName + QStringLiteral("1.inc")));
     EXPECT_EQ(form.Grid().Cell(1, 3), QStringLiteral("120.0"));
 }
+
+// A loaded "inf" or "nan" used to show as "inf" in column 1 and drop out of the tables unnoticed.
+TEST_F(CalibrationWindow, InfinityOrNanInALoadedFileIsReportedByRedrawAndGenerate)
+{
+    for (const char* current : {"inf", "-Infinity", "NaN"}) {
+        ui.boxes.clear();
+        TForm2 form;
+        const QString path = SavPath(QStringLiteral("odd.sav"));
+        WriteFile(path,
+                  "0.0\r\n2\r\n\r\n\r\n" + QByteArray(current) + "\r\n61\r\n\r\n\r\n4\r\n118\r\n\r\n\r\n");
+        ui.fileAnswers = {path};
+        form.Load1->trigger();
+        const QStringList quoted{QLatin1Char('\'') + QString::fromLatin1(current) +
+                                 QStringLiteral("' is not a valid floating point value")};
+        EXPECT_EQ(ui.Texts(), quoted) << current;
+        EXPECT_EQ(form.Grid().Cell(2, 2), QString::fromLatin1(current));
+        EXPECT_EQ(form.Grid().Cell(1, 1), QStringLiteral("0.0"));
+        EXPECT_TRUE(form.Grid().Cell(1, 2).isEmpty()) << form.Grid().Cell(1, 2).toStdString();
+
+        ui.boxes.clear();
+        form.CalcCorrectionTable1->trigger();
+        EXPECT_EQ(ui.Texts(), quoted) << current;
+        EXPECT_FALSE(QFile::exists(ProgramDir + QStringLiteral("corrtable1.inc")));
+        EXPECT_FALSE(QFile::exists(ProgramDir + ProgramName + QStringLiteral("1.inc")));
+    }
+}

@@ -154,7 +154,15 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{{{"12.3.4", ""}}, "'12.3.4' is not a valid floating point value", {""}},
         Failure{{{"1", "9999999999"}}, "'9999999999' is not a valid integer value", {"30.0"}},
         // A current beyond what a point can hold is a floating-point error, not a wrong value.
-        Failure{{{"2", "60"}, {"1e4000", "5"}}, "Floating point overflow", {"60.0", "*"}}));
+        Failure{{{"2", "60"}, {"1e4000", "5"}}, "Floating point overflow", {"60.0", "*"}},
+        // Beyond even the 80-bit range: the same error, and no "inf" in column 1.
+        Failure{{{"2", "60"}, {"1e5000", "5"}}, "Floating point overflow", {"60.0", ""}},
+        Failure{{{"2", "60"}, {"-1e5000", ""}}, "Floating point overflow", {"60.0", ""}},
+        // Infinity and NaN are not numbers, whether or not the row has a reading.
+        Failure{{{"2", "60"}, {"inf", "5"}}, "'inf' is not a valid floating point value", {"60.0", ""}},
+        Failure{{{"-INF", "5"}}, "'-INF' is not a valid floating point value", {""}},
+        Failure{{{"Infinity", ""}}, "'Infinity' is not a valid floating point value", {""}},
+        Failure{{{"nan", "5"}}, "'nan' is not a valid floating point value", {""}}));
 
 TEST(SortPoints, ByCurrentKeepsEqualCurrentsInRowOrder)
 {
@@ -209,6 +217,10 @@ TEST(DeviationReadout, UnreadableTextsRaiseTheirConversionError)
     const std::vector<std::pair<Row, QString>> cases = {
         {{"0.50", "1 2 "}, QStringLiteral("'1 2' is not a valid integer value")},
         {{"0.5x", "16"}, QStringLiteral("'0.5x' is not a valid floating point value")},
+        {{"inf", "16"}, QStringLiteral("'inf' is not a valid floating point value")},
+        {{"NaN", "16"}, QStringLiteral("'NaN' is not a valid floating point value")},
+        {{"1e400", "16"}, QStringLiteral("Floating point overflow")},
+        {{"-1e5000", "16"}, QStringLiteral("Floating point overflow")},
     };
     for (const auto& [row, message] : cases) {
         const CalGrid grid = GridOf({row});
