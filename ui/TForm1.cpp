@@ -8,6 +8,7 @@
 #include "ToolFont.h"
 #include "Unitx.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -139,6 +140,14 @@ void TForm1::BuildPanel()
     }
     limitItems->button(0)->setChecked(true);
     limit->setEnabled(false);
+    // The group is one Tab stop, at its checked item; the arrow keys choose the other. Qt only
+    // moves the stop when a button gets the focus, so follow every check, also the status's.
+    const auto tabOnCheckedItem = [this] {
+        for (QAbstractButton* item : limitItems->buttons())
+            item->setFocusPolicy(item->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    connect(limitItems, &QButtonGroup::buttonToggled, this, tabOnCheckedItem);
+    tabOnCheckedItem();
 
     QStyle* style = this->style();
     BitBtn1 =
@@ -159,11 +168,6 @@ void TForm1::BuildPanel()
     ml = Place(new QCheckBox(QStringLiteral("Manual Limit"), Panel1), 16, 189, 149, 17);
     relay = Place(new QLabel(QStringLiteral("Relay ???"), Panel1), 293, 158);
 
-    // Tab order as on the form: the buttons first, then the boxes, the group and the checks.
-    QWidget* order[] = {BitBtn1, BitBtn2, BitBtn3, BitBtn4, cur, l1, l2, l3, limit, mc, madc, ml};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
-
     m = new QPlainTextEdit(central);
     m->setPlainText(QStringLiteral("m"));
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -172,6 +176,14 @@ void TForm1::BuildPanel()
     m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(m, 1);
+
+    // Tab order as on the form: the buttons first, then the boxes, the group and the checks. The
+    // group box itself takes no focus, so its items stand in its place.
+    QWidget* order[] = {
+        BitBtn1, BitBtn2, BitBtn3, BitBtn4, cur, l1, l2, l3, limitItems->button(0), limitItems->button(1),
+        mc,      madc,    ml,      m};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     setCentralWidget(central);
 

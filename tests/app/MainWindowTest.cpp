@@ -8,11 +8,15 @@
 #include "TForm1.h"
 #include "Unitx.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -203,4 +208,82 @@ TEST(RealFileDialog, CarriesTheRequestAndEveryFileFilterMeansEveryFile)
     EXPECT_EQ(seen.filters, (QStringList{"*.sav (*.sav)", "*.epr (*.epr)", "*.* (*)"}));
     EXPECT_TRUE(seen.detailsHidden);
     EXPECT_TRUE(seen.confirms);
+}
+
+namespace {
+
+// The names of the first stopCount controls keyboard users meet, from `first` on, as Tab takes
+// the focus from one control to the next, joined by " > ". The focus stays on the last.
+std::string TabStops(TForm1& form, QWidget* first, int stopCount)
+{
+    const std::map<QWidget*, QString> names = {
+        {form.BitBtn1, "Send Data"},
+        {form.BitBtn2, "Get Data"},
+        {form.BitBtn3, "Relay"},
+        {form.BitBtn4, "Get Current"},
+        {form.cur, "cur"},
+        {form.l1, "l1"},
+        {form.l2, "l2"},
+        {form.l3, "l3"},
+        {form.limitItems->button(0), "Max"},
+        {form.limitItems->button(1), "Min"},
+        {form.mc, "mc"},
+        {form.madc, "madc"},
+        {form.ml, "ml"},
+        {form.m, "log"},
+    };
+    first->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    for (int i = 0; i < stopCount; ++i) {
+        if (i > 0)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        const auto name = names.find(focus);
+        stops << (name != names.end() ? name->second : focus ? focus->metaObject()->className() : "none");
+    }
+    return stops.join(QStringLiteral(" > ")).toStdString();
+}
+
+} // namespace
+
+TEST_F(MainWindow, TabMeetsTheControlsInTheFormsOrderWithTheLimitGroupAsOneStop)
+{
+    WriteIni("[init]\r\nAutoOpen=0\r\n");
+    TForm1 form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.madc->setChecked(true);
+    form.ml->setChecked(true);
+    ASSERT_TRUE(form.cur->isEnabled());
+    ASSERT_TRUE(form.limit->isEnabled());
+
+    // The group is one stop, at its checked button, whichever it is and however it was checked.
+    EXPECT_EQ(TabStops(form, form.BitBtn1, 11),
+              "Send Data > Get Data > Relay > Get Current > cur > Max > mc > madc > ml > log > Send Data");
+    form.SetLimitIndex(1);
+    EXPECT_EQ(TabStops(form, form.BitBtn1, 11),
+              "Send Data > Get Data > Relay > Get Current > cur > Min > mc > madc > ml > log > Send Data");
+    // Backwards too.
+    form.SetLimitIndex(0);
+    form.mc->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.mc, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), form.limitItems->button(0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), form.cur);
+
+    // Inside the group the arrow keys choose the other item.
+    form.limitItems->button(0)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(form.LimitIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), form.limitItems->button(1));
+    EXPECT_EQ(TabStops(form, form.BitBtn4, 3), "Get Current > cur > Min");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(form.LimitIndex(), 0);
+    EXPECT_EQ(TabStops(form, form.cur, 3), "cur > Max > mc");
+
+    // Disabled controls are passed over.
+    form.madc->setChecked(false);
+    form.ml->setChecked(false);
+    EXPECT_EQ(TabStops(form, form.BitBtn4, 3), "Get Current > mc > madc");
 }
