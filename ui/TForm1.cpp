@@ -38,7 +38,6 @@ constexpr int PanelHeight = 217;
 constexpr int MemoHeight = 218;
 constexpr int StatusBarHeight = 19;
 constexpr int MinimumClientWidth = 434;
-constexpr int MinimumClientHeight = 250;
 constexpr int CountdownPanelWidth = 100;
 constexpr int TimerTickMs = 1000;
 
@@ -68,7 +67,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     ConnectHandlers();
     FormCreate();
     resize(ClientWidth, menuBar()->sizeHint().height() + PanelHeight + MemoHeight + StatusBarHeight);
-    setMinimumSize(MinimumClientWidth, MinimumClientHeight);
+    // The panel always stays whole; only the log shrinks, down to nothing.
+    setMinimumSize(MinimumClientWidth, menuBar()->sizeHint().height() + PanelHeight + statusBar()->height());
 }
 
 TForm1::~TForm1()
@@ -175,6 +175,8 @@ void TForm1::BuildPanel()
     m->setReadOnly(true);
     m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // No height of its own to defend: the log gets what the panel leaves.
+    m->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     layout->addWidget(m, 1);
 
     // Tab order as on the form: the buttons first, then the boxes, the group and the checks. The

@@ -19,8 +19,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -286,4 +288,42 @@ TEST_F(MainWindow, TabMeetsTheControlsInTheFormsOrderWithTheLimitGroupAsOneStop)
     form.madc->setChecked(false);
     form.ml->setChecked(false);
     EXPECT_EQ(TabStops(form, form.BitBtn4, 3), "Get Current > mc > madc");
+}
+
+TEST_F(MainWindow, AtItsSmallestTheWindowStillShowsTheWholePanel)
+{
+    WriteIni("[init]\r\nAutoOpen=0\r\n");
+    TForm1 form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.resize(1, 1); // taken as the smallest size
+    QApplication::processEvents();
+    ASSERT_EQ(form.size(), form.minimumSize());
+
+    const auto inWindow = [&](const QWidget* w) { return QRect(w->mapTo(&form, QPoint(0, 0)), w->size()); };
+    const QRect menu = inWindow(form.menuBar());
+    const QRect panel = inWindow(form.Panel1);
+    const QRect memo = inWindow(form.m);
+    const QRect status = inWindow(form.statusBar());
+    EXPECT_EQ(form.width(), 434);
+    EXPECT_EQ(form.height(), menu.height() + 217 + status.height());
+    EXPECT_EQ(panel, QRect(0, menu.bottom() + 1, 434, 217));
+    EXPECT_LE(status.bottom(), form.rect().bottom());
+    const QList<QWidget*> controls = form.Panel1->findChildren<QWidget*>();
+    ASSERT_GE(controls.size(), 19); // 17 on the panel, two in the limit group
+    for (const QWidget* control : controls) {
+        const QRect r = inWindow(control);
+        const std::string name = control->metaObject()->className() + std::string(" ") +
+                                 control->property("text").toString().toStdString();
+        EXPECT_TRUE(panel.contains(r)) << name;
+        EXPECT_FALSE(memo.intersects(r)) << name;
+        EXPECT_FALSE(status.intersects(r)) << name;
+        EXPECT_FALSE(menu.intersects(r)) << name;
+    }
+    // The memo takes what is left, down to nothing; grown again, it gets the room back first.
+    EXPECT_LE(memo.top(), status.top());
+    form.resize(form.width(), form.height() + 100);
+    QApplication::processEvents();
+    EXPECT_EQ(form.m->height(), 100);
+    EXPECT_EQ(inWindow(form.Panel1), panel);
 }
