@@ -69,11 +69,8 @@ bool TryStrToFloat(const QString& text, long double& value)
     const char* start = p;
     if (*p == '+' || *p == '-')
         ++p;
-    const QByteArray rest = QByteArray(p).toLower();
-    if (rest == "inf" || rest == "infinity" || rest == "nan") {
-        value = strtold_l(start, nullptr, CLocale());
-        return true;
-    }
+    // Only digits make a number: "inf", "infinity" and "nan" are texts like any other, so they
+    // never reach a count or a calibration point.
     int digits = 0;
     while (IsDigit(*p)) {
         ++p;

@@ -13,8 +13,9 @@ QString TrimBlanks(const QString& text);
 // Trailing characters of code 0..32 removed.
 QString TrimRightBlanks(const QString& text);
 
-// Text to float: optional blanks, sign, digits with an optional "." and exponent;
-// "inf" and "nan" are read too. Anything else raises "'%s' is not a valid floating point value".
+// Text to float: optional blanks, sign, digits with an optional "." and exponent. Anything else,
+// "inf" and "nan" too, raises "'%s' is not a valid floating point value". A number beyond even
+// long double reads as infinity; its users raise their own floating-point error for it.
 long double StrToFloat(const QString& text);
 bool TryStrToFloat(const QString& text, long double& value);
 

@@ -38,6 +38,14 @@ QByteArray Trimmed(const QByteArray& text)
     return TrimBlanks(QString::fromLatin1(text)).toLatin1();
 }
 
+// Like the system's profile reader: a value written as "text" or 'text' means text.
+QByteArray WithoutQuotes(const QByteArray& value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
 bool SameName(const QByteArray& a, const QString& b)
 {
     return QString::fromLatin1(a).compare(b, Qt::CaseInsensitive) == 0;
@@ -119,7 +127,7 @@ QString IniFile::ReadString(const QString& section, const QString& key, const QS
         return defaultValue;
     QByteArray k, value;
     KeyValue(lines[where.keyLine].text, k, value);
-    return QString::fromLatin1(value.left(MaxValueLength));
+    return QString::fromLatin1(WithoutQuotes(value).left(MaxValueLength));
 }
 
 int IniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const

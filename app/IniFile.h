@@ -13,7 +13,8 @@ public:
 
     const QString& FileName() const { return fileName_; }
 
-    // At most MaxValueLength characters; a missing file, section or key gives the default.
+    // At most MaxValueLength characters, without a surrounding pair of double or single quotes;
+    // a missing file, section or key gives the default.
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     // Decimal, "$" or "0x" hexadecimal, leading blanks allowed; anything else gives the default.
     int ReadInteger(const QString& section, const QString& key, int defaultValue) const;

@@ -19,9 +19,10 @@ public:
     static constexpr int FixedColumns = 2;
     static constexpr int HeaderRow = 0;
     // A hand-edited GridLines outside these bounds would leave no row to type into, or ask for
-    // a grid the window cannot hold (GridLines + 1 overflows at 2147483647).
+    // a grid the window cannot hold (GridLines + 1 overflows at 2147483647). Up to the upper
+    // bound the window opens, loads a full file and redraws the graph without a noticeable wait.
     static constexpr int MinDataRows = 1;
-    static constexpr int MaxDataRows = 1000;
+    static constexpr int MaxDataRows = 10000;
 
     // The number of data rows a grid gets for the GridLines setting.
     static int DataRowsFor(int gridLines);

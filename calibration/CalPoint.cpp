@@ -1,5 +1,7 @@
 #include "CalPoint.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
@@ -9,7 +11,14 @@ void SortPoints(tiarray& points, int field)
     const size_t n = points.size();
     if (n < 2)
         return;
-    // n - 1 full passes of neighbour swaps; equal keys are never swapped.
+    // For keys that all compare, n - 1 passes of neighbour swaps that never swap equal keys end
+    // in the stable order; a full grid of 10000 rows must not wait for n * n comparisons.
+    if (std::none_of(points.begin(), points.end(), [&](const TCalPoint& p) { return std::isnan(key(p)); })) {
+        std::stable_sort(points.begin(), points.end(),
+                         [&](const TCalPoint& a, const TCalPoint& b) { return key(a) < key(b); });
+        return;
+    }
+    // A NaN compares with nothing, so only the passes themselves say where it ends up.
     for (size_t pass = 1; pass < n; ++pass) {
         for (size_t i = 1; i < n; ++i) {
             if (key(points[i]) < key(points[i - 1]))

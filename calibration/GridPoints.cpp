@@ -24,6 +24,20 @@ QString IdealReadingText(long double amps)
     return Format("%.1Lf", amps * AdcFullScaleCounts / AdcFullScaleAmps);
 }
 
+namespace {
+
+// A current too large even for the 80-bit intermediate is a floating-point error like one that
+// only a point cannot hold; it must not turn into an "inf" in column 1 or a point at infinity.
+long double CurrentValue(const QString& currentText)
+{
+    const long double amps = StrToFloat(currentText);
+    if (!std::isfinite(amps))
+        throw AppError::Overflow();
+    return amps;
+}
+
+} // namespace
+
 double StoreDouble(long double value)
 {
     if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<double>::max())
@@ -40,7 +54,7 @@ void CollectPoints(CalGrid& grid, tiarray& points, int& count, int column)
         const bool hasCurrent = HasCurrent(current);
         long double amps = 0;
         if (hasCurrent) {
-            amps = StrToFloat(current);
+            amps = CurrentValue(current);
             grid.SetCell(CalGrid::IdealColumn, row, IdealReadingText(amps));
         } else {
             grid.SetCell(CalGrid::IdealColumn, row, QString());
@@ -65,6 +79,6 @@ std::optional<QString> DeviationReadout(const CalGrid& grid, int col, int row)
     if (!HasCurrent(current))
         return std::nullopt;
     const long double counts = StrToInt(reading);
-    const double d = StoreDouble(counts * AdcFullScaleAmps / AdcFullScaleCounts - StrToFloat(current));
+    const double d = StoreDouble(counts * AdcFullScaleAmps / AdcFullScaleCounts - CurrentValue(current));
     return QStringLiteral("Diff: ") + Format("%.2f", d) + QStringLiteral("A    ");
 }

@@ -25,8 +25,9 @@ std::uint8_t Bit(bool value)
 int ManualCurrentCount(const QString& text)
 {
     const long double amperes = StrToFloat(TrimBlanks(text));
-    // Any count a 64-bit integer holds goes out as its low 10 bits; beyond that, and for inf or nan,
-    // there is no integer to cut, so the command stops instead of converting it undefined.
+    // Any count a 64-bit integer holds goes out as its low 10 bits; beyond that, up to a text too
+    // large even for long double, there is no integer to cut, so the command stops instead of
+    // converting it undefined.
     const long double count = RoundHalfEven(amperes * CountsPerAmpere);
     constexpr long double CountLimit = 0x1p63L;
     if (!(count >= -CountLimit && count < CountLimit))

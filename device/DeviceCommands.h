@@ -30,7 +30,7 @@ inline constexpr int AdcMask = (1 << AdcBits) - 1;
 
 // The count sent for a manual current typed in amperes: the text is trimmed and read with
 // "." (else "'%s' is not a valid floating point value"), times 30, rounded half to even
-// ("Invalid floating point operation" when that has no integer, e.g. for inf, nan or 1e300),
+// ("Invalid floating point operation" when that has no integer, e.g. for 1e300),
 // and cut to its low 10 bits, so 40 A goes out as 176 and -1 A as 994.
 int ManualCurrentCount(const QString& text);
 

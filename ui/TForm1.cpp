@@ -9,6 +9,7 @@
 #include "ToolFont.h"
 #include "Unitx.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -35,7 +36,6 @@ constexpr int PanelHeight = 217;
 constexpr int MemoHeight = 218;
 constexpr int StatusBarHeight = 19;
 constexpr int MinimumClientWidth = 434;
-constexpr int MinimumClientHeight = 250;
 constexpr int CountdownPanelWidth = 100;
 constexpr int TimerTickMs = 1000;
 
@@ -65,7 +65,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     ConnectHandlers();
     FormCreate();
     resize(ClientWidth, menuBar()->sizeHint().height() + PanelHeight + MemoHeight + StatusBarHeight);
-    setMinimumSize(MinimumClientWidth, MinimumClientHeight);
+    // The panel always stays whole; only the log shrinks, down to nothing.
+    setMinimumSize(MinimumClientWidth, menuBar()->sizeHint().height() + PanelHeight + statusBar()->height());
 }
 
 TForm1::~TForm1()
@@ -137,6 +138,14 @@ void TForm1::BuildPanel()
     }
     limitItems->button(0)->setChecked(true);
     limit->setEnabled(false);
+    // The group is one Tab stop, at its checked item; the arrow keys choose the other. Qt only
+    // moves the stop when a button gets the focus, so follow every check, also the status's.
+    const auto tabOnCheckedItem = [this] {
+        for (QAbstractButton* item : limitItems->buttons())
+            item->setFocusPolicy(item->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    connect(limitItems, &QButtonGroup::buttonToggled, this, tabOnCheckedItem);
+    tabOnCheckedItem();
 
     QStyle* style = this->style();
     BitBtn1 =
@@ -157,16 +166,21 @@ void TForm1::BuildPanel()
     ml = Place(new QCheckBox(QStringLiteral("Manual Limit"), Panel1), 16, 189, 149, 17);
     relay = Place(new QLabel(QStringLiteral("Relay ???"), Panel1), 293, 158);
 
-    // Tab order as on the form: the buttons first, then the boxes, the group and the checks.
-    QWidget* order[] = {BitBtn1, BitBtn2, BitBtn3, BitBtn4, cur, l1, l2, l3, limit, mc, madc, ml};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
-
     // Read-only and unwrapped by design: the log's lines are shown as they are, newest on top.
     m = new TLogView(TheEventLog(), central);
     m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // No height of its own to defend: the log gets what the panel leaves.
+    m->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     layout->addWidget(m, 1);
+
+    // Tab order as on the form: the buttons first, then the boxes, the group and the checks. The
+    // group box itself takes no focus, so its items stand in its place.
+    QWidget* order[] = {
+        BitBtn1, BitBtn2, BitBtn3, BitBtn4, cur, l1, l2, l3, limitItems->button(0), limitItems->button(1),
+        mc,      madc,    ml,      m};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     setCentralWidget(central);
 

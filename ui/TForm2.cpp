@@ -6,7 +6,9 @@
 #include "CalGridHeader.h"
 #include "CalGridModel.h"
 #include "CalGridView.h"
+#include "Convert.h"
 #include "CorrTables.h"
+#include "EventLog.h"
 #include "Graph.h"
 #include "GridPoints.h"
 #include "Guard.h"
@@ -60,6 +62,10 @@ TForm2::~TForm2()
 
 void TForm2::FormCreate()
 {
+    // A longer .sav file would load only partly and a later Save would cut it short, so the
+    // technician is told. The main window was created first and has cleared its log by now.
+    if (GridLines > grid.DataRows())
+        AddLog(Format("GridLines limited to %d", grid.DataRows()));
     Modified = false;
     const QString sav = QStringLiteral("*.sav");
     const QString any = QStringLiteral("*.*");

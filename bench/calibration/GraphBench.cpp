@@ -38,13 +38,16 @@ void BM_DrawGraph(benchmark::State& state)
     }
 }
 
-// The designed image, a full-HD window, both with the default 15 rows and with the largest grid.
+// The designed image, a full-HD window, both with the default 15 rows, the earlier cap of 1000 rows
+// and the largest grid.
 BENCHMARK(BM_DrawGraph)
     ->ArgNames({"width", "height", "rows"})
     ->Args({318, 403, 15})
     ->Args({1920, 1080, 15})
     ->Args({318, 403, 1000})
     ->Args({1920, 1080, 1000})
+    ->Args({318, 403, 10000})
+    ->Args({1920, 1080, 10000})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

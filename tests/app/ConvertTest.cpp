@@ -41,13 +41,14 @@ TEST(Convert, FloatsUseThePointWhateverTheLocale)
     };
     for (const Case& c : cases)
         EXPECT_EQ(StrToFloat(QString::fromLatin1(c.text)), c.value) << c.text;
-    EXPECT_TRUE(std::isinf(StrToFloat(QStringLiteral("inf"))));
-    EXPECT_TRUE(std::isnan(StrToFloat(QStringLiteral("nan"))));
+    // Beyond even long double the number reads as infinity; its users raise their own error.
+    EXPECT_TRUE(std::isinf(StrToFloat(QStringLiteral("1e5000"))));
 }
 
 TEST(Convert, NonNumbersRaiseTheFloatMessage)
 {
-    for (const char* text : {"12,5", "?", "", "1 2", "1e", "0x10", "12.5A", "."}) {
+    for (const char* text : {"12,5", "?", "", "1 2", "1e", "0x10", "12.5A", ".", "inf", "-inf", "+INF",
+                             "Infinity", "-infinity", "nan", "NaN", "-nan", "nan(1)", "infinite"}) {
         EXPECT_EQ(ErrorOf([&] { StrToFloat(QString::fromLatin1(text)); }),
                   std::string("'") + text + "' is not a valid floating point value")
             << text;

@@ -37,13 +37,17 @@ protected:
 
 TEST_F(IniFixture, IntegerForms)
 {
+    // The last rows: a surrounding pair of quotes is dropped before the number is read; an
+    // unpaired quote stays and spoils it.
     struct Case
     {
         const char* value;
         int expected;
     } cases[] = {
-        {"12", 12}, {" 12", 12}, {"-3", -3},   {"$20", 32},  {"0x20", 32}, {"0", 0},
-        {"", 5},    {"true", 5}, {"false", 5}, {"12abc", 5}, {"1.5", 5},   {"99999999999", 5},
+        {"12", 12},   {" 12", 12}, {"-3", -3},        {"$20", 32},  {"0x20", 32}, {"0", 0},
+        {"", 5},      {"true", 5}, {"false", 5},      {"12abc", 5}, {"1.5", 5},   {"99999999999", 5},
+        {"\"7\"", 7}, {"'7'", 7},  {"\" 0x20\"", 32}, {"'-3'", -3}, {"\"7'", 5},  {"'7\"", 5},
+        {"\"", 5},    {"\"\"", 5}, {"\"\"7\"\"", 5},  {"7\"", 5},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadInt(c.value), c.expected) << c.value;
@@ -55,8 +59,9 @@ TEST_F(IniFixture, BooleansAreIntegers)
     {
         const char* value;
         bool expected;
-    } cases[] = {{"0", false},    {"1", true},   {"-1", true}, {"no", true},
-                 {"false", true}, {"off", true}, {"", true}};
+    } cases[] = {{"0", false},    {"1", true},      {"-1", true},  {"no", true},
+                 {"false", true}, {"off", true},    {"", true},    {"\"0\"", false},
+                 {"'0'", false},  {"\"no\"", true}, {"\"0'", true}};
     for (const Case& c : cases) {
         Write("[init]\r\nAutoOpen=" + QByteArray(c.value) + "\r\n");
         EXPECT_EQ(IniFile(path).ReadBool(QStringLiteral("init"), QStringLiteral("AutoOpen"), true),
@@ -70,6 +75,37 @@ TEST_F(IniFixture, NamesMatchWithoutCaseAndTheFirstMatchWins)
     Write("[Other]\nport=wrong\n[INIT]\nPORT = \\\\.\\com3 \nport=second\n[init]\nport=third");
     EXPECT_EQ(IniFile(path).ReadString(QStringLiteral("init"), QStringLiteral("port"), QStringLiteral("d")),
               QStringLiteral("\\\\.\\com3"));
+}
+
+TEST_F(IniFixture, TextValuesLoseOnePairOfSurroundingQuotes)
+{
+    struct Case
+    {
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {"\"/dev/ttyUSB0\"", "/dev/ttyUSB0"},
+        {"'/dev/ttyUSB0'", "/dev/ttyUSB0"},
+        {"  \"\\\\.\\com3\"  ", "\\\\.\\com3"}, // blanks outside the quotes go first
+        {"\" spaced \"", " spaced "},           // blanks inside them stay
+        {"\"\"", ""},
+        {"''", ""},
+        {"\"a\"b\"", "a\"b"},
+        {"\"'x'\"", "'x'"}, // only one pair
+        {"\"", "\""},
+        {"'", "'"},
+        {"\"open", "\"open"},
+        {"shut'", "shut'"},
+        {"\"mixed'", "\"mixed'"},
+        {"in\"side\"", "in\"side\""},
+    };
+    for (const Case& c : cases) {
+        Write("[init]\r\nport=" + QByteArray(c.value) + "\r\n");
+        EXPECT_EQ(
+            IniFile(path).ReadString(QStringLiteral("init"), QStringLiteral("port"), QStringLiteral("d")),
+            QString::fromLatin1(c.expected))
+            << c.value;
+    }
 }
 
 TEST_F(IniFixture, GarbageGivesTheDefaults)
@@ -168,6 +204,20 @@ TEST_F(StartSettings, ValuesFromTheFile)
     EXPECT_EQ(TimerInterval, 1);
     const PortSettings port = ReadPortSettings();
     EXPECT_EQ(port.port, QByteArray("\\\\.\\COM3"));
+    EXPECT_EQ(port.baud, 9600);
+}
+
+TEST_F(StartSettings, QuotedValuesOfEveryKey)
+{
+    Write("[init]\r\nAutoOpen=\"0\"\r\nLogLines='0x20'\r\nGridLines=\"3\"\r\nTimer=\"7\"\r\n"
+          "port=\"/dev/ttyUSB0\"\r\nbaud='9600'\r\n");
+    ReadStartSettings();
+    EXPECT_FALSE(AutoOpen);
+    EXPECT_EQ(LogLines, 32);
+    EXPECT_EQ(GridLines, 3);
+    EXPECT_EQ(TimerInterval, 7);
+    const PortSettings port = ReadPortSettings();
+    EXPECT_EQ(port.port, QByteArray("/DEV/TTYUSB0"));
     EXPECT_EQ(port.baud, 9600);
 }
 

@@ -9,21 +9,36 @@
 #include "TLogView.h"
 #include "Unitx.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+<<<<<<< HEAD
 #include <QClipboard>
+=======
+#include <QButtonGroup>
+#include <QCheckBox>
+>>>>>>> wt-b
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+<<<<<<< HEAD
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+=======
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+>>>>>>> wt-b
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -314,4 +329,120 @@ TEST(RealFileDialog, CarriesTheRequestAndEveryFileFilterMeansEveryFile)
     EXPECT_EQ(seen.filters, (QStringList{"*.sav (*.sav)", "*.epr (*.epr)", "*.* (*)"}));
     EXPECT_TRUE(seen.detailsHidden);
     EXPECT_TRUE(seen.confirms);
+}
+
+namespace {
+
+// The names of the first stopCount controls keyboard users meet, from `first` on, as Tab takes
+// the focus from one control to the next, joined by " > ". The focus stays on the last.
+std::string TabStops(TForm1& form, QWidget* first, int stopCount)
+{
+    const std::map<QWidget*, QString> names = {
+        {form.BitBtn1, "Send Data"},
+        {form.BitBtn2, "Get Data"},
+        {form.BitBtn3, "Relay"},
+        {form.BitBtn4, "Get Current"},
+        {form.cur, "cur"},
+        {form.l1, "l1"},
+        {form.l2, "l2"},
+        {form.l3, "l3"},
+        {form.limitItems->button(0), "Max"},
+        {form.limitItems->button(1), "Min"},
+        {form.mc, "mc"},
+        {form.madc, "madc"},
+        {form.ml, "ml"},
+        {form.m, "log"},
+    };
+    first->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    for (int i = 0; i < stopCount; ++i) {
+        if (i > 0)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        const auto name = names.find(focus);
+        stops << (name != names.end() ? name->second : focus ? focus->metaObject()->className() : "none");
+    }
+    return stops.join(QStringLiteral(" > ")).toStdString();
+}
+
+} // namespace
+
+TEST_F(MainWindow, TabMeetsTheControlsInTheFormsOrderWithTheLimitGroupAsOneStop)
+{
+    WriteIni("[init]\r\nAutoOpen=0\r\n");
+    TForm1 form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.madc->setChecked(true);
+    form.ml->setChecked(true);
+    ASSERT_TRUE(form.cur->isEnabled());
+    ASSERT_TRUE(form.limit->isEnabled());
+
+    // The group is one stop, at its checked button, whichever it is and however it was checked.
+    EXPECT_EQ(TabStops(form, form.BitBtn1, 11),
+              "Send Data > Get Data > Relay > Get Current > cur > Max > mc > madc > ml > log > Send Data");
+    form.SetLimitIndex(1);
+    EXPECT_EQ(TabStops(form, form.BitBtn1, 11),
+              "Send Data > Get Data > Relay > Get Current > cur > Min > mc > madc > ml > log > Send Data");
+    // Backwards too.
+    form.SetLimitIndex(0);
+    form.mc->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.mc, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), form.limitItems->button(0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), form.cur);
+
+    // Inside the group the arrow keys choose the other item.
+    form.limitItems->button(0)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(form.LimitIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), form.limitItems->button(1));
+    EXPECT_EQ(TabStops(form, form.BitBtn4, 3), "Get Current > cur > Min");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(form.LimitIndex(), 0);
+    EXPECT_EQ(TabStops(form, form.cur, 3), "cur > Max > mc");
+
+    // Disabled controls are passed over.
+    form.madc->setChecked(false);
+    form.ml->setChecked(false);
+    EXPECT_EQ(TabStops(form, form.BitBtn4, 3), "Get Current > mc > madc");
+}
+
+TEST_F(MainWindow, AtItsSmallestTheWindowStillShowsTheWholePanel)
+{
+    WriteIni("[init]\r\nAutoOpen=0\r\n");
+    TForm1 form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.resize(1, 1); // taken as the smallest size
+    QApplication::processEvents();
+    ASSERT_EQ(form.size(), form.minimumSize());
+
+    const auto inWindow = [&](const QWidget* w) { return QRect(w->mapTo(&form, QPoint(0, 0)), w->size()); };
+    const QRect menu = inWindow(form.menuBar());
+    const QRect panel = inWindow(form.Panel1);
+    const QRect memo = inWindow(form.m);
+    const QRect status = inWindow(form.statusBar());
+    EXPECT_EQ(form.width(), 434);
+    EXPECT_EQ(form.height(), menu.height() + 217 + status.height());
+    EXPECT_EQ(panel, QRect(0, menu.bottom() + 1, 434, 217));
+    EXPECT_LE(status.bottom(), form.rect().bottom());
+    const QList<QWidget*> controls = form.Panel1->findChildren<QWidget*>();
+    ASSERT_GE(controls.size(), 19); // 17 on the panel, two in the limit group
+    for (const QWidget* control : controls) {
+        const QRect r = inWindow(control);
+        const std::string name = control->metaObject()->className() + std::string(" ") +
+                                 control->property("text").toString().toStdString();
+        EXPECT_TRUE(panel.contains(r)) << name;
+        EXPECT_FALSE(memo.intersects(r)) << name;
+        EXPECT_FALSE(status.intersects(r)) << name;
+        EXPECT_FALSE(menu.intersects(r)) << name;
+    }
+    // The memo takes what is left, down to nothing; grown again, it gets the room back first.
+    EXPECT_LE(memo.top(), status.top());
+    form.resize(form.width(), form.height() + 100);
+    QApplication::processEvents();
+    EXPECT_EQ(form.m->height(), 100);
+    EXPECT_EQ(inWindow(form.Panel1), panel);
 }

@@ -49,11 +49,12 @@ TEST_P(GridRows, HoldsHeadersRowNumbersAndDefaultContent)
         EXPECT_EQ(RowTexts(grid, row), QStringList({"", "", "", "", ""})) << row;
 }
 
-// Below 1 the grid keeps one data row; a count the window cannot hold is cut to 1000.
+// Below 1 the grid keeps one data row; a count the window cannot hold is cut to 10000.
 INSTANTIATE_TEST_SUITE_P(Calibration, GridRows,
                          ::testing::Values(GridSize{15, 15}, GridSize{1, 1}, GridSize{2, 2}, GridSize{0, 1},
-                                           GridSize{-7, 1}, GridSize{1000, 1000}, GridSize{1001, 1000},
-                                           GridSize{2147483647, 1000}));
+                                           GridSize{-7, 1}, GridSize{1000, 1000}, GridSize{1001, 1001},
+                                           GridSize{10000, 10000}, GridSize{10001, 10000},
+                                           GridSize{2147483647, 10000}));
 
 TEST(CalGrid, ClearEmptiesTheDataAndPutsTheDefaultsBack)
 {

@@ -1,5 +1,6 @@
 #include "CalGrid.h"
 #include "CalGridView.h"
+#include "EventLog.h"
 #include "Graph.h"
 #include "GraphScale.h"
 #include "QtPrinters.h"
@@ -17,6 +18,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -144,13 +146,68 @@ TEST_F(CalibrationWindow, OpensWithItsMenuGridAndDesignedGraphSize)
 
 TEST_F(CalibrationWindow, GridLinesOutsideTheBoundsStillBuildTheWindow)
 {
-    for (const auto& [setting, rows] :
-         std::vector<std::pair<int, int>>{{2147483647, 1000}, {0, 1}, {-3, 1}}) {
+    for (const auto& [setting, rows] : std::vector<std::pair<int, int>>{
+             {2147483647, 10000}, {10001, 10000}, {10000, 10000}, {0, 1}, {-3, 1}}) {
         GridLines = setting;
         TForm2 form;
-        EXPECT_EQ(form.sg->model()->rowCount(), rows) << setting;
+        ASSERT_EQ(form.sg->model()->rowCount(), rows) << setting;
         EXPECT_EQ(form.Grid().Cell(2, rows), QStringLiteral("34.1"));
     }
+}
+
+// Rows beyond the cap would be lost without a word: Load reads only what the grid holds and
+// Save writes it back over the longer file. The technician reads why in the main window's log.
+TEST_F(CalibrationWindow, CappedGridLinesAreLoggedAtStartUpAfterTheLogIsCleared)
+{
+    struct Case
+    {
+        const char* setting;
+        QStringList log;
+    } cases[] = {
+        {"10001", {"GridLines limited to 10000"}},
+        {"2147483647", {"GridLines limited to 10000"}},
+        {"\"20000\"", {"GridLines limited to 10000"}},
+        {"10000", {}},
+        {"15", {}},
+        {"0", {}}, // raised to one row: the grid is still there to type into, nothing is lost
+    };
+    for (const Case& c : cases) {
+        WriteFile(ProgramDir + ProgramName + QStringLiteral(".ini"),
+                  "[init]\r\nAutoOpen=0\r\nGridLines=" + QByteArray(c.setting) + "\r\n");
+        AddLog(QStringLiteral("left from before"));
+        // As the program starts: the main window reads GridLines, then the calibration window
+        // is built from it.
+        TForm1 form1;
+        TForm2 form2;
+        form1.SetCalibrationWindow(&form2);
+        EXPECT_EQ(TheEventLog().Lines(), c.log) << c.setting;
+        EXPECT_EQ(form1.m->toPlainText(), c.log.join(QLatin1Char('\n'))) << c.setting;
+    }
+}
+
+TEST_F(CalibrationWindow, AFullFileOfTheLargestGridLoadsAndSavesWhole)
+{
+    constexpr int Rows = 10000;
+    GridLines = Rows;
+    TForm2 form;
+    ASSERT_EQ(form.Grid().DataRows(), Rows);
+    QByteArray content;
+    for (int row = 1; row <= Rows; ++row) {
+        const QByteArray amps = QByteArray::number(34.1 * (row - 1) / (Rows - 1), 'f', 2);
+        const QByteArray reading = QByteArray::number(qRound(amps.toDouble() * 30));
+        content += amps + "\r\n" + reading + "\r\n" + reading + "\r\n" + reading + "\r\n";
+    }
+    const QString in = SavPath(QStringLiteral("full.sav"));
+    WriteFile(in, content);
+    ui.fileAnswers = {in};
+    form.Load1->trigger();
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form.Grid().Cell(2, Rows), QStringLiteral("34.10"));
+    EXPECT_EQ(form.Grid().Cell(1, Rows), QStringLiteral("1023.0"));
+    const QString out = SavPath(QStringLiteral("again.sav"));
+    ui.fileAnswers = {out};
+    form.Save1->trigger();
+    EXPECT_EQ(ReadFile(out), content);
 }
 
 namespace {
@@ -630,4 +687,30 @@ TEST_F(CalibrationWindow, GenerateTakesEachChannelsPointsFromTheGrid)
     EXPECT_TRUE(QFile::exists(include));
     EXPECT_TRUE(QFile::exists(ProgramDir + ProgramName + QStringLiteral("1.inc")));
     EXPECT_EQ(form.Grid().Cell(1, 3), QStringLiteral("120.0"));
+}
+
+// A loaded "inf" or "nan" used to show as "inf" in column 1 and drop out of the tables unnoticed.
+TEST_F(CalibrationWindow, InfinityOrNanInALoadedFileIsReportedByRedrawAndGenerate)
+{
+    for (const char* current : {"inf", "-Infinity", "NaN"}) {
+        ui.boxes.clear();
+        TForm2 form;
+        const QString path = SavPath(QStringLiteral("odd.sav"));
+        WriteFile(path,
+                  "0.0\r\n2\r\n\r\n\r\n" + QByteArray(current) + "\r\n61\r\n\r\n\r\n4\r\n118\r\n\r\n\r\n");
+        ui.fileAnswers = {path};
+        form.Load1->trigger();
+        const QStringList quoted{QLatin1Char('\'') + QString::fromLatin1(current) +
+                                 QStringLiteral("' is not a valid floating point value")};
+        EXPECT_EQ(ui.Texts(), quoted) << current;
+        EXPECT_EQ(form.Grid().Cell(2, 2), QString::fromLatin1(current));
+        EXPECT_EQ(form.Grid().Cell(1, 1), QStringLiteral("0.0"));
+        EXPECT_TRUE(form.Grid().Cell(1, 2).isEmpty()) << form.Grid().Cell(1, 2).toStdString();
+
+        ui.boxes.clear();
+        form.CalcCorrectionTable1->trigger();
+        EXPECT_EQ(ui.Texts(), quoted) << current;
+        EXPECT_FALSE(QFile::exists(ProgramDir + QStringLiteral("corrtable1.inc")));
+        EXPECT_FALSE(QFile::exists(ProgramDir + ProgramName + QStringLiteral("1.inc")));
+    }
 }

@@ -6,7 +6,10 @@
 #include "QtPrinters.h"
 
 #include <QStringList>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
+#include <random>
 #include <vector>
 
 // Found by argument lookup, so at the point type's own (global) scope.
@@ -154,7 +157,15 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{{{"12.3.4", ""}}, "'12.3.4' is not a valid floating point value", {""}},
         Failure{{{"1", "9999999999"}}, "'9999999999' is not a valid integer value", {"30.0"}},
         // A current beyond what a point can hold is a floating-point error, not a wrong value.
-        Failure{{{"2", "60"}, {"1e4000", "5"}}, "Floating point overflow", {"60.0", "*"}}));
+        Failure{{{"2", "60"}, {"1e4000", "5"}}, "Floating point overflow", {"60.0", "*"}},
+        // Beyond even the 80-bit range: the same error, and no "inf" in column 1.
+        Failure{{{"2", "60"}, {"1e5000", "5"}}, "Floating point overflow", {"60.0", ""}},
+        Failure{{{"2", "60"}, {"-1e5000", ""}}, "Floating point overflow", {"60.0", ""}},
+        // Infinity and NaN are not numbers, whether or not the row has a reading.
+        Failure{{{"2", "60"}, {"inf", "5"}}, "'inf' is not a valid floating point value", {"60.0", ""}},
+        Failure{{{"-INF", "5"}}, "'-INF' is not a valid floating point value", {""}},
+        Failure{{{"Infinity", ""}}, "'Infinity' is not a valid floating point value", {""}},
+        Failure{{{"nan", "5"}}, "'nan' is not a valid floating point value", {""}}));
 
 TEST(SortPoints, ByCurrentKeepsEqualCurrentsInRowOrder)
 {
@@ -168,6 +179,56 @@ TEST(SortPoints, ByCurrentKeepsEqualCurrentsInRowOrder)
     tiarray one{{5, 1}};
     SortPoints(one, SortByCurrent);
     EXPECT_EQ(one, (tiarray{{5, 1}}));
+}
+
+namespace {
+
+// The order the sort must give: n - 1 full passes of neighbour swaps, equal keys never swapped.
+tiarray SortedByPasses(tiarray points, int field)
+{
+    const auto key = [field](const TCalPoint& p) { return field == SortByReading ? p.ADC : p.I; };
+    for (size_t pass = 1; pass < points.size(); ++pass) {
+        for (size_t i = 1; i < points.size(); ++i) {
+            if (key(points[i]) < key(points[i - 1]))
+                std::swap(points[i], points[i - 1]);
+        }
+    }
+    return points;
+}
+
+} // namespace
+
+TEST(SortPoints, GivesTheOrderOfTheNeighbourPassesForEveryKindOfList)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::mt19937 random(20261215);
+    std::vector<tiarray> lists = {
+        {{3, 1}, {-0.0, 2}, {0.0, 3}, {-1, 4}, {3, 5}},
+        {{5, 1}, {4, 2}, {3, 3}, {2, 4}, {1, 5}},
+        {{2, 7}, {nan, 1}, {1, 9}, {0, 2}},           // a NaN current
+        {{1, nan}, {0, 5}, {2, 4}, {3, nan}, {4, 1}}, // NaN readings
+    };
+    // Many repeated keys, as when a current is measured several times; and a full grid.
+    for (int size : {2, 3, 17, 200, 10000}) {
+        std::uniform_int_distribution<int> amps(0, size / 4 + 1), counts(0, 1023);
+        tiarray points;
+        for (int i = 0; i < size; ++i)
+            points.push_back({amps(random) * 0.5, static_cast<double>(counts(random))});
+        lists.push_back(points);
+    }
+    for (const tiarray& list : lists) {
+        for (int field : {SortByCurrent, SortByReading}) {
+            tiarray sorted = list;
+            SortPoints(sorted, field);
+            const tiarray expected = SortedByPasses(list, field);
+            ASSERT_EQ(sorted.size(), expected.size());
+            for (size_t i = 0; i < sorted.size(); ++i) {
+                // Bitwise, so that NaN and the sign of zero count too.
+                EXPECT_EQ(std::memcmp(&sorted[i], &expected[i], sizeof(TCalPoint)), 0)
+                    << "size " << list.size() << ", field " << field << ", index " << i;
+            }
+        }
+    }
 }
 
 namespace {
@@ -209,6 +270,10 @@ TEST(DeviationReadout, UnreadableTextsRaiseTheirConversionError)
     const std::vector<std::pair<Row, QString>> cases = {
         {{"0.50", "1 2 "}, QStringLiteral("'1 2' is not a valid integer value")},
         {{"0.5x", "16"}, QStringLiteral("'0.5x' is not a valid floating point value")},
+        {{"inf", "16"}, QStringLiteral("'inf' is not a valid floating point value")},
+        {{"NaN", "16"}, QStringLiteral("'NaN' is not a valid floating point value")},
+        {{"1e400", "16"}, QStringLiteral("Floating point overflow")},
+        {{"-1e5000", "16"}, QStringLiteral("Floating point overflow")},
     };
     for (const auto& [row, message] : cases) {
         const CalGrid grid = GridOf({row});

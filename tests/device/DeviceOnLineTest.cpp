@@ -210,8 +210,9 @@ TEST_F(DeviceOnLine, ManualCurrentThatIsNoCountSendsNothing)
         {"?", "'?' is not a valid floating point value"},
         {"", "'' is not a valid floating point value"},
         {"1e300", "Invalid floating point operation"},
-        {"inf", "Invalid floating point operation"},
-        {"nan", "Invalid floating point operation"},
+        {"inf", "'inf' is not a valid floating point value"},
+        {"-Infinity", "'-Infinity' is not a valid floating point value"},
+        {"NaN", "'NaN' is not a valid floating point value"},
     };
     for (const Case& c : cases) {
         ui.boxes.clear();

@@ -74,9 +74,11 @@ TEST(DeviceManualCurrent, TextsThatAreNoCountRaiseTheirMessage)
         {"  12 A ", "'12 A' is not a valid floating point value"}, // shown as it was read, trimmed
         {"1e300", "Invalid floating point operation"},
         {"-1e300", "Invalid floating point operation"},
-        {"inf", "Invalid floating point operation"},
-        {"-inf", "Invalid floating point operation"},
-        {"nan", "Invalid floating point operation"},
+        {"inf", "'inf' is not a valid floating point value"},
+        {"-inf", "'-inf' is not a valid floating point value"},
+        {"+Infinity", "'+Infinity' is not a valid floating point value"},
+        {"nan", "'nan' is not a valid floating point value"},
+        {"-NAN", "'-NAN' is not a valid floating point value"},
         {"1e5000", "Invalid floating point operation"},             // beyond even long double
         {"307445734561825861", "Invalid floating point operation"}, // count 2^63 + 22: no integer
     };
