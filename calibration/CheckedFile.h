@@ -6,8 +6,9 @@
 #include "SystemText.h"
 
 // File writes whose failures must reach the technician instead of vanishing with a beep.
-// Every failure raises AppError with the system's text for the error (trailing blanks,
-// control characters and full stops removed).
+// Every failure raises AppError with the file's name, ": " and the system's text for the error
+// (trailing blanks, control characters and full stops removed), as in
+// "/path/corrtable2.inc: Permission denied".
 
 // Deletes fileName when it exists and writes text as a new file, like WriteNewFile, but
 // checks every step.

@@ -16,10 +16,10 @@ QByteArray SavText(const QStringList& cells);
 // CR LF runs to the end. A short file gives fewer lines: the grid keeps its other cells.
 QStringList ReadSavLines(const QByteArray& content, int maxLines);
 
-// Replaces fileName with text without ever leaving it half written. Raises AppError with the
-// system's text on any failure; the old file is then as it was.
+// Replaces fileName with text without ever leaving it half written. Raises AppError naming the
+// file, with the system's text, on any failure; the old file is then as it was.
 void SaveSavFile(const QString& fileName, const QByteArray& text);
 
-// The first maxLines lines of fileName; raises AppError with the system's text when the file
-// cannot be opened or read.
+// The first maxLines lines of fileName; raises AppError naming the file, with the system's text,
+// when the file cannot be opened or read.
 QStringList LoadSavFile(const QString& fileName, int maxLines);

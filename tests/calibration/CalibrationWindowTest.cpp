@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -580,7 +581,7 @@ TEST_F(CalibrationWindow, FailedLoadReportsAndKeepsModifiedButTakesTheName)
     const QString missing = SavPath(QStringLiteral("gone.sav"));
     ui.fileAnswers = {missing};
     form.Load1->trigger();
-    EXPECT_EQ(ui.Texts(BoxKind::Error).size(), 1);
+    EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{missing + QStringLiteral(": No such file or directory")});
     EXPECT_TRUE(form.Modified);
     EXPECT_EQ(form.DataFileName, missing);
     EXPECT_EQ(form.Grid().Cell(2, 15), QStringLiteral("34.1"));
@@ -596,15 +597,16 @@ TEST_F(CalibrationWindow, FailedSaveKeepsTheOldFileAndModified)
     ASSERT_TRUE(QDir().mkpath(blocked));
     WriteFile(blocked + QStringLiteral("/old"), "old data\r\n");
     const QString noFolder = SavPath(QStringLiteral("missing/x.sav"));
-    for (const QString& path : {blocked, noFolder}) {
+    const std::pair<QString, QString> cases[] = {
+        {blocked, blocked + QStringLiteral(": Is a directory")},
+        {noFolder, noFolder + QStringLiteral(": No such file or directory")},
+    };
+    for (const auto& [path, message] : cases) {
         ui.boxes.clear();
         const QStringList entries = QDir(ProgramDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         ui.fileAnswers = {path};
         form.Save1->trigger();
-        const QStringList errors = ui.Texts(BoxKind::Error);
-        ASSERT_EQ(errors.size(), 1) << path.toStdString();
-        EXPECT_FALSE(errors[0].isEmpty());
-        EXPECT_FALSE(errors[0].endsWith(QLatin1Char('.')));
+        EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{message});
         EXPECT_TRUE(form.Modified);
         EXPECT_EQ(QDir(ProgramDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
     }

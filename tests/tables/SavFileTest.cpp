@@ -82,14 +82,15 @@ TEST(SavFile, LinesEndAtCarriageReturns)
         EXPECT_EQ(ReadSavLines(c.content, c.maxLines), c.lines) << c.name;
 }
 
-TEST(SavFile, LoadReportsTheSystemsText)
+TEST(SavFile, LoadReportsTheFileAndTheSystemsText)
 {
     QTemporaryDir dir;
-    QDir().mkpath(dir.filePath(QStringLiteral("folder.sav")));
-    EXPECT_EQ(ErrorOf([&] { LoadSavFile(dir.filePath(QStringLiteral("missing.sav")), 60); }),
-              "No such file or directory");
-    EXPECT_EQ(ErrorOf([&] { LoadSavFile(dir.filePath(QStringLiteral("folder.sav")), 60); }),
-              "Is a directory");
+    const QString missing = dir.filePath(QStringLiteral("missing.sav"));
+    const QString folder = dir.filePath(QStringLiteral("folder.sav"));
+    QDir().mkpath(folder);
+    EXPECT_EQ(ErrorOf([&] { LoadSavFile(missing, 60); }),
+              missing.toStdString() + ": No such file or directory");
+    EXPECT_EQ(ErrorOf([&] { LoadSavFile(folder, 60); }), folder.toStdString() + ": Is a directory");
 }
 
 // Lets the next writes stop short of the text like a full disk would, without a signal.
@@ -140,7 +141,7 @@ TEST(SavFile, FailedSaveKeepsTheOldFile)
         QTemporaryDir dir;
         const QString name = dir.filePath(c.fileName);
         PutFile(name, old);
-        EXPECT_EQ(ErrorOf([&] { c.save(name); }), c.message) << c.name;
+        EXPECT_EQ(ErrorOf([&] { c.save(name); }), name.toStdString() + ": " + c.message) << c.name;
         EXPECT_EQ(ReadFile(name), old) << c.name;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{c.fileName}) << c.name;
     }
@@ -150,7 +151,8 @@ TEST(SavFile, SaveIntoAMissingFolderFails)
 {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("missing/velmira.sav"));
-    EXPECT_EQ(ErrorOf([&] { SaveSavFile(name, SavText(DefaultCells())); }), "No such file or directory");
+    EXPECT_EQ(ErrorOf([&] { SaveSavFile(name, SavText(DefaultCells())); }),
+              name.toStdString() + ": No such file or directory");
     EXPECT_FALSE(QFile::exists(name));
 }
 
