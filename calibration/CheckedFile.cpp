@@ -78,28 +78,27 @@ void ReplaceFileSafely(const QString& fileName, const QByteArray& text)
     }
 }
 
-QByteArray ReadFileChecked(const QString& fileName)
+void ReadFileChecked(const QString& fileName, const std::function<bool(QByteArrayView bytes)>& take)
 {
     const QByteArray path = QFile::encodeName(fileName);
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         Fail(fileName, errno);
-    QByteArray content;
     char buffer[ReadChunk];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
+    try {
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
                 continue;
-            const int err = errno;
-            ::close(fd);
-            Fail(fileName, err);
+            if (n < 0)
+                Fail(fileName, errno);
+            if (n == 0 || !take(QByteArrayView(buffer, n)))
+                break;
         }
-        content.append(buffer, n);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     if (::close(fd) != 0)
         Fail(fileName, errno);
-    return content;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include "SystemText.h"
+
+#include <functional>
 
 // File writes whose failures must reach the technician instead of vanishing with a beep.
 // Every failure raises AppError with the file's name, ": " and the system's text for the error
@@ -18,5 +21,6 @@ void ReplaceFileChecked(const QString& fileName, const QByteArray& text);
 // byte is on disk, so a failure leaves the old file as it was.
 void ReplaceFileSafely(const QString& fileName, const QByteArray& text);
 
-// The whole content of fileName.
-QByteArray ReadFileChecked(const QString& fileName);
+// Hands fileName's bytes to take piece by piece, from the start, until the file ends or take
+// returns false, so a caller that needs only the start of a big file does not hold it all.
+void ReadFileChecked(const QString& fileName, const std::function<bool(QByteArrayView bytes)>& take);

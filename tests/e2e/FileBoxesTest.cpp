@@ -83,3 +83,26 @@ TEST_F(FileBoxes, GenerateNamesEveryFileItCannotWrite)
     for (const RealBoxes::Seen& box : boxes.seen)
         EXPECT_EQ(box.title, QStringLiteral("Error"));
 }
+
+// A ".sav" that is one line of megabytes is not calibration data: Load shows one box naming the
+// file and the grid keeps what it held.
+TEST_F(FileBoxes, LoadRefusesAFileWithALineNoCellCanHold)
+{
+    SetRow(1, {"0.0", "2", "2", "2"});
+    const QString sav = dir.filePath(QStringLiteral("huge.sav"));
+    QFile file(sav);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(50 * 1024 * 1024, '1'));
+    file.close();
+    RealBoxes boxes;
+    boxes.OnDialog(RealBoxes::TypeAndAccept(sav));
+    graph->Load1->trigger();
+    ASSERT_TRUE(boxes.WaitForBoxes(1));
+    boxes.Settle();
+
+    EXPECT_EQ(boxes.dialogsSeen, 1);
+    EXPECT_EQ(boxes.Texts(), QStringList{sav + QStringLiteral(": line 1 is longer than 255 characters")});
+    EXPECT_EQ(graph->Grid().Cell(2, 1), QStringLiteral("0.0"));
+    EXPECT_EQ(graph->Grid().Cell(3, 1), QStringLiteral("2"));
+    EXPECT_EQ(graph->DataFileName, sav);
+}
