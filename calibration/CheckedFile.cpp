@@ -18,25 +18,27 @@ constexpr mode_t NewFileMode = 0644;
 constexpr int TemporaryNameTries = 16;
 constexpr qsizetype ReadChunk = 65536;
 
-[[noreturn]] void Fail(int err)
+// The box names the file: a run writes six of them, and the system's text alone does not say
+// which one failed.
+[[noreturn]] void Fail(const QString& fileName, int err)
 {
-    throw AppError(SystemErrorText(err));
+    throw AppError(fileName + QStringLiteral(": ") + SystemErrorText(err));
 }
 
 // Writes and closes; the descriptor is closed on failure too, and the first error wins.
-void WriteAndClose(int fd, const QByteArray& text, bool sync)
+void WriteAndClose(const QString& fileName, int fd, const QByteArray& text, bool sync)
 {
     try {
         if (!WriteAllBytes(fd, text))
-            Fail(errno);
+            Fail(fileName, errno);
         if (sync && ::fsync(fd) != 0)
-            Fail(errno);
+            Fail(fileName, errno);
     } catch (...) {
         ::close(fd);
         throw;
     }
     if (::close(fd) != 0)
-        Fail(errno);
+        Fail(fileName, errno);
 }
 
 } // namespace
@@ -45,11 +47,11 @@ void ReplaceFileChecked(const QString& fileName, const QByteArray& text)
 {
     const QByteArray path = QFile::encodeName(fileName);
     if (::unlink(path.constData()) != 0 && errno != ENOENT)
-        Fail(errno);
+        Fail(fileName, errno);
     const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, NewFileMode);
     if (fd < 0)
-        Fail(errno);
-    WriteAndClose(fd, text, false);
+        Fail(fileName, errno);
+    WriteAndClose(fileName, fd, text, false);
 }
 
 void ReplaceFileSafely(const QString& fileName, const QByteArray& text)
@@ -63,40 +65,40 @@ void ReplaceFileSafely(const QString& fileName, const QByteArray& text)
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode);
         err = errno;
     }
+    // The temporary file is the tool's own business: failures name the file being saved.
     if (fd < 0)
-        Fail(err);
+        Fail(fileName, err);
     try {
-        WriteAndClose(fd, text, true);
+        WriteAndClose(fileName, fd, text, true);
         if (::rename(temporary.constData(), path.constData()) != 0)
-            Fail(errno);
+            Fail(fileName, errno);
     } catch (...) {
         ::unlink(temporary.constData());
         throw;
     }
 }
 
-QByteArray ReadFileChecked(const QString& fileName)
+void ReadFileChecked(const QString& fileName, const std::function<bool(QByteArrayView bytes)>& take)
 {
     const QByteArray path = QFile::encodeName(fileName);
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        Fail(errno);
-    QByteArray content;
+        Fail(fileName, errno);
     char buffer[ReadChunk];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
+    try {
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
                 continue;
-            const int err = errno;
-            ::close(fd);
-            Fail(err);
+            if (n < 0)
+                Fail(fileName, errno);
+            if (n == 0 || !take(QByteArrayView(buffer, n)))
+                break;
         }
-        content.append(buffer, n);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     if (::close(fd) != 0)
-        Fail(errno);
-    return content;
+        Fail(fileName, errno);
 }

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include "SystemText.h"
 
+#include <functional>
+
 // File writes whose failures must reach the technician instead of vanishing with a beep.
-// Every failure raises AppError with the system's text for the error (trailing blanks,
-// control characters and full stops removed).
+// Every failure raises AppError with the file's name, ": " and the system's text for the error
+// (trailing blanks, control characters and full stops removed), as in
+// "/path/corrtable2.inc: Permission denied".
 
 // Deletes fileName when it exists and writes text as a new file, like WriteNewFile, but
 // checks every step.
@@ -17,5 +21,6 @@ void ReplaceFileChecked(const QString& fileName, const QByteArray& text);
 // byte is on disk, so a failure leaves the old file as it was.
 void ReplaceFileSafely(const QString& fileName, const QByteArray& text);
 
-// The whole content of fileName.
-QByteArray ReadFileChecked(const QString& fileName);
+// Hands fileName's bytes to take piece by piece, from the start, until the file ends or take
+// returns false, so a caller that needs only the start of a big file does not hold it all.
+void ReadFileChecked(const QString& fileName, const std::function<bool(QByteArrayView bytes)>& take);

@@ -11,15 +11,22 @@
 // The file's content for the cell texts in that order.
 QByteArray SavText(const QStringList& cells);
 
+// The longest line a file may hold. A cell's edit mask allows five characters; a hand-edited
+// file may hold longer numbers, but a longer line is not calibration data.
+constexpr int MaxSavLineLength = 255;
+
 // At most maxLines lines from the start of content. A line ends at CR, an LF right after
 // the CR belongs to that line end, and an LF alone is part of the text; a last line without
 // CR LF runs to the end. A short file gives fewer lines: the grid keeps its other cells.
+// Raises AppError "line <n> is longer than 255 characters" when one of those lines is; the
+// lines after them are not looked at.
 QStringList ReadSavLines(const QByteArray& content, int maxLines);
 
-// Replaces fileName with text without ever leaving it half written. Raises AppError with the
-// system's text on any failure; the old file is then as it was.
+// Replaces fileName with text without ever leaving it half written. Raises AppError naming the
+// file, with the system's text, on any failure; the old file is then as it was.
 void SaveSavFile(const QString& fileName, const QByteArray& text);
 
-// The first maxLines lines of fileName; raises AppError with the system's text when the file
-// cannot be opened or read.
+// The first maxLines lines of fileName, as ReadSavLines gives them; the rest of the file is not
+// read. Raises AppError naming the file, with the system's text when it cannot be opened or
+// read, or with "line <n> is longer than 255 characters".
 QStringList LoadSavFile(const QString& fileName, int maxLines);

@@ -261,8 +261,9 @@ void TForm1::Enabletimer1Click()
 
 void TForm1::Timer1Timer()
 {
-    ++TimerTicks;
-    if (TimerTicks >= TimerInterval) {
+    // A poll is due when this tick's count would reach the interval. Asking before counting never
+    // counts past the interval, so the largest one polls at the first tick and counts down too.
+    if (TimerTicks >= TimerInterval - 1) {
         TimerTicks = 0;
         // A tick that arrives inside a running poll's reply wait must not start another.
         if (TimerBusy)
@@ -278,6 +279,8 @@ void TForm1::Timer1Timer()
             ShowStatus(*status, Showlog1->isChecked());
         else
             AddLog(QStringLiteral("GetCurrent error!"));
+    } else {
+        ++TimerTicks;
     }
     SetStatusPanel(0, Format(" %d", TimerInterval - TimerTicks));
 }

@@ -314,8 +314,8 @@ void TForm2::Save1Click()
         for (int col = CalGrid::CurrentColumn; col <= CalGrid::LastReadingColumn; ++col)
             cells << grid.Cell(col, row);
     }
-    // A failed save raises with the system's text and leaves the data marked unsaved, so
-    // closing the tool still asks.
+    // A failed save raises naming the file and leaves the data marked unsaved, so closing the
+    // tool still asks.
     SaveSavFile(DataFileName, SavText(cells));
     Modified = false;
 }

@@ -12,28 +12,20 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-<<<<<<< HEAD
-#include <QClipboard>
-=======
 #include <QButtonGroup>
 #include <QCheckBox>
->>>>>>> wt-b
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-<<<<<<< HEAD
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-=======
-#include <QMenuBar>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QStatusBar>
->>>>>>> wt-b
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -630,17 +631,33 @@ TEST_F(CalibrationWindow, CancelledDialogsChangeNothing)
     EXPECT_EQ(QDir(ProgramDir).entryList(QDir::Files), QStringList());
 }
 
-TEST_F(CalibrationWindow, FailedLoadReportsAndKeepsModifiedButTakesTheName)
+// A file that cannot be read, or that holds a line no cell can hold, changes no cell.
+TEST_F(CalibrationWindow, FailedLoadReportsAndKeepsTheGridAndModifiedButTakesTheName)
 {
-    TForm2 form;
-    form.Modified = true;
-    const QString missing = SavPath(QStringLiteral("gone.sav"));
-    ui.fileAnswers = {missing};
-    form.Load1->trigger();
-    EXPECT_EQ(ui.Texts(BoxKind::Error).size(), 1);
-    EXPECT_TRUE(form.Modified);
-    EXPECT_EQ(form.DataFileName, missing);
-    EXPECT_EQ(form.Grid().Cell(2, 15), QStringLiteral("34.1"));
+    const QString gone = SavPath(QStringLiteral("gone.sav"));
+    const QString tooLong = SavPath(QStringLiteral("long.sav"));
+    WriteFile(tooLong, "9\r\n9\r\n9\r\n9\r\n9\r\n" + QByteArray(50000, '9') + "\r\n");
+    const std::pair<QString, QString> cases[] = {
+        {gone, gone + QStringLiteral(": No such file or directory")},
+        {tooLong, tooLong + QStringLiteral(": line 6 is longer than 255 characters")},
+    };
+    for (const auto& [path, message] : cases) {
+        ui.boxes.clear();
+        TForm2 form;
+        SetRow(form, 1, {"0.50", "16", "14", "20"});
+        SetRow(form, 2, {"1", "31", "", ""});
+        form.Modified = true;
+        QList<QStringList> before;
+        for (int col = 1; col <= 5; ++col)
+            before << Column(form, col);
+        ui.fileAnswers = {path};
+        form.Load1->trigger();
+        EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{message});
+        EXPECT_TRUE(form.Modified);
+        EXPECT_EQ(form.DataFileName, path);
+        for (int col = 1; col <= 5; ++col)
+            EXPECT_EQ(Column(form, col), before[col - 1]) << col;
+    }
 }
 
 // Save must not lose the old file or report a failure as success.
@@ -653,15 +670,16 @@ TEST_F(CalibrationWindow, FailedSaveKeepsTheOldFileAndModified)
     ASSERT_TRUE(QDir().mkpath(blocked));
     WriteFile(blocked + QStringLiteral("/old"), "old data\r\n");
     const QString noFolder = SavPath(QStringLiteral("missing/x.sav"));
-    for (const QString& path : {blocked, noFolder}) {
+    const std::pair<QString, QString> cases[] = {
+        {blocked, blocked + QStringLiteral(": Is a directory")},
+        {noFolder, noFolder + QStringLiteral(": No such file or directory")},
+    };
+    for (const auto& [path, message] : cases) {
         ui.boxes.clear();
         const QStringList entries = QDir(ProgramDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         ui.fileAnswers = {path};
         form.Save1->trigger();
-        const QStringList errors = ui.Texts(BoxKind::Error);
-        ASSERT_EQ(errors.size(), 1) << path.toStdString();
-        EXPECT_FALSE(errors[0].isEmpty());
-        EXPECT_FALSE(errors[0].endsWith(QLatin1Char('.')));
+        EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{message});
         EXPECT_TRUE(form.Modified);
         EXPECT_EQ(QDir(ProgramDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
     }

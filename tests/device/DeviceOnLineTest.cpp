@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -29,6 +30,8 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString StatusRequest = QStringLiteral("05 00 00 00 00");
+// The largest interval the settings file or the input box can give.
+constexpr int LargestInterval = std::numeric_limits<int>::max();
 
 class DeviceOnLine : public ::testing::Test
 {
@@ -341,6 +344,8 @@ TEST_F(DeviceOnLine, PollingCountsDownAndPollsAtTheFirstTickAndThenEveryInterval
     } cases[] = {
         {3, {" 3", " 2", " 1", " 3", " 2", " 1", " 3"}, {1, 1, 1, 2, 2, 2, 3}},
         {1, {" 1", " 1", " 1"}, {1, 2, 3}},
+        {5, {" 5", " 4", " 3", " 2", " 1", " 5", " 4"}, {1, 1, 1, 1, 1, 2, 2}},
+        {LargestInterval, {" 2147483647", " 2147483646", " 2147483645"}, {1, 1, 1}},
     };
     for (const Case& c : cases) {
         TimerInterval = c.interval;
@@ -368,6 +373,61 @@ TEST_F(DeviceOnLine, PollingCountsDownAndPollsAtTheFirstTickAndThenEveryInterval
         EXPECT_EQ(form->StatusPanel(0), c.panels.last());
     }
     EXPECT_TRUE(ui.boxes.isEmpty());
+}
+
+// A new interval takes over the running count: it neither restarts it nor delays a poll that
+// is already due.
+TEST_F(DeviceOnLine, PollingKeepsItsCountWhenTheIntervalChanges)
+{
+    struct Case
+    {
+        int interval;
+        int ticksBefore; // the first of them polls
+        int newInterval;
+        QStringList panels; // after each tick with the new interval
+        QList<int> pollsAfterTick;
+    } cases[] = {
+        {LargestInterval, 3, 2, {" 2", " 1", " 2"}, {2, 2, 3}},
+        {LargestInterval, 3, 5, {" 2", " 1", " 5"}, {1, 1, 2}},
+        {5, 2, LargestInterval, {" 2147483645", " 2147483644"}, {1, 1}},
+        {10, 4, 3, {" 3", " 2", " 1", " 3"}, {2, 2, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        TimerInterval = c.interval;
+        device.ClearFrames();
+        form->Enabletimer1->trigger();
+        form->Timer1->stop();
+        for (int tick = 0; tick < c.ticksBefore; ++tick)
+            form->Timer1Timer();
+        TimerInterval = c.newInterval;
+        QStringList panels;
+        QList<int> polls;
+        for (int tick = 0; tick < c.panels.size(); ++tick) {
+            form->Timer1Timer();
+            panels.append(form->StatusPanel(0));
+            polls.append(int(device.Frames().size()));
+        }
+        EXPECT_EQ(panels, c.panels) << c.interval << " to " << c.newInterval;
+        EXPECT_EQ(polls, c.pollsAfterTick) << c.interval << " to " << c.newInterval;
+        form->Enabletimer1->trigger();
+    }
+    EXPECT_TRUE(ui.boxes.isEmpty());
+}
+
+TEST_F(DeviceOnLine, LargestIntervalFromTheSettingsFilePollsAtTheFirstTick)
+{
+    form.reset();
+    WriteSettings("AutoOpen=0\r\nTimer=2147483647\r\n");
+    form = std::make_unique<TForm1>();
+    ASSERT_EQ(TimerInterval, LargestInterval);
+    form->Enabletimer1->trigger();
+    form->Timer1->stop();
+    form->Timer1Timer();
+    EXPECT_EQ(Frames(), QStringList{StatusRequest});
+    EXPECT_EQ(form->StatusPanel(0), QStringLiteral(" 2147483647"));
+    form->Timer1Timer();
+    EXPECT_EQ(Frames(), QStringList{StatusRequest});
+    EXPECT_EQ(form->StatusPanel(0), QStringLiteral(" 2147483646"));
 }
 
 TEST_F(DeviceOnLine, PollingDumpsTheStatusOnlyWhileShowLogIsChecked)

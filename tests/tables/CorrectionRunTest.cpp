@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -272,13 +273,12 @@ TEST_F(CorrectionRun, UnwritableFileIsReportedAndTheRunGoesOn)
          CorrListingFileName,
          CorrTableIncFileName,
          ReferenceInclude(),
-         {"E Is a directory", "I File <dir>/corrtable1.inc created!",
-          "I File <dir>/corrtable2.inc created!"}},
+         {"I File <dir>/corrtable1.inc created!", "I File <dir>/corrtable2.inc created!"}},
         {"include",
          CorrTableIncFileName,
          CorrListingFileName,
          Listing(ThreePoints),
-         {"E Is a directory", "I File <dir>/corrtable2.inc created!"}},
+         {"I File <dir>/corrtable2.inc created!"}},
     };
     for (const Case& c : cases) {
         ui.boxes.clear();
@@ -287,13 +287,31 @@ TEST_F(CorrectionRun, UnwritableFileIsReportedAndTheRunGoesOn)
 
         Run({ThreePoints.points, ThreePoints.points, {}});
 
-        std::vector<std::string> boxes = c.boxes;
+        // The box names the file that failed.
+        std::vector<std::string> boxes{"E <dir>/" + QFileInfo(c.blockedName(1)).fileName().toStdString() +
+                                       ": Is a directory"};
+        boxes.insert(boxes.end(), c.boxes.begin(), c.boxes.end());
         boxes.push_back("I Nothing to do for ADC3");
         EXPECT_EQ(Boxes(), boxes) << c.occupied;
         EXPECT_TRUE(QDir(c.blockedName(1) + QStringLiteral("/kept")).exists()) << c.occupied;
         EXPECT_EQ(ReadFile(c.writtenName(1)), c.written) << c.occupied;
         EXPECT_EQ(ReadFile(CorrListingFileName(2)), Listing(ThreePoints)) << c.occupied;
     }
+}
+
+// A program folder that is not there: every file of the run fails, and each box must say which.
+TEST_F(CorrectionRun, EveryFailedFileIsNamedInItsBox)
+{
+    ProgramDir = dir.filePath(QStringLiteral("gone")) + QLatin1Char('/');
+    Run({ThreePoints.points, ThreePoints.points, ThreePoints.points});
+
+    const std::string missing = ": No such file or directory";
+    std::vector<std::string> boxes;
+    for (const std::string n : {"1", "2", "3"}) {
+        boxes.push_back("E <dir>/" + ProgramName.toStdString() + n + ".inc" + missing);
+        boxes.push_back("E <dir>/corrtable" + n + ".inc" + missing);
+    }
+    EXPECT_EQ(Boxes(), boxes);
 }
 
 } // namespace

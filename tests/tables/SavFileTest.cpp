@@ -82,14 +82,78 @@ TEST(SavFile, LinesEndAtCarriageReturns)
         EXPECT_EQ(ReadSavLines(c.content, c.maxLines), c.lines) << c.name;
 }
 
-TEST(SavFile, LoadReportsTheSystemsText)
+TEST(SavFile, LoadReportsTheFileAndTheSystemsText)
 {
     QTemporaryDir dir;
-    QDir().mkpath(dir.filePath(QStringLiteral("folder.sav")));
-    EXPECT_EQ(ErrorOf([&] { LoadSavFile(dir.filePath(QStringLiteral("missing.sav")), 60); }),
-              "No such file or directory");
-    EXPECT_EQ(ErrorOf([&] { LoadSavFile(dir.filePath(QStringLiteral("folder.sav")), 60); }),
-              "Is a directory");
+    const QString missing = dir.filePath(QStringLiteral("missing.sav"));
+    const QString folder = dir.filePath(QStringLiteral("folder.sav"));
+    QDir().mkpath(folder);
+    EXPECT_EQ(ErrorOf([&] { LoadSavFile(missing, 60); }),
+              missing.toStdString() + ": No such file or directory");
+    EXPECT_EQ(ErrorOf([&] { LoadSavFile(folder, 60); }), folder.toStdString() + ": Is a directory");
+}
+
+// A line longer than any cell can hold is not calibration data: Load refuses the file instead of
+// putting megabytes into a cell. Only the lines the grid takes are read and judged.
+TEST(SavFile, LoadRefusesALineLongerThanACellCanHold)
+{
+    constexpr int Longest = 255;
+    const QByteArray longest(Longest, '7');
+    const QByteArray tooLong(Longest + 1, '7');
+    const QByteArray huge(8 * 1024 * 1024, 'x');
+    struct Case
+    {
+        const char* name;
+        QByteArray content;
+        int maxLines;
+        QStringList lines;
+        int tooLongLine; // 0: loads
+    } cases[] = {
+        {"first line too long", tooLong + "\r\n1\r\n", 60, {}, 1},
+        {"one huge line", huge, 60, {}, 1},
+        {"too long in the middle", "0.0\r\n\r\n" + tooLong + "\r\n1\r\n", 60, {}, 3},
+        {"last line without CR LF too long", "0.0\r\n" + tooLong, 60, {}, 2},
+        {"LF alone counts as text", "0.0\r\n" + longest + "\n\r\n", 60, {}, 2},
+        {"exactly at the limit", longest + "\r\n" + longest, 60, {longest, longest}, 0},
+        {"huge line after the lines taken", "1\r\n2\r\n" + huge + "\r\n", 2, {"1", "2"}, 0},
+        {"too long line after the lines taken", "1\r\n" + tooLong, 1, {"1"}, 0},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const QString name = dir.filePath(QStringLiteral("in.sav"));
+        PutFile(name, c.content);
+        if (c.tooLongLine == 0) {
+            EXPECT_EQ(LoadSavFile(name, c.maxLines), c.lines) << c.name;
+        } else {
+            EXPECT_EQ(ErrorOf([&] { LoadSavFile(name, c.maxLines); }), name.toStdString() + ": line " +
+                                                                           std::to_string(c.tooLongLine) +
+                                                                           " is longer than 255 characters")
+                << c.name;
+        }
+    }
+}
+
+// The file is read in pieces; a CR LF split between two of them (64 KiB each) is still one line end.
+TEST(SavFile, LineEndSplitBetweenTwoReads)
+{
+    constexpr int ReadSize = 65536;
+    // 255 lines of 255 characters and CR LF fill all of the first read but its last byte, which
+    // holds the CR of an empty line; its LF opens the second read.
+    const QByteArray line(255, '1');
+    QByteArray content;
+    QStringList lines;
+    for (int i = 0; i < 255; ++i) {
+        content += line + "\r\n";
+        lines << QString::fromLatin1(line);
+    }
+    content += "\r\nlast";
+    lines << QString() << QStringLiteral("last");
+    ASSERT_EQ(content.indexOf("\r\nlast"), ReadSize - 1);
+
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("in.sav"));
+    PutFile(name, content);
+    EXPECT_EQ(LoadSavFile(name, 1000), lines);
 }
 
 // Lets the next writes stop short of the text like a full disk would, without a signal.
@@ -140,7 +204,7 @@ TEST(SavFile, FailedSaveKeepsTheOldFile)
         QTemporaryDir dir;
         const QString name = dir.filePath(c.fileName);
         PutFile(name, old);
-        EXPECT_EQ(ErrorOf([&] { c.save(name); }), c.message) << c.name;
+        EXPECT_EQ(ErrorOf([&] { c.save(name); }), name.toStdString() + ": " + c.message) << c.name;
         EXPECT_EQ(ReadFile(name), old) << c.name;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{c.fileName}) << c.name;
     }
@@ -150,7 +214,8 @@ TEST(SavFile, SaveIntoAMissingFolderFails)
 {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("missing/velmira.sav"));
-    EXPECT_EQ(ErrorOf([&] { SaveSavFile(name, SavText(DefaultCells())); }), "No such file or directory");
+    EXPECT_EQ(ErrorOf([&] { SaveSavFile(name, SavText(DefaultCells())); }),
+              name.toStdString() + ": No such file or directory");
     EXPECT_FALSE(QFile::exists(name));
 }
 

@@ -1,0 +1,108 @@
+// File errors of the calibration window through the real boxes: each box says which file failed.
+#include "CalGrid.h"
+#include "RealBoxes.h"
+#include "Settings.h"
+#include "TForm1.h"
+#include "TForm2.h"
+#include "Unitx.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The two windows as the program makes them, in a fresh program directory without a port.
+class FileBoxes : public ::testing::Test
+{
+public:
+    QTemporaryDir dir;
+    QString savedDir = ProgramDir;
+    std::unique_ptr<TForm1> main;
+    std::unique_ptr<TForm2> graph;
+
+    void SetUp() override
+    {
+        ProgramDir = dir.path() + QLatin1Char('/');
+        GridLines = DefaultGridLines;
+        QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[init]\r\nAutoOpen=0\r\nport=" + dir.filePath(QStringLiteral("no-port")).toLocal8Bit() +
+                  "\r\n");
+        ini.close();
+        main = std::make_unique<TForm1>();
+        graph = std::make_unique<TForm2>();
+        main->SetCalibrationWindow(graph.get());
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+        main->graph1->trigger();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(graph.get()));
+    }
+    void TearDown() override
+    {
+        if (graph)
+            graph->Modified = false;
+        main.reset();
+        graph.reset();
+        ProgramDir = savedDir;
+    }
+
+    void SetRow(int row, const QStringList& texts)
+    {
+        for (int i = 0; i < texts.size(); ++i)
+            graph->Grid().SetCell(CalGrid::CurrentColumn + i, row, texts[i]);
+    }
+};
+
+} // namespace
+
+// A program folder that is gone: all six files of the run fail, one box each, and every box
+// names its file.
+TEST_F(FileBoxes, GenerateNamesEveryFileItCannotWrite)
+{
+    SetRow(1, {"0.0", "2", "2", "2"});
+    SetRow(2, {"2", "61", "61", "61"});
+    const QString gone = dir.filePath(QStringLiteral("gone")) + QLatin1Char('/');
+    ProgramDir = gone;
+    RealBoxes boxes;
+    graph->CalcCorrectionTable1->trigger();
+    ASSERT_TRUE(boxes.WaitForBoxes(6));
+    boxes.Settle();
+
+    QStringList expected;
+    for (int n = 1; n <= 3; ++n) {
+        expected << gone + ProgramName + QString::number(n) +
+                        QStringLiteral(".inc: No such file or directory");
+        expected << gone + QStringLiteral("corrtable%1.inc: No such file or directory").arg(n);
+    }
+    EXPECT_EQ(boxes.Texts(), expected);
+    for (const RealBoxes::Seen& box : boxes.seen)
+        EXPECT_EQ(box.title, QStringLiteral("Error"));
+}
+
+// A ".sav" that is one line of megabytes is not calibration data: Load shows one box naming the
+// file and the grid keeps what it held.
+TEST_F(FileBoxes, LoadRefusesAFileWithALineNoCellCanHold)
+{
+    SetRow(1, {"0.0", "2", "2", "2"});
+    const QString sav = dir.filePath(QStringLiteral("huge.sav"));
+    QFile file(sav);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(50 * 1024 * 1024, '1'));
+    file.close();
+    RealBoxes boxes;
+    boxes.OnDialog(RealBoxes::TypeAndAccept(sav));
+    graph->Load1->trigger();
+    ASSERT_TRUE(boxes.WaitForBoxes(1));
+    boxes.Settle();
+
+    EXPECT_EQ(boxes.dialogsSeen, 1);
+    EXPECT_EQ(boxes.Texts(), QStringList{sav + QStringLiteral(": line 1 is longer than 255 characters")});
+    EXPECT_EQ(graph->Grid().Cell(2, 1), QStringLiteral("0.0"));
+    EXPECT_EQ(graph->Grid().Cell(3, 1), QStringLiteral("2"));
+    EXPECT_EQ(graph->DataFileName, sav);
+}
