@@ -9,6 +9,7 @@
 #include "TForm1.h"
 #include "TForm2.h"
 #include "TGraphImage.h"
+#include "TLogView.h"
 #include "Unitx.h"
 
 #include <QAction>
@@ -18,7 +19,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
