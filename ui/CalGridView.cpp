@@ -18,7 +18,8 @@ public:
 
     void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override
     {
-        if (index.isValid() && *check && !(*check)(index))
+        // Only a move to another cell is checked: a click on the current cell moves nothing.
+        if (index.isValid() && index != currentIndex() && *check && !(*check)(index))
             return;
         QItemSelectionModel::setCurrentIndex(index, command);
     }

@@ -366,6 +366,23 @@ TEST_F(CalibrationWindow, ReadoutStaysUntilTheNextRedrawAndIsOverdrawnInPlace)
     EXPECT_EQ(form.img->Picture(), Reference(form));
 }
 
+TEST_F(CalibrationWindow, ClickOnTheCurrentCellIsNoMoveAndDrawsNoReadout)
+{
+    TForm2 form;
+    SetRow(form, 1, {"0.50", "16", "14", "20"});
+    Show(form);
+    const QPoint cell = form.sg->visualRect(Index(form, 3, 1)).center();
+    QTest::mouseClick(form.sg->viewport(), Qt::LeftButton, {}, cell);
+    ASSERT_EQ(form.sg->currentIndex(), Index(form, 3, 1));
+    ASSERT_EQ(form.img->Picture(), Reference(form, QStringLiteral("Diff: 0.03A    ")));
+    form.UpdateGraph1->trigger();
+    QTest::mouseClick(form.sg->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(form.img->Picture(), Reference(form));
+    // A real move draws it again.
+    QTest::mouseClick(form.sg->viewport(), Qt::LeftButton, {}, form.sg->visualRect(Index(form, 4, 1)).center());
+    EXPECT_EQ(form.img->Picture(), Reference(form, QStringLiteral("Diff: -0.03A    ")));
+}
+
 TEST_F(CalibrationWindow, UnreadableReadingKeepsTheCurrentCellAndReports)
 {
     TForm2 form;
