@@ -20,10 +20,14 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -146,8 +150,8 @@ void BM_BareWindowResize(benchmark::State& state)
 }
 BENCHMARK(BM_BareWindowResize)->Unit(benchmark::kMicrosecond);
 
-// Prints the console report and then velmira against its anchor from the same run, from the mean of
-// the repetitions.
+// Prints the console report and then velmira against its anchor from the same run, from the mean
+// and the median of the repetitions.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -157,10 +161,9 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
-            Sum& sum = sums[run.run_name.function_name];
-            sum.real += run.GetAdjustedRealTime();
-            sum.cpu += run.GetAdjustedCPUTime();
-            ++sum.runs;
+            Times& times = results[run.run_name.function_name];
+            times.real.push_back(run.GetAdjustedRealTime());
+            times.cpu.push_back(run.GetAdjustedCPUTime());
         }
     }
     void Finalize() override
@@ -170,27 +173,42 @@ public:
     }
 
 private:
-    struct Sum
+    struct Times
     {
-        double real = 0;
-        double cpu = 0;
-        int runs = 0;
+        std::vector<double> real;
+        std::vector<double> cpu;
     };
+    static double Mean(const std::vector<double>& v)
+    {
+        return std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
+    }
+    static double Median(const std::vector<double>& values)
+    {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
     void PrintRatio(const std::string& tool, const std::string& anchor)
     {
-        const auto a = sums.find(tool);
-        const auto b = sums.find(anchor);
-        if (a == sums.end() || b == sums.end() || a->second.runs == 0 || b->second.runs == 0)
+        const auto a = results.find(tool);
+        const auto b = results.find(anchor);
+        if (a == results.end() || b == results.end())
             return;
-        const Sum& x = a->second;
-        const Sum& y = b->second;
-        std::printf("%s / %s (mean of %d and %d runs): wall %.1f / %.1f us = %.2f x, cpu %.1f / %.1f us = "
-                    "%.2f x\n",
-                    tool.c_str(), anchor.c_str(), x.runs, y.runs, x.real / x.runs, y.real / y.runs,
-                    (x.real / x.runs) / (y.real / y.runs), x.cpu / x.runs, y.cpu / y.runs,
-                    (x.cpu / x.runs) / (y.cpu / y.runs));
+        const Times& x = a->second;
+        const Times& y = b->second;
+        std::printf("%s / %s over %zu and %zu runs\n", tool.c_str(), anchor.c_str(), x.real.size(),
+                    y.real.size());
+        for (const auto& [name, statistic] : {std::pair{"mean", &Mean}, std::pair{"median", &Median}}) {
+            const double xr = statistic(x.real);
+            const double yr = statistic(y.real);
+            const double xc = statistic(x.cpu);
+            const double yc = statistic(y.cpu);
+            std::printf("  %-6s wall %.1f / %.1f us = %.2f x, cpu %.1f / %.1f us = %.2f x\n", name, xr, yr,
+                        xr / yr, xc, yc, xc / yc);
+        }
     }
-    std::map<std::string, Sum> sums;
+    std::map<std::string, Times> results;
 };
 
 } // namespace
