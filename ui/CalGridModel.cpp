@@ -49,3 +49,8 @@ void CalGridModel::ColumnsChanged(int firstCol, int lastCol)
     emit dataChanged(IndexOf(firstCol, 1), IndexOf(lastCol, grid.DataRows()),
                      {Qt::DisplayRole, Qt::EditRole});
 }
+
+void CalGridModel::CellsChanged(int col, int firstRow, int lastRow)
+{
+    emit dataChanged(IndexOf(col, firstRow), IndexOf(col, lastRow), {Qt::DisplayRole, Qt::EditRole});
+}

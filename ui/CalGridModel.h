@@ -28,6 +28,8 @@ public:
 
     // The grid's texts changed behind the view's back (points collected, file loaded, clear).
     void ColumnsChanged(int firstCol, int lastCol);
+    // The same for rows firstRow..lastRow of one column.
+    void CellsChanged(int col, int firstRow, int lastRow);
 
 private:
     CalGrid& grid;

@@ -227,6 +227,32 @@ void TForm2::GridTextsChanged(int firstCol, int lastCol)
     gridModel->ColumnsChanged(firstCol, lastCol);
 }
 
+QStringList TForm2::IdealTexts() const
+{
+    QStringList texts;
+    texts.reserve(grid.DataRows());
+    for (int row = 1; row <= grid.DataRows(); ++row)
+        texts << grid.Cell(CalGrid::IdealColumn, row);
+    return texts;
+}
+
+void TForm2::IdealTextsChanged(const QStringList& before)
+{
+    // Collecting points rewrites column 1 mostly with the texts it already held; only rows whose
+    // text really changed are shown anew, so a redraw does not repaint the grid.
+    int first = 0;
+    int last = 0;
+    for (int row = 1; row <= grid.DataRows(); ++row) {
+        if (grid.Cell(CalGrid::IdealColumn, row) == before[row - 1])
+            continue;
+        if (first == 0)
+            first = row;
+        last = row;
+    }
+    if (first != 0)
+        gridModel->CellsChanged(CalGrid::IdealColumn, first, last);
+}
+
 void TForm2::CheckModified(bool& CanClose)
 {
     if (!Modified)
@@ -239,8 +265,8 @@ void TForm2::CheckModified(bool& CanClose)
 
 void TForm2::CollectPoints(tiarray& points, int& count, int column)
 {
-    const auto refresh =
-        qScopeGuard([this] { GridTextsChanged(CalGrid::IdealColumn, CalGrid::IdealColumn); });
+    const QStringList idealBefore = IdealTexts();
+    const auto refresh = qScopeGuard([this, &idealBefore] { IdealTextsChanged(idealBefore); });
     ::CollectPoints(grid, points, count, column);
 }
 
@@ -276,8 +302,9 @@ void TForm2::sgSetEditText(int /*ACol*/, int /*ARow*/, const QString& /*Value*/)
 
 void TForm2::DrawGraph()
 {
-    const auto refresh = qScopeGuard([this] {
-        GridTextsChanged(CalGrid::IdealColumn, CalGrid::IdealColumn);
+    const QStringList idealBefore = IdealTexts();
+    const auto refresh = qScopeGuard([this, &idealBefore] {
+        IdealTextsChanged(idealBefore);
         img->update();
     });
     GraphCanvas canvas(img->Picture(), graphState);
@@ -286,8 +313,10 @@ void TForm2::DrawGraph()
 
 void TForm2::FormResize()
 {
-    img->FitPicture();
-    DrawGraph();
+    // Dragging the window's edge sends a stream of these; a bitmap that still fits keeps its
+    // picture.
+    if (img->FitPicture())
+        DrawGraph();
 }
 
 void TForm2::UpdateGraph1Click()

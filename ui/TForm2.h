@@ -40,6 +40,7 @@ public:
 
     // Redraws the whole graph on img's bitmap.
     void DrawGraph();
+    // Fits the bitmap to the image and redraws, when the image's size really changed.
     void FormResize();
     void UpdateGraph1Click();
     void Showaxis1Click();
@@ -73,6 +74,9 @@ private:
     void BuildGrid();
     void PaintFixedSection(QPainter& painter, int ACol, int ARow, const QRect& sectionRect);
     void GridTextsChanged(int firstCol, int lastCol);
+    // Column 1 before a redraw, and the view told about the rows that differ from it afterwards.
+    QStringList IdealTexts() const;
+    void IdealTextsChanged(const QStringList& before);
 
     CalGrid grid;
     CalGridModel* gridModel = nullptr;

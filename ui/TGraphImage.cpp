@@ -1,5 +1,6 @@
 #include "TGraphImage.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 TGraphImage::TGraphImage(QWidget* parent) : QWidget(parent)
@@ -8,19 +9,26 @@ TGraphImage::TGraphImage(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TGraphImage::FitPicture()
+bool TGraphImage::FitPicture()
 {
-    if (picture.size() != size()) {
-        picture = QImage(size(), QImage::Format_RGB32);
-        picture.fill(Qt::white);
-    }
+    if (picture.size() == size())
+        return false;
+    picture = QImage(size(), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    return true;
 }
 
-void TGraphImage::paintEvent(QPaintEvent* /*event*/)
+void TGraphImage::paintEvent(QPaintEvent* event)
 {
+    // Only what was exposed, and the background only where the bitmap does not reach.
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
-    painter.drawImage(0, 0, picture);
+    const QRegion exposed = event->region();
+    const QRect covered = picture.rect();
+    const QRegion uncovered = exposed.subtracted(covered);
+    for (const QRect& part : uncovered)
+        painter.fillRect(part, palette().color(QPalette::Window));
+    for (const QRect& part : exposed.intersected(covered))
+        painter.drawImage(part.topLeft(), picture, part);
 }
 
 void TGraphImage::resizeEvent(QResizeEvent* event)

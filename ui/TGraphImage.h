@@ -13,8 +13,9 @@ public:
     explicit TGraphImage(QWidget* parent = nullptr);
 
     QImage& Picture() { return picture; }
-    // The bitmap sized to the image, blank until drawn on.
-    void FitPicture();
+    // The bitmap sized to the image, blank until drawn on. True when it took a new size and so
+    // needs drawing anew; a bitmap that already fits keeps its picture.
+    bool FitPicture();
 
 signals:
     void Resized();

@@ -19,8 +19,11 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QResizeEvent>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <utility>
 #include <variant>
@@ -424,6 +427,136 @@ TEST_F(CalibrationWindow, ResizeFitsTheBitmapToTheImageAndRedraws)
     EXPECT_EQ(form.img->Picture().size(), form.img->size());
     EXPECT_EQ(form.img->width(), 900 - 313);
     EXPECT_EQ(form.img->Picture(), Reference(form));
+}
+
+namespace {
+
+// A change of the window's size, done to a shown window, and how often it redraws the graph.
+struct ResizeCase
+{
+    const char* name;
+    std::function<void(TForm2&)> resize;
+    int redraws;
+};
+
+class Resizing : public CalibrationWindow, public ::testing::WithParamInterface<ResizeCase>
+{
+};
+
+void PrintTo(const ResizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+} // namespace
+
+TEST_P(Resizing, RedrawsOnceForEveryNewImageSizeAndNeverForTheSameSize)
+{
+    const ResizeCase& c = GetParam();
+    {
+        // Every redraw of this grid ends with one conversion error: the errors count the redraws.
+        TForm2 form;
+        SetRow(form, 2, {"3", "", "1 2 ", ""});
+        Show(form);
+        QApplication::processEvents();
+        ui.boxes.clear();
+        c.resize(form);
+        QApplication::processEvents();
+        EXPECT_EQ(ui.Texts(BoxKind::Error).size(), c.redraws);
+    }
+    ui.boxes.clear();
+    {
+        TForm2 form;
+        SetRow(form, 5, {"10", "300", "290", "310"});
+        Show(form);
+        form.img->Picture().fill(Qt::red);
+        const QImage before = form.img->Picture();
+        c.resize(form);
+        QApplication::processEvents();
+        EXPECT_EQ(form.img->Picture().size(), form.img->size());
+        if (c.redraws == 0) {
+            EXPECT_EQ(form.img->Picture(), before);
+        } else {
+            EXPECT_EQ(form.img->Picture(), Reference(form));
+        }
+        EXPECT_TRUE(ui.boxes.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calibration, Resizing,
+    ::testing::Values(
+        ResizeCase{"Wider", [](TForm2& form) { form.resize(form.width() + 3, form.height()); }, 1},
+        ResizeCase{"LowerAndNarrower", [](TForm2& form) { form.resize(form.size() - QSize(5, 4)); }, 1},
+        ResizeCase{"ToItsOwnSize", [](TForm2& form) { form.resize(form.size()); }, 0},
+        ResizeCase{"BackToItsSizeWhileClosed",
+                   [](TForm2& form) {
+                       const QSize size = form.size();
+                       form.hide();
+                       form.resize(size + QSize(40, 30));
+                       form.resize(size);
+                       form.show();
+                   },
+                   0},
+        // A size change the image hears of while its size stayed, as a pending one that Qt hands
+        // over when a widget is shown: the bitmap still fits.
+        ResizeCase{"ImageResizeEventOfTheSameSize",
+                   [](TForm2& form) {
+                       QResizeEvent event(form.img->size(), form.img->size());
+                       QApplication::sendEvent(form.img, &event);
+                   },
+                   0},
+        ResizeCase{"SizeChangeHandlerAtTheSameSize", [](TForm2& form) { form.FormResize(); }, 0},
+        ResizeCase{"WhileClosed",
+                   [](TForm2& form) {
+                       form.hide();
+                       form.resize(form.size() + QSize(40, 30));
+                       form.show();
+                   },
+                   1},
+        // At its smallest size the window takes no smaller one.
+        ResizeCase{"BelowTheSmallestSize",
+                   [](TForm2& form) {
+                       form.setMinimumSize(form.size());
+                       form.resize(form.size() - QSize(20, 20));
+                   },
+                   0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The image shows its bitmap, also where only part of it is exposed.
+TEST_F(CalibrationWindow, ImageShowsItsBitmapInEveryExposedPart)
+{
+    TForm2 form;
+    SetRow(form, 5, {"10", "300", "290", "310"});
+    Show(form);
+    const QImage& picture = form.img->Picture();
+    for (const QRect& part : {form.img->rect(), QRect(0, 0, 40, 30), QRect(100, 170, 90, 120),
+                              QRect(form.img->width() - 25, form.img->height() - 17, 25, 17)}) {
+        const QImage shown = form.img->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown, picture.copy(part)) << part.x() << "," << part.y();
+    }
+}
+
+// A redraw collects the points anew and rewrites column 1; the grid is told only about the rows
+// whose text changed, so it repaints nothing else.
+TEST_F(CalibrationWindow, RedrawTellsTheGridOnlyAboutChangedColumnOneTexts)
+{
+    TForm2 form;
+    Show(form);
+    QSignalSpy changes(form.sg->model(), &QAbstractItemModel::dataChanged);
+    form.UpdateGraph1Click();
+    EXPECT_EQ(changes.size(), 0);
+
+    SetRow(form, 4, {"2", "60", "", ""});
+    SetRow(form, 6, {"4", "", "", ""});
+    form.UpdateGraph1Click();
+    ASSERT_EQ(changes.size(), 1);
+    const auto first = changes[0][0].value<QModelIndex>();
+    const auto last = changes[0][1].value<QModelIndex>();
+    EXPECT_EQ(first, Index(form, 1, 4));
+    EXPECT_EQ(last, Index(form, 1, 6));
+    EXPECT_EQ(Index(form, 1, 4).data().toString(), QStringLiteral("60.0"));
+    EXPECT_EQ(Index(form, 1, 6).data().toString(), QStringLiteral("120.0"));
 }
 
 TEST_F(CalibrationWindow, ShowAxisFlipsItsMarkAndRedraws)

@@ -1,0 +1,225 @@
+// One resize step of the calibration window, shown offscreen, next to a bare Qt window of the same
+// size and layout: a main window with a menu, a table of the grid's texts on the left and a plain
+// widget filling the rest. A step changes the size by a few pixels and runs the events until the
+// window is painted again, as dragging the window's edge does. After the runs the ratio of each
+// pair is printed.
+#include "CalGrid.h"
+#include "Settings.h"
+#include "TForm2.h"
+#include "TGraphImage.h"
+#include "ToolFont.h"
+#include "Unitx.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int StepPixels = 3;
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
+    ~PaintCounter() override { widget_->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
+
+// The calibration window in a program directory of its own; it never opens a port.
+struct GraphWindow
+{
+    GraphWindow()
+    {
+        InitProgramPaths(dir.path() + QStringLiteral("/velmira"));
+        GridLines = DefaultGridLines;
+        form = std::make_unique<TForm2>();
+        form->show();
+        QApplication::processEvents();
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<TForm2> form;
+};
+
+// The anchor: what Qt alone costs for a window of this shape.
+struct BareWindow
+{
+    explicit BareWindow(const QSize& size)
+    {
+        window.menuBar()->addMenu(QStringLiteral("Data"))->addAction(QStringLiteral("Save"));
+        auto* central = new QWidget(&window);
+        auto* layout = new QHBoxLayout(central);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        window.setCentralWidget(central);
+
+        const CalGrid grid(DefaultGridLines);
+        model.setRowCount(grid.DataRows());
+        model.setColumnCount(CalGrid::ColumnCount - 1);
+        for (int row = 1; row <= grid.DataRows(); ++row) {
+            for (int col = CalGrid::IdealColumn; col < CalGrid::ColumnCount; ++col)
+                model.setItem(row - 1, col - 1, new QStandardItem(grid.Cell(col, row)));
+        }
+        // The grid's geometry, so that neither table shows a scroll bar.
+        auto* table = new QTableView(central);
+        table->setFont(CourierNewBold(16));
+        table->setFixedWidth(313);
+        table->setModel(&model);
+        table->verticalHeader()->setMinimumSectionSize(1);
+        table->verticalHeader()->setDefaultSectionSize(25);
+        table->verticalHeader()->setFixedWidth(29);
+        table->horizontalHeader()->setMinimumSectionSize(1);
+        table->horizontalHeader()->setFixedHeight(25);
+        const int widths[] = {64, 56, 46, 46, 46};
+        for (int col = 0; col < model.columnCount(); ++col)
+            table->setColumnWidth(col, widths[col]);
+        layout->addWidget(table);
+
+        right = new QWidget(central);
+        right->setAutoFillBackground(true);
+        right->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        layout->addWidget(right, 1);
+
+        window.resize(size);
+        window.show();
+        QApplication::processEvents();
+    }
+    QStandardItemModel model;
+    QMainWindow window;
+    QWidget* right = nullptr;
+};
+
+// Alternates between the window's size and a few pixels more in both directions.
+void ResizeSteps(benchmark::State& state, QWidget& window, QWidget& right)
+{
+    const QSize base = window.size();
+    const QSize grown = base + QSize(StepPixels, StepPixels);
+    PaintCounter counter(&right);
+    bool grow = true;
+    for (auto _ : state) {
+        window.resize(grow ? grown : base);
+        QApplication::processEvents();
+        grow = !grow;
+    }
+    window.resize(base);
+    QApplication::processEvents();
+    state.counters["paints_per_step"] = double(counter.paints) / double(state.iterations());
+}
+
+void BM_GraphWindowResize(benchmark::State& state)
+{
+    GraphWindow window;
+    ResizeSteps(state, *window.form, *window.form->img);
+}
+BENCHMARK(BM_GraphWindowResize)->Unit(benchmark::kMicrosecond);
+
+void BM_BareWindowResize(benchmark::State& state)
+{
+    GraphWindow graph; // only for its size
+    const QSize size = graph.form->size();
+    graph.form.reset();
+    BareWindow window(size);
+    ResizeSteps(state, window.window, *window.right);
+}
+BENCHMARK(BM_BareWindowResize)->Unit(benchmark::kMicrosecond);
+
+// Prints the console report and then velmira against its anchor from the same run, from the mean
+// and the median of the repetitions.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            Times& times = results[run.run_name.function_name];
+            times.real.push_back(run.GetAdjustedRealTime());
+            times.cpu.push_back(run.GetAdjustedCPUTime());
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        PrintRatio("BM_GraphWindowResize", "BM_BareWindowResize");
+    }
+
+private:
+    struct Times
+    {
+        std::vector<double> real;
+        std::vector<double> cpu;
+    };
+    static double Mean(const std::vector<double>& v)
+    {
+        return std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
+    }
+    static double Median(const std::vector<double>& values)
+    {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    void PrintRatio(const std::string& tool, const std::string& anchor)
+    {
+        const auto a = results.find(tool);
+        const auto b = results.find(anchor);
+        if (a == results.end() || b == results.end())
+            return;
+        const Times& x = a->second;
+        const Times& y = b->second;
+        std::printf("%s / %s over %zu and %zu runs\n", tool.c_str(), anchor.c_str(), x.real.size(),
+                    y.real.size());
+        for (const auto& [name, statistic] : {std::pair{"mean", &Mean}, std::pair{"median", &Median}}) {
+            const double xr = statistic(x.real);
+            const double yr = statistic(y.real);
+            const double xc = statistic(x.cpu);
+            const double yc = statistic(y.cpu);
+            std::printf("  %-6s wall %.1f / %.1f us = %.2f x, cpu %.1f / %.1f us = %.2f x\n", name, xr, yr,
+                        xr / yr, xc, yc, xc / yc);
+        }
+    }
+    std::map<std::string, Times> results;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
