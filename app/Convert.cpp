@@ -203,3 +203,13 @@ QString FormatRaw(const char* format, ...)
     uselocale(previous);
     return result;
 }
+
+QString ByteToBits(uint8_t b)
+{
+    QString bits(8, QLatin1Char('0'));
+    for (int i = 0; i < 8; ++i) {
+        if (b & (0x80 >> i))
+            bits[i] = QLatin1Char('1');
+    }
+    return bits;
+}

@@ -67,3 +67,6 @@ template <typename... Args> QString Format(const char* format, const Args&... ar
     // The temporaries made by Pass() live until the end of this full expression.
     return FormatRaw(format, convert_detail::Pass(args).c()...);
 }
+
+// Eight characters '0'/'1', bit 7 first.
+QString ByteToBits(uint8_t b);

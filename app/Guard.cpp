@@ -1,6 +1,6 @@
 #include "Guard.h"
 
-#include "Unitx.h"
+#include "MessageBoxes.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -2,7 +2,7 @@
 
 #include "EventLog.h"
 #include "IniFile.h"
-#include "Unitx.h"
+#include "ProgramPaths.h"
 
 QString IniFileName;
 bool AutoOpen = DefaultAutoOpen;

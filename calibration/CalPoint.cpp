@@ -7,15 +7,15 @@
 
 void SortPoints(tiarray& points, int field)
 {
-    const auto key = [field](const TCalPoint& p) { return field == SortByReading ? p.ADC : p.I; };
+    const auto key = [field](const CalPoint& p) { return field == SortByReading ? p.ADC : p.I; };
     const size_t n = points.size();
     if (n < 2)
         return;
     // For keys that all compare, n - 1 passes of neighbour swaps that never swap equal keys end
     // in the stable order; a full grid of 10000 rows must not wait for n * n comparisons.
-    if (std::none_of(points.begin(), points.end(), [&](const TCalPoint& p) { return std::isnan(key(p)); })) {
+    if (std::none_of(points.begin(), points.end(), [&](const CalPoint& p) { return std::isnan(key(p)); })) {
         std::stable_sort(points.begin(), points.end(),
-                         [&](const TCalPoint& a, const TCalPoint& b) { return key(a) < key(b); });
+                         [&](const CalPoint& a, const CalPoint& b) { return key(a) < key(b); });
         return;
     }
     // A NaN compares with nothing, so only the passes themselves say where it ends up.

@@ -3,13 +3,13 @@
 #include <vector>
 
 // One calibration point: a reference current and the reading a channel gave for it.
-struct TCalPoint
+struct CalPoint
 {
     double I;   // amperes
     double ADC; // counts, a whole number held as a float
 };
 
-using tiarray = std::vector<TCalPoint>;
+using tiarray = std::vector<CalPoint>;
 
 constexpr int SortByCurrent = 1;
 constexpr int SortByReading = 2;

@@ -3,7 +3,8 @@
 #include "AppError.h"
 #include "CheckedFile.h"
 #include "Convert.h"
-#include "Unitx.h"
+#include "MessageBoxes.h"
+#include "ProgramPaths.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -22,7 +22,7 @@ std::optional<size_t> FirstAtOrAbove(const tiarray& points, int amps)
 }
 
 // Counts per ampere between two points, kept as a 64-bit float like the points themselves.
-double Slope(const TCalPoint& from, const TCalPoint& to)
+double Slope(const CalPoint& from, const CalPoint& to)
 {
     const long double rise = static_cast<long double>(to.ADC) - from.ADC;
     const long double run = static_cast<long double>(to.I) - from.I;

@@ -87,7 +87,7 @@ void DrawSeries(GraphCanvas& canvas, int width, int height, int column, CalGrid&
     state.penWidth = penWidth;
     state.penStyle = Qt::SolidLine;
     canvas.MoveTo(origin.x(), origin.y());
-    for (const TCalPoint& point : points) {
+    for (const CalPoint& point : points) {
         const QPoint pixel = SeriesPixel(point, scale, height);
         canvas.LineTo(pixel.x(), pixel.y());
         DrawCross(pixel.x(), pixel.y(), PointCrossSize, canvas, Black);

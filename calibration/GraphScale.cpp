@@ -25,7 +25,7 @@ SeriesScale SeriesScaleFor(int width, int height)
             static_cast<double>(static_cast<long double>(PlotHeight(height)) / AdcFullScaleCounts)};
 }
 
-QPoint SeriesPixel(const TCalPoint& point, const SeriesScale& scale, int height)
+QPoint SeriesPixel(const CalPoint& point, const SeriesScale& scale, int height)
 {
     const long double x = point.I * static_cast<long double>(scale.sx) + PlotMargin;
     const long double y = (height - PlotMargin) - point.ADC * static_cast<long double>(scale.sy);

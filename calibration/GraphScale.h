@@ -17,7 +17,7 @@ struct SeriesScale
     double sy;
 };
 SeriesScale SeriesScaleFor(int width, int height);
-QPoint SeriesPixel(const TCalPoint& point, const SeriesScale& scale, int height);
+QPoint SeriesPixel(const CalPoint& point, const SeriesScale& scale, int height);
 
 // e: 0.5 A in pixels across, the offset of the two green lines from the ideal line.
 int HalfAmpPixels(int width);

@@ -5,27 +5,27 @@
 #include <algorithm>
 #include <array>
 
-QString CurrentText(const TDeviceStatus& status)
+QString CurrentText(const DeviceStatus& status)
 {
     return Format("%d.%d", int{status.CurInt}, int{status.CurFrac});
 }
 
-QString RelayCaption(const TDeviceStatus& status)
+QString RelayCaption(const DeviceStatus& status)
 {
     return status.RelayOn() ? QStringLiteral("Relay On") : QStringLiteral("Relay Off");
 }
 
-DisplayColour RelayColour(const TDeviceStatus& status)
+DisplayColour RelayColour(const DeviceStatus& status)
 {
     return status.RelayOn() ? DisplayColour::Purple : DisplayColour::Green;
 }
 
-int LimitIndexOf(const TDeviceStatus& status)
+int LimitIndexOf(const DeviceStatus& status)
 {
     return status.Has(UseMinCurr) ? 1 : 0;
 }
 
-DisplayColour LimitColour(const TDeviceStatus& status, bool manualLimit)
+DisplayColour LimitColour(const DeviceStatus& status, bool manualLimit)
 {
     if (!manualLimit)
         return DisplayColour::Neutral;

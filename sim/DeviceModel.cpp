@@ -18,9 +18,9 @@ void PutWord(std::vector<std::uint8_t>& reply, std::uint16_t word)
 
 } // namespace
 
-TDeviceState DefaultDeviceState()
+DeviceState DefaultDeviceState()
 {
-    TDeviceState s;
+    DeviceState s;
     s.PortA = 0x01;
     s.PortC = 0x80;
     s.CurInt = 12;
@@ -33,9 +33,9 @@ TDeviceState DefaultDeviceState()
     return s;
 }
 
-TDeviceModel::TDeviceModel(TDeviceState state) : State_(state), PowerOn(state) {}
+DeviceModel::DeviceModel(DeviceState state) : State_(state), PowerOn(state) {}
 
-std::vector<std::uint8_t> TDeviceModel::Answer(const SimFrame& frame)
+std::vector<std::uint8_t> DeviceModel::Answer(const SimFrame& frame)
 {
     std::vector<std::uint8_t> reply;
     const std::uint8_t code = frame[0];
@@ -109,7 +109,7 @@ std::vector<std::uint8_t> TDeviceModel::Answer(const SimFrame& frame)
     return reply;
 }
 
-void TDeviceModel::ApplyDrift()
+void DeviceModel::ApplyDrift()
 {
     if (Drift <= 0)
         return;

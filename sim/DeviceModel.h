@@ -37,7 +37,7 @@ inline constexpr int CountsPerAmpere = 30;
 } // namespace meter
 
 // What the meter holds and reports. Field names follow the status record.
-struct TDeviceState
+struct DeviceState
 {
     std::uint8_t PortC = 0;
     std::uint8_t PortB = 0;
@@ -56,27 +56,27 @@ struct TDeviceState
 };
 
 // A demonstration meter with a few phases carrying current.
-TDeviceState DefaultDeviceState();
+DeviceState DefaultDeviceState();
 
 // The meter's firmware: answers one frame and changes its state as the real device does. Unknown
 // command codes get no answer.
-class TDeviceModel
+class DeviceModel
 {
 public:
-    explicit TDeviceModel(TDeviceState state = DefaultDeviceState());
+    explicit DeviceModel(DeviceState state = DefaultDeviceState());
 
     std::vector<std::uint8_t> Answer(const SimFrame& frame);
 
-    const TDeviceState& State() const { return State_; }
-    TDeviceState& State() { return State_; }
+    const DeviceState& State() const { return State_; }
+    DeviceState& State() { return State_; }
     // Each status or current reply moves every ADC word by up to +-counts (0: steady readings).
     void SetDrift(int counts) { Drift = counts; }
 
 private:
     void ApplyDrift();
 
-    TDeviceState State_;
-    TDeviceState PowerOn;
+    DeviceState State_;
+    DeviceState PowerOn;
     int Drift = 0;
     std::minstd_rand Random{1};
 };

@@ -29,9 +29,9 @@ void CloseFd(int& fd)
 
 } // namespace
 
-TVirtualDevice::TVirtualDevice() : TVirtualDevice(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
+VirtualDevice::VirtualDevice() : VirtualDevice(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
 
-TVirtualDevice::TVirtualDevice(int masterFd) : Master(masterFd)
+VirtualDevice::VirtualDevice(int masterFd) : Master(masterFd)
 {
     if (Master < 0)
         return;
@@ -46,7 +46,7 @@ TVirtualDevice::TVirtualDevice(int masterFd) : Master(masterFd)
     ::fcntl(Master, F_SETFL, ::fcntl(Master, F_GETFL) | O_NONBLOCK);
 }
 
-bool TVirtualDevice::OpenSlave()
+bool VirtualDevice::OpenSlave()
 {
     char name[128];
     if (::grantpt(Master) != 0 || ::unlockpt(Master) != 0 || ::ptsname_r(Master, name, sizeof name) != 0)
@@ -66,7 +66,7 @@ bool TVirtualDevice::OpenSlave()
     return true;
 }
 
-TVirtualDevice::~TVirtualDevice()
+VirtualDevice::~VirtualDevice()
 {
     Stop();
     CloseFd(Master);
@@ -74,15 +74,15 @@ TVirtualDevice::~TVirtualDevice()
     CloseFd(WakeFd);
 }
 
-void TVirtualDevice::Start()
+void VirtualDevice::Start()
 {
     if (!IsValid() || Worker.joinable())
         return;
     StopRequested = false;
-    Worker = std::thread(&TVirtualDevice::Run, this);
+    Worker = std::thread(&VirtualDevice::Run, this);
 }
 
-void TVirtualDevice::Stop()
+void VirtualDevice::Stop()
 {
     if (!Worker.joinable())
         return;
@@ -91,7 +91,7 @@ void TVirtualDevice::Stop()
     Worker.join();
 }
 
-void TVirtualDevice::Wake()
+void VirtualDevice::Wake()
 {
     if (WakeFd >= 0) {
         std::uint64_t one = 1;
@@ -99,7 +99,7 @@ void TVirtualDevice::Wake()
     }
 }
 
-bool TVirtualDevice::LineSettings(termios& settings) const
+bool VirtualDevice::LineSettings(termios& settings) const
 {
     std::lock_guard lock(Lock);
     if (SlaveFd < 0) {
@@ -109,38 +109,38 @@ bool TVirtualDevice::LineSettings(termios& settings) const
     return ::tcgetattr(SlaveFd, &settings) == 0;
 }
 
-TDeviceState TVirtualDevice::State() const
+DeviceState VirtualDevice::State() const
 {
     std::lock_guard lock(Lock);
     return Model.State();
 }
 
-void TVirtualDevice::ChangeState(const std::function<void(TDeviceState&)>& change)
+void VirtualDevice::ChangeState(const std::function<void(DeviceState&)>& change)
 {
     std::lock_guard lock(Lock);
     change(Model.State());
 }
 
-void TVirtualDevice::SetDrift(int counts)
+void VirtualDevice::SetDrift(int counts)
 {
     std::lock_guard lock(Lock);
     Model.SetDrift(counts);
 }
 
-void TVirtualDevice::SetFault(ReplyFault fault, int param)
+void VirtualDevice::SetFault(ReplyFault fault, int param)
 {
     std::lock_guard lock(Lock);
     Fault = fault;
     FaultParam = param;
 }
 
-void TVirtualDevice::SendUnsolicited(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay)
+void VirtualDevice::SendUnsolicited(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay)
 {
     std::lock_guard lock(Lock);
     Queue(std::move(bytes), delay);
 }
 
-void TVirtualDevice::Flood(std::size_t count)
+void VirtualDevice::Flood(std::size_t count)
 {
     std::vector<std::uint8_t> bytes(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -148,7 +148,7 @@ void TVirtualDevice::Flood(std::size_t count)
     SendUnsolicited(std::move(bytes));
 }
 
-void TVirtualDevice::HangUp()
+void VirtualDevice::HangUp()
 {
     {
         std::lock_guard lock(Lock);
@@ -162,32 +162,32 @@ void TVirtualDevice::HangUp()
     CloseLine();
 }
 
-std::vector<SimFrame> TVirtualDevice::Frames() const
+std::vector<SimFrame> VirtualDevice::Frames() const
 {
     std::lock_guard lock(Lock);
     return Received;
 }
 
-void TVirtualDevice::ClearFrames()
+void VirtualDevice::ClearFrames()
 {
     std::lock_guard lock(Lock);
     Received.clear();
 }
 
-bool TVirtualDevice::WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const
+bool VirtualDevice::WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(Lock);
     return FrameArrived.wait_for(lock, timeout, [&] { return Received.size() >= count; });
 }
 
-bool TVirtualDevice::Drained() const
+bool VirtualDevice::Drained() const
 {
     std::lock_guard lock(Lock);
     return Output.empty();
 }
 
 // Called with Lock held.
-void TVirtualDevice::Queue(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay)
+void VirtualDevice::Queue(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay)
 {
     if (bytes.empty())
         return;
@@ -196,7 +196,7 @@ void TVirtualDevice::Queue(std::vector<std::uint8_t> bytes, std::chrono::millise
 }
 
 // Called with Lock held.
-void TVirtualDevice::CloseLine()
+void VirtualDevice::CloseLine()
 {
     CloseFd(Master);
     CloseFd(SlaveFd);
@@ -205,7 +205,7 @@ void TVirtualDevice::CloseLine()
 }
 
 // Called with Lock held.
-void TVirtualDevice::HandleFrame(const SimFrame& frame)
+void VirtualDevice::HandleFrame(const SimFrame& frame)
 {
     Received.push_back(frame);
     FrameArrived.notify_all();
@@ -238,7 +238,7 @@ void TVirtualDevice::HandleFrame(const SimFrame& frame)
 }
 
 // Called with Lock held. Writes what is due without blocking; the rest waits for POLLOUT.
-void TVirtualDevice::WriteDue()
+void VirtualDevice::WriteDue()
 {
     const auto now = Clock::now();
     while (!Output.empty() && Output.front().Due <= now) {
@@ -253,7 +253,7 @@ void TVirtualDevice::WriteDue()
     }
 }
 
-void TVirtualDevice::Run()
+void VirtualDevice::Run()
 {
     // Named, so a CPU reading per thread can tell the meter from the tool.
     ::pthread_setname_np(::pthread_self(), "virtual-meter");

@@ -27,17 +27,17 @@ enum class ReplyFault {
 };
 
 // A meter on a pseudo-terminal: the link opens SlavePath() as its port. The device reads 5-byte frames
-// from the master side, records them and answers from its TDeviceModel on a thread of its own.
-class TVirtualDevice
+// from the master side, records them and answers from its DeviceModel on a thread of its own.
+class VirtualDevice
 {
 public:
     // Opens a fresh pseudo-terminal pair.
-    TVirtualDevice();
+    VirtualDevice();
     // Takes ownership of an existing pseudo-terminal master.
-    explicit TVirtualDevice(int masterFd);
-    ~TVirtualDevice();
-    TVirtualDevice(const TVirtualDevice&) = delete;
-    TVirtualDevice& operator=(const TVirtualDevice&) = delete;
+    explicit VirtualDevice(int masterFd);
+    ~VirtualDevice();
+    VirtualDevice(const VirtualDevice&) = delete;
+    VirtualDevice& operator=(const VirtualDevice&) = delete;
 
     // False (with errno set) when the pseudo-terminal could not be opened.
     bool IsValid() const { return Master >= 0; }
@@ -50,8 +50,8 @@ public:
     // The line settings the tool applied, as the device side sees them.
     bool LineSettings(termios& settings) const;
 
-    TDeviceState State() const;
-    void ChangeState(const std::function<void(TDeviceState&)>& change);
+    DeviceState State() const;
+    void ChangeState(const std::function<void(DeviceState&)>& change);
     void SetDrift(int counts);
     void SetFault(ReplyFault fault, int param = 0);
 
@@ -92,7 +92,7 @@ private:
 
     mutable std::mutex Lock;
     mutable std::condition_variable FrameArrived;
-    TDeviceModel Model;
+    DeviceModel Model;
     ReplyFault Fault = ReplyFault::None;
     int FaultParam = 0;
     std::vector<SimFrame> Received;

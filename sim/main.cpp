@@ -75,7 +75,7 @@ bool ParseAdc(const std::string& list, std::array<std::uint16_t, AdcWords>& adc)
     return !std::getline(in, item, ',');
 }
 
-void PrintState(const TDeviceState& s)
+void PrintState(const DeviceState& s)
 {
     std::printf("PortB %02X Flags %02X relay %s manual count %u ADC %u %u %u %u %u\n", s.PortB, s.Flags,
                 (s.PortB & RelayBit) ? "on" : "off", s.ManualCount, s.Adc[0], s.Adc[1], s.Adc[2], s.Adc[3],
@@ -83,7 +83,7 @@ void PrintState(const TDeviceState& s)
 }
 
 // One line from standard input; false when it could not be understood.
-bool RunCommand(TVirtualDevice& device, const std::string& line)
+bool RunCommand(VirtualDevice& device, const std::string& line)
 {
     std::istringstream in(line);
     std::string command;
@@ -95,7 +95,7 @@ bool RunCommand(TVirtualDevice& device, const std::string& line)
         in >> k >> word;
         if (!in || k < 0 || k >= AdcWords || word < 0 || word > AdcMax)
             return false;
-        device.ChangeState([&](TDeviceState& s) { s.Adc[k] = static_cast<std::uint16_t>(word); });
+        device.ChangeState([&](DeviceState& s) { s.Adc[k] = static_cast<std::uint16_t>(word); });
     } else if (command == "drift") {
         int counts = -1;
         in >> counts;
@@ -196,12 +196,12 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
 
-    TVirtualDevice device;
+    VirtualDevice device;
     if (!device.IsValid() || signals < 0) {
         std::perror("velmira-sim: pseudo-terminal");
         return 1;
     }
-    device.ChangeState([&](TDeviceState& s) {
+    device.ChangeState([&](DeviceState& s) {
         if (info) {
             s.Info.fill(' ');
             std::memcpy(s.Info.data(), info->data(), std::min(info->size(), s.Info.size()));

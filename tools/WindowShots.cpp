@@ -1,9 +1,10 @@
 // velmira-shots OUTDIR: renders the main window after "Get Data" against the virtual meter and the
 // calibration window with a small calibration loaded, as OUTDIR/main-window.png and
 // OUTDIR/calibration-window.png. Runs offscreen; any box the windows raise is a failure.
-#include "TForm1.h"
-#include "TForm2.h"
-#include "Unitx.h"
+#include "CalibrationWindow.h"
+#include "MainWindow.h"
+#include "MessageBoxes.h"
+#include "ProgramPaths.h"
 #include "VelmiraApplication.h"
 #include "VirtualDevice.h"
 
@@ -72,12 +73,12 @@ int main(int argc, char* argv[])
     // The side files go to a scratch program directory, the port to the virtual meter.
     QTemporaryDir programDir;
     InitProgramPaths(programDir.filePath(QStringLiteral("velmira")));
-    TVirtualDevice device;
+    VirtualDevice device;
     if (!device.IsValid()) {
         std::perror("velmira-shots: pseudo-terminal");
         return 1;
     }
-    device.ChangeState([](TDeviceState& s) {
+    device.ChangeState([](DeviceState& s) {
         s.PortB = 0x40; // relay on
         s.Adc = {4, 378, 371, 383, 376};
     });
@@ -98,16 +99,16 @@ int main(int argc, char* argv[])
     sav.close();
     boxes.fileToOpen = sav.fileName();
 
-    TForm1 form1;
-    TForm2 form2;
-    form1.SetCalibrationWindow(&form2);
-    form1.show();
+    MainWindow mainWindow;
+    CalibrationWindow calibrationWindow;
+    mainWindow.setCalibrationWindow(&calibrationWindow);
+    mainWindow.show();
     QApplication::processEvents();
-    form1.BitBtn2->click(); // "Get Data"
-    bool saved = Save(form1, out.filePath(QStringLiteral("main-window.png")));
+    mainWindow.getDataButton->click(); // "Get Data"
+    bool saved = Save(mainWindow, out.filePath(QStringLiteral("main-window.png")));
 
-    form2.Load1Click();
-    saved = Save(form2, out.filePath(QStringLiteral("calibration-window.png"))) && saved;
+    calibrationWindow.load();
+    saved = Save(calibrationWindow, out.filePath(QStringLiteral("calibration-window.png"))) && saved;
     device.Stop();
     return saved && !boxes.failed ? 0 : 1;
 }

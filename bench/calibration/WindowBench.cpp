@@ -2,9 +2,9 @@
 // .sav file and redrawing must stay without a noticeable wait (well under 100 ms), measured
 // beside the default 15 rows and the earlier cap of 1000 rows.
 #include "CalGrid.h"
+#include "CalibrationWindow.h"
 #include "SavFile.h"
 #include "Settings.h"
-#include "TForm2.h"
 #include "UserInterface.h"
 
 #include <QAction>
@@ -71,7 +71,7 @@ void BM_CreateWindow(benchmark::State& state)
 {
     SetRows(state);
     for (auto _ : state) {
-        TForm2 form;
+        CalibrationWindow form;
         benchmark::DoNotOptimize(&form);
     }
 }
@@ -81,7 +81,7 @@ void BM_CreateAndShowWindow(benchmark::State& state)
 {
     SetRows(state);
     for (auto _ : state) {
-        TForm2 form;
+        CalibrationWindow form;
         form.show();
         QApplication::processEvents();
     }
@@ -96,11 +96,11 @@ void BM_LoadFullSav(benchmark::State& state)
     SaveSavFile(path, SavText(FullCells(GridLines)));
     Dialogs().openAnswer = path;
     Dialogs().lastBox.clear();
-    TForm2 form;
+    CalibrationWindow form;
     form.show();
     QApplication::processEvents();
     for (auto _ : state) {
-        form.Load1Click();
+        form.load();
         QApplication::processEvents();
     }
     ReportErrors(state);
@@ -115,12 +115,12 @@ void BM_RedrawFullGrid(benchmark::State& state)
     SaveSavFile(path, SavText(FullCells(GridLines)));
     Dialogs().openAnswer = path;
     Dialogs().lastBox.clear();
-    TForm2 form;
+    CalibrationWindow form;
     form.show();
     QApplication::processEvents();
-    form.Load1Click();
+    form.load();
     for (auto _ : state) {
-        form.UpdateGraph1Click();
+        form.updateGraph();
         QApplication::processEvents();
     }
     ReportErrors(state);

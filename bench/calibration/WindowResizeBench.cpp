@@ -4,11 +4,11 @@
 // window is painted again, as dragging the window's edge does. After the runs the ratio of each
 // pair is printed.
 #include "CalGrid.h"
+#include "CalibrationWindow.h"
+#include "GraphImage.h"
+#include "ProgramPaths.h"
 #include "Settings.h"
-#include "TForm2.h"
-#include "TGraphImage.h"
 #include "ToolFont.h"
-#include "Unitx.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -60,12 +60,12 @@ struct GraphWindow
     {
         InitProgramPaths(dir.path() + QStringLiteral("/velmira"));
         GridLines = DefaultGridLines;
-        form = std::make_unique<TForm2>();
+        form = std::make_unique<CalibrationWindow>();
         form->show();
         QApplication::processEvents();
     }
     QTemporaryDir dir;
-    std::unique_ptr<TForm2> form;
+    std::unique_ptr<CalibrationWindow> form;
 };
 
 // The anchor: what Qt alone costs for a window of this shape.
@@ -136,7 +136,7 @@ void ResizeSteps(benchmark::State& state, QWidget& window, QWidget& right)
 void BM_GraphWindowResize(benchmark::State& state)
 {
     GraphWindow window;
-    ResizeSteps(state, *window.form, *window.form->img);
+    ResizeSteps(state, *window.form, *window.form->graph);
 }
 BENCHMARK(BM_GraphWindowResize)->Unit(benchmark::kMicrosecond);
 

@@ -2,7 +2,7 @@
 // around (a burst shows 100 ms after its last byte, then the wait sees it in its next 100 ms pass),
 // what an open but idle port costs in CPU next to a bare FIONREAD + 10 ms sleep loop on a
 // pseudo-terminal, and how soon the receive thread ends once asked to.
-#include "ComLink.h"
+#include "SerialLink.h"
 #include "Settings.h"
 #include "VirtualDevice.h"
 
@@ -55,9 +55,9 @@ struct Bench
         link.OpenComPort();
     }
 
-    TVirtualDevice device;
+    VirtualDevice device;
     QTemporaryDir dir;
-    TComLink link;
+    SerialLink link;
 };
 
 Bench& TheBench()
@@ -66,7 +66,7 @@ Bench& TheBench()
     return bench;
 }
 
-// On-CPU seconds of one thread of this process, found by its name ("TReadThread" is the name Qt gives
+// On-CPU seconds of one thread of this process, found by its name ("ReceiveThread" is the name Qt gives
 // the receive thread).
 double ThreadCpuSeconds(const QByteArray& name)
 {
@@ -84,7 +84,7 @@ double ThreadCpuSeconds(const QByteArray& name)
 
 double ReceiveThreadCpuSeconds()
 {
-    return ThreadCpuSeconds("TReadThread");
+    return ThreadCpuSeconds("ReceiveThread");
 }
 
 double MeterThreadCpuSeconds()
@@ -199,7 +199,7 @@ void BM_IdlePortCpu(benchmark::State& state)
     Bench& bench = TheBench();
     if (!bench.link.portOpen())
         bench.link.OpenComPort();
-    const TReadThread* thread = bench.link.readThread();
+    const ReceiveThread* thread = bench.link.readThread();
     const std::uint64_t passesBefore = thread ? thread->Passes() : 0;
     double idleSeconds = 0.0;
     double processPct = 0.0;
@@ -238,7 +238,7 @@ void BM_StopLatency(benchmark::State& state)
     int iteration = 0;
     for (auto _ : state) {
         bench.link.OpenComPort();
-        const TReadThread* thread = bench.link.readThread();
+        const ReceiveThread* thread = bench.link.readThread();
         if (!thread) {
             state.SkipWithError("the virtual meter's port did not open");
             return;
@@ -253,7 +253,7 @@ void BM_StopLatency(benchmark::State& state)
         RunEventLoop(SettleBeforeStopMs + StopPhaseStepMs * (iteration++ % 4));
         const std::int64_t askedNs =
             std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
-        bench.link.Close1Click();
+        bench.link.ClosePort();
         const double took = double(endedNs.load() - askedNs) / 1e9;
         state.SetIterationTime(took);
         times.push_back(took * 1000.0);
@@ -273,6 +273,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    TheBench().link.FormDestroy();
+    TheBench().link.ShutDown();
     return 0;
 }

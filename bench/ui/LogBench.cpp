@@ -2,11 +2,11 @@
 // keeps its lines with maximumBlockCount and appendPlainText, repainted the same way; and what a
 // flood of lines leaves behind in memory.
 #include "EventLog.h"
+#include "LogView.h"
+#include "MainWindow.h"
+#include "ProgramPaths.h"
 #include "RssSample.h"
-#include "TForm1.h"
-#include "TLogView.h"
 #include "ToolFont.h"
-#include "Unitx.h"
 
 #include <QApplication>
 #include <QFile>
@@ -66,12 +66,12 @@ struct Window
         if (ini.open(QIODevice::WriteOnly))
             ini.write("[init]\r\nAutoOpen=0\r\n");
         ini.close();
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<MainWindow>();
         form->show();
         QApplication::processEvents();
     }
     QTemporaryDir dir;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 Window& TheWindow()
@@ -90,7 +90,7 @@ std::unique_ptr<QPlainTextEdit> BareMemo(int logLines)
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setMaximumBlockCount(logLines + 1);
-    memo->resize(TheWindow().form->m->size());
+    memo->resize(TheWindow().form->logView->size());
     memo->show();
     QApplication::processEvents();
     return memo;
@@ -99,17 +99,17 @@ std::unique_ptr<QPlainTextEdit> BareMemo(int logLines)
 // Full log, so that every line also trims the oldest one.
 void BM_AddLogRepainted(benchmark::State& state)
 {
-    TForm1& form = *TheWindow().form;
+    MainWindow& form = *TheWindow().form;
     LogLines = int(state.range(0));
     TheEventLog().Clear();
     for (int i = 0; i <= LogLines; ++i)
         AddLog(TraceLine(i));
     QApplication::processEvents();
-    PaintCounter counter(form.m);
+    PaintCounter counter(form.logView);
     int n = 0;
     for (auto _ : state) {
         AddLog(TraceLine(++n));
-        form.m->repaint();
+        form.logView->repaint();
         QApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations());
@@ -143,7 +143,7 @@ BENCHMARK(BM_BareQtAppendRepainted)->ArgName("LogLines")->Arg(100)->Arg(10000)->
 // processes its events as it would between synchronized trace lines.
 void BM_FloodMemory(benchmark::State& state)
 {
-    TForm1& form = *TheWindow().form;
+    MainWindow& form = *TheWindow().form;
     for (auto _ : state) {
         LogLines = FloodLogLines;
         TheEventLog().Clear();
@@ -159,7 +159,7 @@ void BM_FloodMemory(benchmark::State& state)
         state.counters["rss_before_kB"] = double(before);
         state.counters["rss_after_kB"] = double(after);
         state.counters["growth_kB"] = double(after - before);
-        state.counters["memo_lines"] = double(form.m->toPlainText().count(QLatin1Char('\n')) + 1);
+        state.counters["memo_lines"] = double(form.logView->toPlainText().count(QLatin1Char('\n')) + 1);
     }
     TheEventLog().Clear();
     LogLines = 100;

@@ -2,10 +2,10 @@
 // polling for hours does, and prints the resident memory every so many polls.
 //   velmira_poll_soak [polls=900] [every=50]
 #include "EventLog.h"
+#include "MainWindow.h"
+#include "ProgramPaths.h"
 #include "RssSample.h"
 #include "Settings.h"
-#include "TForm1.h"
-#include "Unitx.h"
 #include "VirtualDevice.h"
 
 #include <QAction>
@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     const int polls = argc > 1 ? std::atoi(argv[1]) : 900;
     const int every = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
 
-    TVirtualDevice device;
+    VirtualDevice device;
     if (!device.IsValid()) {
         std::fprintf(stderr, "no pseudo-terminal for the virtual meter\n");
         return 1;
@@ -42,11 +42,11 @@ int main(int argc, char** argv)
 
     int errors = 0;
     {
-        TForm1 form;
+        MainWindow form;
         form.show();
-        form.Enabletimer1->trigger();
+        form.pollingAction->trigger();
         // The ticks are driven here, one poll each; the window timer would only add skipped ones.
-        form.Timer1->stop();
+        form.pollTimer->stop();
         QApplication::processEvents();
 
         QElapsedTimer clock;
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         std::printf("%8d %10.1f %10ld %10ld %9lld\n", 0, 0.0, start, 0L,
                     static_cast<long long>(TheEventLog().Lines().size()));
         for (int poll = 1; poll <= polls; ++poll) {
-            form.Timer1Timer();
+            form.pollTick();
             QApplication::processEvents();
             if (TheEventLog().Lines().value(0) == QStringLiteral("GetCurrent error!"))
                 ++errors;

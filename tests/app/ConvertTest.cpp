@@ -1,7 +1,6 @@
 #include "Convert.h"
 #include "AppError.h"
 #include "ErrorOf.h"
-#include "Unitx.h"
 
 #include <clocale>
 #include <cmath>

@@ -1,13 +1,14 @@
+#include "MainWindow.h"
 #include "AppError.h"
 #include "Convert.h"
 #include "EventLog.h"
 #include "Guard.h"
+#include "LogView.h"
+#include "MessageBoxes.h"
+#include "ProgramPaths.h"
 #include "QtUserInterface.h"
 #include "RecordingUserInterface.h"
 #include "Settings.h"
-#include "TForm1.h"
-#include "TLogView.h"
-#include "Unitx.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -35,7 +36,7 @@
 namespace {
 
 // Each test starts the window in a fresh program directory.
-class MainWindow : public ::testing::Test
+class MainWindowTest : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
@@ -61,28 +62,28 @@ protected:
 
 } // namespace
 
-TEST_F(MainWindow, StartsWithItsCaptionAndUnknownValues)
+TEST_F(MainWindowTest, StartsWithItsCaptionAndUnknownValues)
 {
-    TForm1 form;
+    MainWindow form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Velmira"));
-    for (QLineEdit* box : {form.cur, form.l1, form.l2, form.l3})
+    for (QLineEdit* box : {form.currentEdit, form.phase1Edit, form.phase2Edit, form.phase3Edit})
         EXPECT_EQ(box->text(), QStringLiteral("?"));
-    EXPECT_FALSE(form.cur->isEnabled());
-    EXPECT_EQ(form.relay->text(), QStringLiteral("Relay ???"));
-    EXPECT_TRUE(form.m->toPlainText().isEmpty());
-    EXPECT_TRUE(form.Showlog1->isChecked());
-    EXPECT_FALSE(form.Enabletimer1->isChecked());
-    EXPECT_EQ(form.Info1->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
-    EXPECT_EQ(form.Enabletimer1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+T")));
-    EXPECT_EQ(form.graph1->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
-    EXPECT_EQ(form.LimitIndex(), 0);
-    EXPECT_TRUE(form.StatusPanel(0).isEmpty());
+    EXPECT_FALSE(form.currentEdit->isEnabled());
+    EXPECT_EQ(form.relayLabel->text(), QStringLiteral("Relay ???"));
+    EXPECT_TRUE(form.logView->toPlainText().isEmpty());
+    EXPECT_TRUE(form.showLogAction->isChecked());
+    EXPECT_FALSE(form.pollingAction->isChecked());
+    EXPECT_EQ(form.infoAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
+    EXPECT_EQ(form.pollingAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+T")));
+    EXPECT_EQ(form.showCalibrationAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
+    EXPECT_EQ(form.limitIndex(), 0);
+    EXPECT_TRUE(form.statusPanel(0).isEmpty());
 }
 
-TEST_F(MainWindow, MeasurementLogGetsItsHeaderOnce)
+TEST_F(MainWindowTest, MeasurementLogGetsItsHeaderOnce)
 {
     {
-        TForm1 first;
+        MainWindow first;
     }
     QFile cur(CurFile());
     ASSERT_TRUE(cur.open(QIODevice::ReadOnly));
@@ -96,25 +97,25 @@ TEST_F(MainWindow, MeasurementLogGetsItsHeaderOnce)
     cur.write("measurement\r\n");
     cur.close();
     {
-        TForm1 second;
+        MainWindow second;
     }
     ASSERT_TRUE(cur.open(QIODevice::ReadOnly));
     EXPECT_EQ(cur.readAll(), header + "measurement\r\n");
 }
 
-TEST_F(MainWindow, MemoShowsTheBoundedLogNewestFirst)
+TEST_F(MainWindowTest, MemoShowsTheBoundedLogNewestFirst)
 {
     WriteIni("[init]\r\nLogLines=2\r\n");
-    TForm1 form;
+    MainWindow form;
     for (const char* line : {"one", "two", "three", "four \r\n"})
         AddLog(QString::fromLatin1(line));
-    EXPECT_EQ(form.m->toPlainText(), QStringLiteral("four\nthree\ntwo"));
+    EXPECT_EQ(form.logView->toPlainText(), QStringLiteral("four\nthree\ntwo"));
     EXPECT_EQ(TheEventLog().Lines().size(), 3);
 }
 
 // The memo against the log after every line, over the limits where trimming takes one line,
 // several at once (a smaller limit read later) and everything but the newest.
-TEST_F(MainWindow, MemoMirrorsTheLogLineByLine)
+TEST_F(MainWindowTest, MemoMirrorsTheLogLineByLine)
 {
     struct Case
     {
@@ -122,7 +123,7 @@ TEST_F(MainWindow, MemoMirrorsTheLogLineByLine)
         int added;
     };
     const Case cases[] = {{0, 5}, {1, 5}, {3, 40}, {100, 250}};
-    TForm1 form;
+    MainWindow form;
     for (const Case& c : cases) {
         TheEventLog().Clear();
         LogLines = 50;
@@ -131,18 +132,18 @@ TEST_F(MainWindow, MemoMirrorsTheLogLineByLine)
         LogLines = c.logLines;
         for (int i = 0; i < c.added; ++i) {
             AddLog(QStringLiteral("line %1  ").arg(i));
-            ASSERT_EQ(form.m->toPlainText(), TheEventLog().Lines().join(QLatin1Char('\n')))
+            ASSERT_EQ(form.logView->toPlainText(), TheEventLog().Lines().join(QLatin1Char('\n')))
                 << "LogLines " << c.logLines << ", line " << i;
         }
         EXPECT_EQ(TheEventLog().Lines().size(), c.logLines + 1) << c.logLines;
-        EXPECT_EQ(form.m->firstVisibleLine(), 0) << c.logLines;
+        EXPECT_EQ(form.logView->firstVisibleLine(), 0) << c.logLines;
     }
 }
 
 // A new line moves the rows already on screen instead of painting them again; what is on screen
 // afterwards must be exactly what the memo paints from scratch: the new line on top, trimmed lines
 // gone, also when the technician has scrolled down or sideways.
-TEST_F(MainWindow, MemoOnScreenMatchesAFreshPaint)
+TEST_F(MainWindowTest, MemoOnScreenMatchesAFreshPaint)
 {
     struct Case
     {
@@ -159,10 +160,10 @@ TEST_F(MainWindow, MemoOnScreenMatchesAFreshPaint)
         {"scrolled sideways", 100, 30, 5, 0, 40},  {"only the newest", 0, 0, 4, 0, 0},
     };
     WriteIni("[init]\r\nAutoOpen=0\r\n"); // shown and activated: no port
-    TForm1 form;
+    MainWindow form;
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QWidget* viewport = form.m->viewport();
+    QWidget* viewport = form.logView->viewport();
     for (const Case& c : cases) {
         TheEventLog().Clear();
         LogLines = c.logLines;
@@ -170,12 +171,12 @@ TEST_F(MainWindow, MemoOnScreenMatchesAFreshPaint)
             AddLog(QStringLiteral("R: 00 3C 01 F4 01 E0 02 0D 00 19 40 00 00 00 00 %1").arg(i));
         // Painted first, so that the scroll below moves pixels on screen.
         QApplication::processEvents();
-        form.m->verticalScrollBar()->setValue(c.scrolledTo);
-        form.m->horizontalScrollBar()->setValue(c.scrolledRight);
+        form.logView->verticalScrollBar()->setValue(c.scrolledTo);
+        form.logView->horizontalScrollBar()->setValue(c.scrolledRight);
         QApplication::processEvents();
         for (int i = 0; i < c.added; ++i) {
             AddLog(QStringLiteral("S: 5 %1").arg(i));
-            form.m->repaint();
+            form.logView->repaint();
             QApplication::processEvents();
         }
         const QPoint at = viewport->mapTo(&form, QPoint(0, 0));
@@ -190,50 +191,50 @@ TEST_F(MainWindow, MemoOnScreenMatchesAFreshPaint)
     }
 }
 
-TEST_F(MainWindow, MemoLinesCanBeSelectedAndCopied)
+TEST_F(MainWindowTest, MemoLinesCanBeSelectedAndCopied)
 {
     WriteIni("[init]\r\nAutoOpen=0\r\n"); // shown and activated: no port
-    TForm1 form;
+    MainWindow form;
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     for (const char* line : {"oldest", "middle", "newest"})
         AddLog(QString::fromLatin1(line));
     QApplication::clipboard()->clear();
     auto copied = [&] {
-        QTest::keyClick(form.m, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(form.logView, Qt::Key_C, Qt::ControlModifier);
         return QApplication::clipboard()->text();
     };
-    QTest::keyClick(form.m, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form.logView, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(copied(), QStringLiteral("newest\nmiddle\noldest"));
 
     // A drag from the second row to the third selects those two lines; they stay selected while
     // newer lines push them down.
-    const int row = form.m->fontMetrics().height();
-    QTest::mousePress(form.m->viewport(), Qt::LeftButton, {}, QPoint(10, row + row / 2));
-    QTest::mouseMove(form.m->viewport(), QPoint(10, 2 * row + row / 2));
-    QTest::mouseRelease(form.m->viewport(), Qt::LeftButton, {}, QPoint(10, 2 * row + row / 2));
+    const int row = form.logView->fontMetrics().height();
+    QTest::mousePress(form.logView->viewport(), Qt::LeftButton, {}, QPoint(10, row + row / 2));
+    QTest::mouseMove(form.logView->viewport(), QPoint(10, 2 * row + row / 2));
+    QTest::mouseRelease(form.logView->viewport(), Qt::LeftButton, {}, QPoint(10, 2 * row + row / 2));
     EXPECT_EQ(copied(), QStringLiteral("middle\noldest"));
     AddLog(QStringLiteral("later"));
     EXPECT_EQ(copied(), QStringLiteral("middle\noldest"));
 }
 
-TEST_F(MainWindow, AboutAndShowLog)
+TEST_F(MainWindowTest, AboutAndShowLog)
 {
-    TForm1 form;
-    form.About1->trigger();
+    MainWindow form;
+    form.aboutAction->trigger();
     EXPECT_EQ(ui.Texts(BoxKind::Info), QStringList{QStringLiteral("Velmira measure service")});
-    form.Showlog1->trigger();
-    EXPECT_FALSE(form.Showlog1->isChecked());
-    form.Showlog1->trigger();
-    EXPECT_TRUE(form.Showlog1->isChecked());
+    form.showLogAction->trigger();
+    EXPECT_FALSE(form.showLogAction->isChecked());
+    form.showLogAction->trigger();
+    EXPECT_TRUE(form.showLogAction->isChecked());
 }
 
-TEST_F(MainWindow, ExitClosesTheWindow)
+TEST_F(MainWindowTest, ExitClosesTheWindow)
 {
-    TForm1 form;
+    MainWindow form;
     form.show();
     ASSERT_TRUE(form.isVisible());
-    form.Exit1->trigger();
+    form.exitAction->trigger();
     EXPECT_FALSE(form.isVisible());
 }
 
@@ -271,17 +272,17 @@ TEST(TopLevelErrorReport, AnErrorEndsTheHandlerAndIsShown)
     EXPECT_EQ(ui.Texts(BoxKind::Error).last(), QStringLiteral("Floating point division by zero"));
 }
 
-TEST_F(MainWindow, TheLogCannotBeTypedInto)
+TEST_F(MainWindowTest, TheLogCannotBeTypedInto)
 {
-    TForm1 form;
+    MainWindow form;
     AddLog(QStringLiteral("COM port opened"));
     form.show();
-    form.m->setFocus();
-    QTest::keyClicks(form.m, QStringLiteral("x"));
-    QTest::keyClick(form.m, Qt::Key_Return);
-    EXPECT_EQ(form.m->toPlainText(), QStringLiteral("COM port opened"));
+    form.logView->setFocus();
+    QTest::keyClicks(form.logView, QStringLiteral("x"));
+    QTest::keyClick(form.logView, Qt::Key_Return);
+    EXPECT_EQ(form.logView->toPlainText(), QStringLiteral("COM port opened"));
     AddLog(QStringLiteral("COM port closed"));
-    EXPECT_EQ(form.m->toPlainText(), QStringLiteral("COM port closed\nCOM port opened"));
+    EXPECT_EQ(form.logView->toPlainText(), QStringLiteral("COM port closed\nCOM port opened"));
 }
 
 TEST(RealFileDialog, CarriesTheRequestAndEveryFileFilterMeansEveryFile)
@@ -327,23 +328,23 @@ namespace {
 
 // The names of the first stopCount controls keyboard users meet, from `first` on, as Tab takes
 // the focus from one control to the next, joined by " > ". The focus stays on the last.
-std::string TabStops(TForm1& form, QWidget* first, int stopCount)
+std::string TabStops(MainWindow& form, QWidget* first, int stopCount)
 {
     const std::map<QWidget*, QString> names = {
-        {form.BitBtn1, "Send Data"},
-        {form.BitBtn2, "Get Data"},
-        {form.BitBtn3, "Relay"},
-        {form.BitBtn4, "Get Current"},
-        {form.cur, "cur"},
-        {form.l1, "l1"},
-        {form.l2, "l2"},
-        {form.l3, "l3"},
-        {form.limitItems->button(0), "Max"},
-        {form.limitItems->button(1), "Min"},
-        {form.mc, "mc"},
-        {form.madc, "madc"},
-        {form.ml, "ml"},
-        {form.m, "log"},
+        {form.sendDataButton, "Send Data"},
+        {form.getDataButton, "Get Data"},
+        {form.relayButton, "Relay"},
+        {form.getCurrentButton, "Get Current"},
+        {form.currentEdit, "current"},
+        {form.phase1Edit, "L1"},
+        {form.phase2Edit, "L2"},
+        {form.phase3Edit, "L3"},
+        {form.limitButtons->button(0), "Max"},
+        {form.limitButtons->button(1), "Min"},
+        {form.manualRelayCheck, "manual relay"},
+        {form.manualCurrentCheck, "manual current"},
+        {form.manualLimitCheck, "manual limit"},
+        {form.logView, "log"},
     };
     first->setFocus(Qt::TabFocusReason);
     QStringList stops;
@@ -359,52 +360,54 @@ std::string TabStops(TForm1& form, QWidget* first, int stopCount)
 
 } // namespace
 
-TEST_F(MainWindow, TabMeetsTheControlsInTheFormsOrderWithTheLimitGroupAsOneStop)
+TEST_F(MainWindowTest, TabMeetsTheControlsInTheFormsOrderWithTheLimitGroupAsOneStop)
 {
     WriteIni("[init]\r\nAutoOpen=0\r\n");
-    TForm1 form;
+    MainWindow form;
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.madc->setChecked(true);
-    form.ml->setChecked(true);
-    ASSERT_TRUE(form.cur->isEnabled());
-    ASSERT_TRUE(form.limit->isEnabled());
+    form.manualCurrentCheck->setChecked(true);
+    form.manualLimitCheck->setChecked(true);
+    ASSERT_TRUE(form.currentEdit->isEnabled());
+    ASSERT_TRUE(form.limitGroup->isEnabled());
 
     // The group is one stop, at its checked button, whichever it is and however it was checked.
-    EXPECT_EQ(TabStops(form, form.BitBtn1, 11),
-              "Send Data > Get Data > Relay > Get Current > cur > Max > mc > madc > ml > log > Send Data");
-    form.SetLimitIndex(1);
-    EXPECT_EQ(TabStops(form, form.BitBtn1, 11),
-              "Send Data > Get Data > Relay > Get Current > cur > Min > mc > madc > ml > log > Send Data");
+    EXPECT_EQ(TabStops(form, form.sendDataButton, 11),
+              "Send Data > Get Data > Relay > Get Current > current > Max > manual relay > manual current > "
+              "manual limit > log > Send Data");
+    form.setLimitIndex(1);
+    EXPECT_EQ(TabStops(form, form.sendDataButton, 11),
+              "Send Data > Get Data > Relay > Get Current > current > Min > manual relay > manual current > "
+              "manual limit > log > Send Data");
     // Backwards too.
-    form.SetLimitIndex(0);
-    form.mc->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(form.mc, Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget(), form.limitItems->button(0));
+    form.setLimitIndex(0);
+    form.manualRelayCheck->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.manualRelayCheck, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), form.limitButtons->button(0));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget(), form.cur);
+    EXPECT_EQ(QApplication::focusWidget(), form.currentEdit);
 
     // Inside the group the arrow keys choose the other item.
-    form.limitItems->button(0)->setFocus(Qt::TabFocusReason);
+    form.limitButtons->button(0)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    EXPECT_EQ(form.LimitIndex(), 1);
-    EXPECT_EQ(QApplication::focusWidget(), form.limitItems->button(1));
-    EXPECT_EQ(TabStops(form, form.BitBtn4, 3), "Get Current > cur > Min");
+    EXPECT_EQ(form.limitIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), form.limitButtons->button(1));
+    EXPECT_EQ(TabStops(form, form.getCurrentButton, 3), "Get Current > current > Min");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
-    EXPECT_EQ(form.LimitIndex(), 0);
-    EXPECT_EQ(TabStops(form, form.cur, 3), "cur > Max > mc");
+    EXPECT_EQ(form.limitIndex(), 0);
+    EXPECT_EQ(TabStops(form, form.currentEdit, 3), "current > Max > manual relay");
 
     // Disabled controls are passed over.
-    form.madc->setChecked(false);
-    form.ml->setChecked(false);
-    EXPECT_EQ(TabStops(form, form.BitBtn4, 3), "Get Current > mc > madc");
+    form.manualCurrentCheck->setChecked(false);
+    form.manualLimitCheck->setChecked(false);
+    EXPECT_EQ(TabStops(form, form.getCurrentButton, 3), "Get Current > manual relay > manual current");
 }
 
-TEST_F(MainWindow, AtItsSmallestTheWindowStillShowsTheWholePanel)
+TEST_F(MainWindowTest, AtItsSmallestTheWindowStillShowsTheWholePanel)
 {
     WriteIni("[init]\r\nAutoOpen=0\r\n");
-    TForm1 form;
+    MainWindow form;
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.resize(1, 1); // taken as the smallest size
@@ -413,14 +416,14 @@ TEST_F(MainWindow, AtItsSmallestTheWindowStillShowsTheWholePanel)
 
     const auto inWindow = [&](const QWidget* w) { return QRect(w->mapTo(&form, QPoint(0, 0)), w->size()); };
     const QRect menu = inWindow(form.menuBar());
-    const QRect panel = inWindow(form.Panel1);
-    const QRect memo = inWindow(form.m);
+    const QRect panel = inWindow(form.valuePanel);
+    const QRect memo = inWindow(form.logView);
     const QRect status = inWindow(form.statusBar());
     EXPECT_EQ(form.width(), 434);
     EXPECT_EQ(form.height(), menu.height() + 217 + status.height());
     EXPECT_EQ(panel, QRect(0, menu.bottom() + 1, 434, 217));
     EXPECT_LE(status.bottom(), form.rect().bottom());
-    const QList<QWidget*> controls = form.Panel1->findChildren<QWidget*>();
+    const QList<QWidget*> controls = form.valuePanel->findChildren<QWidget*>();
     ASSERT_GE(controls.size(), 19); // 17 on the panel, two in the limit group
     for (const QWidget* control : controls) {
         const QRect r = inWindow(control);
@@ -435,6 +438,6 @@ TEST_F(MainWindow, AtItsSmallestTheWindowStillShowsTheWholePanel)
     EXPECT_LE(memo.top(), status.top());
     form.resize(form.width(), form.height() + 100);
     QApplication::processEvents();
-    EXPECT_EQ(form.m->height(), 100);
-    EXPECT_EQ(inWindow(form.Panel1), panel);
+    EXPECT_EQ(form.logView->height(), 100);
+    EXPECT_EQ(inWindow(form.valuePanel), panel);
 }

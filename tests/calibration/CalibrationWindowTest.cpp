@@ -1,16 +1,17 @@
+#include "CalibrationWindow.h"
 #include "CalGrid.h"
 #include "CalGridView.h"
 #include "EventLog.h"
 #include "Graph.h"
+#include "GraphImage.h"
 #include "GraphScale.h"
+#include "LogView.h"
+#include "MainWindow.h"
+#include "MessageBoxes.h"
+#include "ProgramPaths.h"
 #include "QtPrinters.h"
 #include "RecordingUserInterface.h"
 #include "Settings.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "TGraphImage.h"
-#include "TLogView.h"
-#include "Unitx.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,7 +36,7 @@ const QColor Grey(128, 128, 128);
 const QColor White(255, 255, 255);
 
 // Every test gets a fresh window, program directory and scripted boxes.
-class CalibrationWindow : public ::testing::Test
+class CalibrationWindowTest : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
@@ -54,43 +55,43 @@ protected:
         GridLines = savedGridLines;
     }
 
-    static QModelIndex Index(TForm2& form, int col, int row)
+    static QModelIndex Index(CalibrationWindow& form, int col, int row)
     {
-        return form.sg->model()->index(row - 1, col - 1);
+        return form.gridView->model()->index(row - 1, col - 1);
     }
 
-    static void Show(TForm2& form)
+    static void Show(CalibrationWindow& form)
     {
         form.show();
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-        form.sg->setFocus();
+        form.gridView->setFocus();
         QApplication::processEvents();
     }
 
     // Sets columns 2..5 of a data row and takes them into the graph.
-    static void SetRow(TForm2& form, int row, const QStringList& texts)
+    static void SetRow(CalibrationWindow& form, int row, const QStringList& texts)
     {
         for (int i = 0; i < texts.size(); ++i)
-            form.Grid().SetCell(CalGrid::CurrentColumn + i, row, texts[i]);
+            form.grid().SetCell(CalGrid::CurrentColumn + i, row, texts[i]);
     }
 
-    static QStringList Column(TForm2& form, int col)
+    static QStringList Column(CalibrationWindow& form, int col)
     {
         QStringList texts;
-        for (int row = 1; row <= form.Grid().DataRows(); ++row)
-            texts << form.Grid().Cell(col, row);
+        for (int row = 1; row <= form.grid().DataRows(); ++row)
+            texts << form.grid().Cell(col, row);
         return texts;
     }
 
     // The graph as drawn anew from the window's grid texts, on a bitmap of the image's size.
-    static QImage Reference(TForm2& form, const QString& readout = QString())
+    static QImage Reference(CalibrationWindow& form, const QString& readout = QString())
     {
-        CalGrid copy = form.Grid();
-        QImage image(form.img->Picture().size(), QImage::Format_RGB32);
+        CalGrid copy = form.grid();
+        QImage image(form.graph->Picture().size(), QImage::Format_RGB32);
         CanvasState state;
         GraphCanvas canvas(image, state);
-        DrawGraph(canvas, copy, form.Showaxis1->isChecked());
+        DrawGraph(canvas, copy, form.showAxisAction->isChecked());
         if (!readout.isNull())
             DrawReadout(canvas, readout);
         return image;
@@ -112,9 +113,9 @@ protected:
 
 } // namespace
 
-TEST_F(CalibrationWindow, OpensWithItsMenuGridAndDesignedGraphSize)
+TEST_F(CalibrationWindowTest, OpensWithItsMenuGridAndDesignedGraphSize)
 {
-    TForm2 form;
+    CalibrationWindow form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Graph"));
     const QList<QAction*> items = form.menuBar()->actions().constFirst()->menu()->actions();
     QStringList captions;
@@ -123,45 +124,45 @@ TEST_F(CalibrationWindow, OpensWithItsMenuGridAndDesignedGraphSize)
     EXPECT_EQ(captions, QStringList({"Save", "Load", "Clear", "Update Graph", "Show axis", "-",
                                      "Generate CORRTABLE.INC files"}));
     EXPECT_EQ(form.menuBar()->actions().constFirst()->text(), QStringLiteral("Data"));
-    EXPECT_EQ(form.Load1->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
-    EXPECT_EQ(form.UpdateGraph1->shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
-    EXPECT_TRUE(form.Showaxis1->isCheckable());
-    EXPECT_FALSE(form.Showaxis1->isChecked());
-    EXPECT_FALSE(form.Modified);
-    EXPECT_EQ(form.DataFileName, ProgramDir + ProgramName + QStringLiteral(".sav"));
+    EXPECT_EQ(form.loadAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+    EXPECT_EQ(form.updateGraphAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
+    EXPECT_TRUE(form.showAxisAction->isCheckable());
+    EXPECT_FALSE(form.showAxisAction->isChecked());
+    EXPECT_FALSE(form.modified);
+    EXPECT_EQ(form.dataFileName, ProgramDir + ProgramName + QStringLiteral(".sav"));
 
     Show(form);
-    EXPECT_EQ(form.img->size(), QSize(318, 403));
-    EXPECT_EQ(form.img->Picture().size(), QSize(318, 403));
-    EXPECT_EQ(form.sg->width(), 313);
+    EXPECT_EQ(form.graph->size(), QSize(318, 403));
+    EXPECT_EQ(form.graph->Picture().size(), QSize(318, 403));
+    EXPECT_EQ(form.gridView->width(), 313);
     EXPECT_EQ(form.minimumSize(), QSize(400, 200));
     // Cells of 28, 63, 55, 45, 45, 45 by 24 pixels, the grid line beside them.
     const int widths[] = {63, 55, 45, 45, 45};
     for (int col = 1; col <= 5; ++col) {
-        const QRect cell = form.sg->visualRect(Index(form, col, 3));
+        const QRect cell = form.gridView->visualRect(Index(form, col, 3));
         EXPECT_EQ(cell.size(), QSize(widths[col - 1], 24)) << col;
     }
-    EXPECT_EQ(form.sg->verticalHeader()->width(), 28 + 1);
-    EXPECT_EQ(form.sg->horizontalHeader()->height(), 24 + 1);
+    EXPECT_EQ(form.gridView->verticalHeader()->width(), 28 + 1);
+    EXPECT_EQ(form.gridView->horizontalHeader()->height(), 24 + 1);
     // The first showing draws the graph.
-    EXPECT_EQ(form.img->Picture(), Reference(form));
-    EXPECT_EQ(form.Grid().Cell(1, 15), QStringLiteral("1023.0"));
+    EXPECT_EQ(form.graph->Picture(), Reference(form));
+    EXPECT_EQ(form.grid().Cell(1, 15), QStringLiteral("1023.0"));
 }
 
-TEST_F(CalibrationWindow, GridLinesOutsideTheBoundsStillBuildTheWindow)
+TEST_F(CalibrationWindowTest, GridLinesOutsideTheBoundsStillBuildTheWindow)
 {
     for (const auto& [setting, rows] : std::vector<std::pair<int, int>>{
              {2147483647, 10000}, {10001, 10000}, {10000, 10000}, {0, 1}, {-3, 1}}) {
         GridLines = setting;
-        TForm2 form;
-        ASSERT_EQ(form.sg->model()->rowCount(), rows) << setting;
-        EXPECT_EQ(form.Grid().Cell(2, rows), QStringLiteral("34.1"));
+        CalibrationWindow form;
+        ASSERT_EQ(form.gridView->model()->rowCount(), rows) << setting;
+        EXPECT_EQ(form.grid().Cell(2, rows), QStringLiteral("34.1"));
     }
 }
 
 // Rows beyond the cap would be lost without a word: Load reads only what the grid holds and
 // Save writes it back over the longer file. The technician reads why in the main window's log.
-TEST_F(CalibrationWindow, CappedGridLinesAreLoggedAtStartUpAfterTheLogIsCleared)
+TEST_F(CalibrationWindowTest, CappedGridLinesAreLoggedAtStartUpAfterTheLogIsCleared)
 {
     struct Case
     {
@@ -181,20 +182,20 @@ TEST_F(CalibrationWindow, CappedGridLinesAreLoggedAtStartUpAfterTheLogIsCleared)
         AddLog(QStringLiteral("left from before"));
         // As the program starts: the main window reads GridLines, then the calibration window
         // is built from it.
-        TForm1 form1;
-        TForm2 form2;
-        form1.SetCalibrationWindow(&form2);
+        MainWindow mainWindow;
+        CalibrationWindow calibrationWindow;
+        mainWindow.setCalibrationWindow(&calibrationWindow);
         EXPECT_EQ(TheEventLog().Lines(), c.log) << c.setting;
-        EXPECT_EQ(form1.m->toPlainText(), c.log.join(QLatin1Char('\n'))) << c.setting;
+        EXPECT_EQ(mainWindow.logView->toPlainText(), c.log.join(QLatin1Char('\n'))) << c.setting;
     }
 }
 
-TEST_F(CalibrationWindow, AFullFileOfTheLargestGridLoadsAndSavesWhole)
+TEST_F(CalibrationWindowTest, AFullFileOfTheLargestGridLoadsAndSavesWhole)
 {
     constexpr int Rows = 10000;
     GridLines = Rows;
-    TForm2 form;
-    ASSERT_EQ(form.Grid().DataRows(), Rows);
+    CalibrationWindow form;
+    ASSERT_EQ(form.grid().DataRows(), Rows);
     QByteArray content;
     for (int row = 1; row <= Rows; ++row) {
         const QByteArray amps = QByteArray::number(34.1 * (row - 1) / (Rows - 1), 'f', 2);
@@ -204,13 +205,13 @@ TEST_F(CalibrationWindow, AFullFileOfTheLargestGridLoadsAndSavesWhole)
     const QString in = SavPath(QStringLiteral("full.sav"));
     WriteFile(in, content);
     ui.fileAnswers = {in};
-    form.Load1->trigger();
+    form.loadAction->trigger();
     EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(form.Grid().Cell(2, Rows), QStringLiteral("34.10"));
-    EXPECT_EQ(form.Grid().Cell(1, Rows), QStringLiteral("1023.0"));
+    EXPECT_EQ(form.grid().Cell(2, Rows), QStringLiteral("34.10"));
+    EXPECT_EQ(form.grid().Cell(1, Rows), QStringLiteral("1023.0"));
     const QString out = SavPath(QStringLiteral("again.sav"));
     ui.fileAnswers = {out};
-    form.Save1->trigger();
+    form.saveAction->trigger();
     EXPECT_EQ(ReadFile(out), content);
 }
 
@@ -229,7 +230,7 @@ struct Edit
     const char* idealText; // column 1 of the row after the redraw
 };
 
-class Editing : public CalibrationWindow, public ::testing::WithParamInterface<Edit>
+class Editing : public CalibrationWindowTest, public ::testing::WithParamInterface<Edit>
 {
 };
 
@@ -244,34 +245,34 @@ void PrintTo(const Edit& edit, std::ostream* os)
 TEST_P(Editing, TypingChangesOnlyTheCellClosingMarksModifiedAndRedraws)
 {
     const Edit& edit = GetParam();
-    TForm2 form;
+    CalibrationWindow form;
     Show(form);
-    form.sg->setCurrentIndex(Index(form, edit.col, edit.row));
-    const QImage before = form.img->Picture();
+    form.gridView->setCurrentIndex(Index(form, edit.col, edit.row));
+    const QImage before = form.graph->Picture();
 
     if (edit.open)
-        QTest::keyClick(form.sg, edit.open);
+        QTest::keyClick(form.gridView, edit.open);
     else
-        QTest::keyClick(form.sg, Qt::Key_F2);
+        QTest::keyClick(form.gridView, Qt::Key_F2);
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(form.sg->InEditorMode());
+    ASSERT_TRUE(form.gridView->InEditorMode());
     QTest::keyClicks(editor, QString::fromLatin1(edit.typed));
     // While typing, the cell follows the editor; nothing else happens.
-    EXPECT_EQ(form.Grid().Cell(edit.col, edit.row), editor->displayText());
-    EXPECT_FALSE(form.Modified);
-    EXPECT_EQ(form.img->Picture(), before);
+    EXPECT_EQ(form.grid().Cell(edit.col, edit.row), editor->displayText());
+    EXPECT_FALSE(form.modified);
+    EXPECT_EQ(form.graph->Picture(), before);
 
-    form.img->Picture().fill(Qt::red);
+    form.graph->Picture().fill(Qt::red);
     QTest::keyClick(editor, edit.close);
     // Return commits through a queued call.
     QApplication::processEvents();
     // Tab goes on editing the next cell.
-    EXPECT_EQ(form.sg->InEditorMode(), edit.close == Qt::Key_Tab);
-    EXPECT_TRUE(form.Modified);
-    EXPECT_EQ(form.Grid().Cell(edit.col, edit.row), QString::fromLatin1(edit.cellText));
-    EXPECT_EQ(form.Grid().Cell(1, edit.row), QString::fromLatin1(edit.idealText));
-    EXPECT_EQ(form.img->Picture(), Reference(form));
+    EXPECT_EQ(form.gridView->InEditorMode(), edit.close == Qt::Key_Tab);
+    EXPECT_TRUE(form.modified);
+    EXPECT_EQ(form.grid().Cell(edit.col, edit.row), QString::fromLatin1(edit.cellText));
+    EXPECT_EQ(form.grid().Cell(1, edit.row), QString::fromLatin1(edit.idealText));
+    EXPECT_EQ(form.graph->Picture(), Reference(form));
 }
 
 INSTANTIATE_TEST_SUITE_P(Calibration, Editing,
@@ -286,25 +287,25 @@ INSTANTIATE_TEST_SUITE_P(Calibration, Editing,
                          [](const auto& info) { return std::to_string(info.index); });
 
 // The technician can type and move with the keys at once, without first clicking a cell.
-TEST_F(CalibrationWindow, KeysStartOnTheFirstReferenceCurrent)
+TEST_F(CalibrationWindowTest, KeysStartOnTheFirstReferenceCurrent)
 {
-    TForm2 form;
+    CalibrationWindow form;
     Show(form);
-    EXPECT_EQ(form.sg->currentIndex(), Index(form, 2, 1));
-    QTest::keyClick(form.sg, Qt::Key_Down);
-    EXPECT_EQ(form.sg->currentIndex(), Index(form, 2, 2));
-    QTest::keyClick(form.sg, '7');
+    EXPECT_EQ(form.gridView->currentIndex(), Index(form, 2, 1));
+    QTest::keyClick(form.gridView, Qt::Key_Down);
+    EXPECT_EQ(form.gridView->currentIndex(), Index(form, 2, 2));
+    QTest::keyClick(form.gridView, '7');
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(form.Grid().Cell(2, 2), QStringLiteral("7 .  "));
-    EXPECT_TRUE(form.Modified);
+    EXPECT_EQ(form.grid().Cell(2, 2), QStringLiteral("7 .  "));
+    EXPECT_TRUE(form.modified);
 }
 
-TEST_F(CalibrationWindow, ColumnsZeroAndOneCannotBeEdited)
+TEST_F(CalibrationWindowTest, ColumnsZeroAndOneCannotBeEdited)
 {
-    TForm2 form;
+    CalibrationWindow form;
     for (int row = 1; row <= 15; ++row) {
         EXPECT_FALSE(Index(form, 1, row).flags() & Qt::ItemIsEditable);
         EXPECT_FALSE(Index(form, 1, row).flags() & Qt::ItemIsSelectable);
@@ -322,7 +323,7 @@ struct Selection
     QString readout; // null: nothing drawn
 };
 
-class Selecting : public CalibrationWindow, public ::testing::WithParamInterface<Selection>
+class Selecting : public CalibrationWindowTest, public ::testing::WithParamInterface<Selection>
 {
 };
 
@@ -335,14 +336,14 @@ void PrintTo(const Selection& selection, std::ostream* os)
 
 TEST_P(Selecting, ReadingCellDrawsItsDeviationOnTheGraph)
 {
-    TForm2 form;
+    CalibrationWindow form;
     SetRow(form, 1, GetParam().row);
     Show(form);
-    form.sg->setCurrentIndex(Index(form, 2, 2));
-    form.UpdateGraph1Click();
-    form.sg->setCurrentIndex(Index(form, GetParam().col, 1));
-    EXPECT_EQ(form.sg->currentIndex(), Index(form, GetParam().col, 1));
-    EXPECT_EQ(form.img->Picture(), Reference(form, GetParam().readout));
+    form.gridView->setCurrentIndex(Index(form, 2, 2));
+    form.updateGraph();
+    form.gridView->setCurrentIndex(Index(form, GetParam().col, 1));
+    EXPECT_EQ(form.gridView->currentIndex(), Index(form, GetParam().col, 1));
+    EXPECT_EQ(form.graph->Picture(), Reference(form, GetParam().readout));
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
 
@@ -356,59 +357,60 @@ INSTANTIATE_TEST_SUITE_P(
                       Selection{3, {"0.50", "", "14", "20"}, QString()}),
     [](const auto& info) { return std::to_string(info.index); });
 
-TEST_F(CalibrationWindow, ReadoutStaysUntilTheNextRedrawAndIsOverdrawnInPlace)
+TEST_F(CalibrationWindowTest, ReadoutStaysUntilTheNextRedrawAndIsOverdrawnInPlace)
 {
-    TForm2 form;
+    CalibrationWindow form;
     SetRow(form, 1, {"0.50", "16", "14", "20"});
     Show(form);
-    form.UpdateGraph1Click();
-    form.sg->setCurrentIndex(Index(form, 3, 1));
-    form.sg->setCurrentIndex(Index(form, 4, 1));
-    EXPECT_EQ(form.img->Picture(), Reference(form, QStringLiteral("Diff: -0.03A    ")));
-    form.UpdateGraph1Click();
-    EXPECT_EQ(form.img->Picture(), Reference(form));
+    form.updateGraph();
+    form.gridView->setCurrentIndex(Index(form, 3, 1));
+    form.gridView->setCurrentIndex(Index(form, 4, 1));
+    EXPECT_EQ(form.graph->Picture(), Reference(form, QStringLiteral("Diff: -0.03A    ")));
+    form.updateGraph();
+    EXPECT_EQ(form.graph->Picture(), Reference(form));
 }
 
-TEST_F(CalibrationWindow, ClickOnTheCurrentCellIsNoMoveAndDrawsNoReadout)
+TEST_F(CalibrationWindowTest, ClickOnTheCurrentCellIsNoMoveAndDrawsNoReadout)
 {
-    TForm2 form;
+    CalibrationWindow form;
     SetRow(form, 1, {"0.50", "16", "14", "20"});
     Show(form);
-    const QPoint cell = form.sg->visualRect(Index(form, 3, 1)).center();
-    QTest::mouseClick(form.sg->viewport(), Qt::LeftButton, {}, cell);
-    ASSERT_EQ(form.sg->currentIndex(), Index(form, 3, 1));
-    ASSERT_EQ(form.img->Picture(), Reference(form, QStringLiteral("Diff: 0.03A    ")));
-    form.UpdateGraph1->trigger();
-    QTest::mouseClick(form.sg->viewport(), Qt::LeftButton, {}, cell);
-    EXPECT_EQ(form.img->Picture(), Reference(form));
+    const QPoint cell = form.gridView->visualRect(Index(form, 3, 1)).center();
+    QTest::mouseClick(form.gridView->viewport(), Qt::LeftButton, {}, cell);
+    ASSERT_EQ(form.gridView->currentIndex(), Index(form, 3, 1));
+    ASSERT_EQ(form.graph->Picture(), Reference(form, QStringLiteral("Diff: 0.03A    ")));
+    form.updateGraphAction->trigger();
+    QTest::mouseClick(form.gridView->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(form.graph->Picture(), Reference(form));
     // A real move draws it again.
-    QTest::mouseClick(form.sg->viewport(), Qt::LeftButton, {}, form.sg->visualRect(Index(form, 4, 1)).center());
-    EXPECT_EQ(form.img->Picture(), Reference(form, QStringLiteral("Diff: -0.03A    ")));
+    QTest::mouseClick(form.gridView->viewport(), Qt::LeftButton, {},
+                      form.gridView->visualRect(Index(form, 4, 1)).center());
+    EXPECT_EQ(form.graph->Picture(), Reference(form, QStringLiteral("Diff: -0.03A    ")));
 }
 
-TEST_F(CalibrationWindow, UnreadableReadingKeepsTheCurrentCellAndReports)
+TEST_F(CalibrationWindowTest, UnreadableReadingKeepsTheCurrentCellAndReports)
 {
-    TForm2 form;
+    CalibrationWindow form;
     SetRow(form, 1, {"0.50", "1 2 ", "", ""});
     Show(form);
-    form.sg->setCurrentIndex(Index(form, 2, 1));
+    form.gridView->setCurrentIndex(Index(form, 2, 1));
     ui.boxes.clear(); // the first showing's redraw fails on the cell as well
-    const QImage before = form.img->Picture();
-    form.sg->setCurrentIndex(Index(form, 3, 1));
+    const QImage before = form.graph->Picture();
+    form.gridView->setCurrentIndex(Index(form, 3, 1));
     // The box opens once the grid has finished turning the move down.
     EXPECT_TRUE(ui.boxes.isEmpty());
     QApplication::processEvents();
     EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList({"'1 2' is not a valid integer value"}));
-    EXPECT_EQ(form.sg->currentIndex(), Index(form, 2, 1));
-    EXPECT_EQ(form.img->Picture(), before);
+    EXPECT_EQ(form.gridView->currentIndex(), Index(form, 2, 1));
+    EXPECT_EQ(form.graph->Picture(), before);
 }
 
-TEST_F(CalibrationWindow, UnreadableCellEndsEveryRedrawWithTheConversionMessage)
+TEST_F(CalibrationWindowTest, UnreadableCellEndsEveryRedrawWithTheConversionMessage)
 {
-    TForm2 form;
+    CalibrationWindow form;
     SetRow(form, 2, {"3", "", "1 2 ", ""});
     Show(form);
-    form.UpdateGraph1->trigger();
+    form.updateGraphAction->trigger();
     form.resize(form.width() + 10, form.height());
     QApplication::processEvents();
     const QStringList errors = ui.Texts(BoxKind::Error);
@@ -417,16 +419,16 @@ TEST_F(CalibrationWindow, UnreadableCellEndsEveryRedrawWithTheConversionMessage)
         EXPECT_EQ(error, QStringLiteral("'1 2' is not a valid integer value"));
 }
 
-TEST_F(CalibrationWindow, ResizeFitsTheBitmapToTheImageAndRedraws)
+TEST_F(CalibrationWindowTest, ResizeFitsTheBitmapToTheImageAndRedraws)
 {
-    TForm2 form;
+    CalibrationWindow form;
     SetRow(form, 5, {"10", "300", "290", "310"});
     Show(form);
     form.resize(900, 700);
     QApplication::processEvents();
-    EXPECT_EQ(form.img->Picture().size(), form.img->size());
-    EXPECT_EQ(form.img->width(), 900 - 313);
-    EXPECT_EQ(form.img->Picture(), Reference(form));
+    EXPECT_EQ(form.graph->Picture().size(), form.graph->size());
+    EXPECT_EQ(form.graph->width(), 900 - 313);
+    EXPECT_EQ(form.graph->Picture(), Reference(form));
 }
 
 namespace {
@@ -435,11 +437,11 @@ namespace {
 struct ResizeCase
 {
     const char* name;
-    std::function<void(TForm2&)> resize;
+    std::function<void(CalibrationWindow&)> resize;
     int redraws;
 };
 
-class Resizing : public CalibrationWindow, public ::testing::WithParamInterface<ResizeCase>
+class Resizing : public CalibrationWindowTest, public ::testing::WithParamInterface<ResizeCase>
 {
 };
 
@@ -455,7 +457,7 @@ TEST_P(Resizing, RedrawsOnceForEveryNewImageSizeAndNeverForTheSameSize)
     const ResizeCase& c = GetParam();
     {
         // Every redraw of this grid ends with one conversion error: the errors count the redraws.
-        TForm2 form;
+        CalibrationWindow form;
         SetRow(form, 2, {"3", "", "1 2 ", ""});
         Show(form);
         QApplication::processEvents();
@@ -466,18 +468,18 @@ TEST_P(Resizing, RedrawsOnceForEveryNewImageSizeAndNeverForTheSameSize)
     }
     ui.boxes.clear();
     {
-        TForm2 form;
+        CalibrationWindow form;
         SetRow(form, 5, {"10", "300", "290", "310"});
         Show(form);
-        form.img->Picture().fill(Qt::red);
-        const QImage before = form.img->Picture();
+        form.graph->Picture().fill(Qt::red);
+        const QImage before = form.graph->Picture();
         c.resize(form);
         QApplication::processEvents();
-        EXPECT_EQ(form.img->Picture().size(), form.img->size());
+        EXPECT_EQ(form.graph->Picture().size(), form.graph->size());
         if (c.redraws == 0) {
-            EXPECT_EQ(form.img->Picture(), before);
+            EXPECT_EQ(form.graph->Picture(), before);
         } else {
-            EXPECT_EQ(form.img->Picture(), Reference(form));
+            EXPECT_EQ(form.graph->Picture(), Reference(form));
         }
         EXPECT_TRUE(ui.boxes.isEmpty());
     }
@@ -486,11 +488,12 @@ TEST_P(Resizing, RedrawsOnceForEveryNewImageSizeAndNeverForTheSameSize)
 INSTANTIATE_TEST_SUITE_P(
     Calibration, Resizing,
     ::testing::Values(
-        ResizeCase{"Wider", [](TForm2& form) { form.resize(form.width() + 3, form.height()); }, 1},
-        ResizeCase{"LowerAndNarrower", [](TForm2& form) { form.resize(form.size() - QSize(5, 4)); }, 1},
-        ResizeCase{"ToItsOwnSize", [](TForm2& form) { form.resize(form.size()); }, 0},
+        ResizeCase{"Wider", [](CalibrationWindow& form) { form.resize(form.width() + 3, form.height()); }, 1},
+        ResizeCase{"LowerAndNarrower",
+                   [](CalibrationWindow& form) { form.resize(form.size() - QSize(5, 4)); }, 1},
+        ResizeCase{"ToItsOwnSize", [](CalibrationWindow& form) { form.resize(form.size()); }, 0},
         ResizeCase{"BackToItsSizeWhileClosed",
-                   [](TForm2& form) {
+                   [](CalibrationWindow& form) {
                        const QSize size = form.size();
                        form.hide();
                        form.resize(size + QSize(40, 30));
@@ -501,14 +504,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A size change the image hears of while its size stayed, as a pending one that Qt hands
         // over when a widget is shown: the bitmap still fits.
         ResizeCase{"ImageResizeEventOfTheSameSize",
-                   [](TForm2& form) {
-                       QResizeEvent event(form.img->size(), form.img->size());
-                       QApplication::sendEvent(form.img, &event);
+                   [](CalibrationWindow& form) {
+                       QResizeEvent event(form.graph->size(), form.graph->size());
+                       QApplication::sendEvent(form.graph, &event);
                    },
                    0},
-        ResizeCase{"SizeChangeHandlerAtTheSameSize", [](TForm2& form) { form.FormResize(); }, 0},
+        ResizeCase{"SizeChangeHandlerAtTheSameSize", [](CalibrationWindow& form) { form.graphResized(); }, 0},
         ResizeCase{"WhileClosed",
-                   [](TForm2& form) {
+                   [](CalibrationWindow& form) {
                        form.hide();
                        form.resize(form.size() + QSize(40, 30));
                        form.show();
@@ -516,7 +519,7 @@ INSTANTIATE_TEST_SUITE_P(
                    1},
         // At its smallest size the window takes no smaller one.
         ResizeCase{"BelowTheSmallestSize",
-                   [](TForm2& form) {
+                   [](CalibrationWindow& form) {
                        form.setMinimumSize(form.size());
                        form.resize(form.size() - QSize(20, 20));
                    },
@@ -524,32 +527,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The image shows its bitmap, also where only part of it is exposed.
-TEST_F(CalibrationWindow, ImageShowsItsBitmapInEveryExposedPart)
+TEST_F(CalibrationWindowTest, ImageShowsItsBitmapInEveryExposedPart)
 {
-    TForm2 form;
+    CalibrationWindow form;
     SetRow(form, 5, {"10", "300", "290", "310"});
     Show(form);
-    const QImage& picture = form.img->Picture();
-    for (const QRect& part : {form.img->rect(), QRect(0, 0, 40, 30), QRect(100, 170, 90, 120),
-                              QRect(form.img->width() - 25, form.img->height() - 17, 25, 17)}) {
-        const QImage shown = form.img->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage& picture = form.graph->Picture();
+    for (const QRect& part : {form.graph->rect(), QRect(0, 0, 40, 30), QRect(100, 170, 90, 120),
+                              QRect(form.graph->width() - 25, form.graph->height() - 17, 25, 17)}) {
+        const QImage shown = form.graph->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(shown, picture.copy(part)) << part.x() << "," << part.y();
     }
 }
 
 // A redraw collects the points anew and rewrites column 1; the grid is told only about the rows
 // whose text changed, so it repaints nothing else.
-TEST_F(CalibrationWindow, RedrawTellsTheGridOnlyAboutChangedColumnOneTexts)
+TEST_F(CalibrationWindowTest, RedrawTellsTheGridOnlyAboutChangedColumnOneTexts)
 {
-    TForm2 form;
+    CalibrationWindow form;
     Show(form);
-    QSignalSpy changes(form.sg->model(), &QAbstractItemModel::dataChanged);
-    form.UpdateGraph1Click();
+    QSignalSpy changes(form.gridView->model(), &QAbstractItemModel::dataChanged);
+    form.updateGraph();
     EXPECT_EQ(changes.size(), 0);
 
     SetRow(form, 4, {"2", "60", "", ""});
     SetRow(form, 6, {"4", "", "", ""});
-    form.UpdateGraph1Click();
+    form.updateGraph();
     ASSERT_EQ(changes.size(), 1);
     const auto first = changes[0][0].value<QModelIndex>();
     const auto last = changes[0][1].value<QModelIndex>();
@@ -559,45 +562,45 @@ TEST_F(CalibrationWindow, RedrawTellsTheGridOnlyAboutChangedColumnOneTexts)
     EXPECT_EQ(Index(form, 1, 6).data().toString(), QStringLiteral("120.0"));
 }
 
-TEST_F(CalibrationWindow, ShowAxisFlipsItsMarkAndRedraws)
+TEST_F(CalibrationWindowTest, ShowAxisFlipsItsMarkAndRedraws)
 {
-    TForm2 form;
+    CalibrationWindow form;
     Show(form);
-    const int gridX = AmpGridX(1, form.img->width());
-    form.Showaxis1->trigger();
-    EXPECT_TRUE(form.Showaxis1->isChecked());
-    EXPECT_EQ(form.img->Picture().pixelColor(gridX, 100), Grey);
-    form.Showaxis1Click();
-    EXPECT_FALSE(form.Showaxis1->isChecked());
-    EXPECT_EQ(form.img->Picture().pixelColor(gridX, 100), White);
+    const int gridX = AmpGridX(1, form.graph->width());
+    form.showAxisAction->trigger();
+    EXPECT_TRUE(form.showAxisAction->isChecked());
+    EXPECT_EQ(form.graph->Picture().pixelColor(gridX, 100), Grey);
+    form.toggleAxisLines();
+    EXPECT_FALSE(form.showAxisAction->isChecked());
+    EXPECT_EQ(form.graph->Picture().pixelColor(gridX, 100), White);
 }
 
-TEST_F(CalibrationWindow, ClearAsksAndOnYesPutsTheDefaultsBackKeepingModified)
+TEST_F(CalibrationWindowTest, ClearAsksAndOnYesPutsTheDefaultsBackKeepingModified)
 {
-    TForm2 form;
+    CalibrationWindow form;
     Show(form);
     SetRow(form, 1, {"0.0", "3", "4", "5"});
     SetRow(form, 7, {"12", "360", "361", "362"});
-    form.Modified = true;
+    form.modified = true;
     const QStringList before = Column(form, 3);
 
     ui.answers = {IDNO};
-    form.Clear1->trigger();
+    form.clearAction->trigger();
     EXPECT_EQ(ui.Texts(BoxKind::YesNo), QStringList({"Are you sure?"}));
     EXPECT_EQ(Column(form, 3), before);
 
     ui.answers = {IDYES};
-    form.img->Picture().fill(Qt::red);
-    form.Clear1->trigger();
+    form.graph->Picture().fill(Qt::red);
+    form.clearAction->trigger();
     CalGrid defaults(15);
     for (int col = 2; col <= 5; ++col) {
         for (int row = 1; row <= 15; ++row)
-            EXPECT_EQ(form.Grid().Cell(col, row), defaults.Cell(col, row)) << col << "," << row;
+            EXPECT_EQ(form.grid().Cell(col, row), defaults.Cell(col, row)) << col << "," << row;
     }
-    EXPECT_EQ(form.Grid().Cell(1, 7), QString());
-    EXPECT_EQ(form.Grid().Cell(0, 7), QStringLiteral(" 7"));
-    EXPECT_TRUE(form.Modified);
-    EXPECT_EQ(form.img->Picture(), Reference(form));
+    EXPECT_EQ(form.grid().Cell(1, 7), QString());
+    EXPECT_EQ(form.grid().Cell(0, 7), QStringLiteral(" 7"));
+    EXPECT_TRUE(form.modified);
+    EXPECT_EQ(form.graph->Picture(), Reference(form));
 }
 
 namespace {
@@ -609,7 +612,7 @@ struct CloseQuestion
     bool canClose;
 };
 
-class Closing : public CalibrationWindow, public ::testing::WithParamInterface<CloseQuestion>
+class Closing : public CalibrationWindowTest, public ::testing::WithParamInterface<CloseQuestion>
 {
 };
 
@@ -618,20 +621,20 @@ class Closing : public CalibrationWindow, public ::testing::WithParamInterface<C
 TEST_P(Closing, UnsavedDataKeepsTheToolOpenOnYesAndCancel)
 {
     const CloseQuestion& q = GetParam();
-    TForm1 form1;
-    TForm2 form2;
-    form1.SetCalibrationWindow(&form2);
-    form2.Modified = q.modified;
+    MainWindow mainWindow;
+    CalibrationWindow calibrationWindow;
+    mainWindow.setCalibrationWindow(&calibrationWindow);
+    calibrationWindow.modified = q.modified;
     ui.answers = {q.answer};
     bool CanClose = true;
-    form1.FormCloseQuery(CanClose);
+    mainWindow.confirmClose(CanClose);
     EXPECT_EQ(CanClose, q.canClose);
     EXPECT_EQ(ui.Texts(), q.modified ? QStringList({"Data modified! Save?"}) : QStringList());
     if (q.modified) {
         EXPECT_EQ(ui.boxes.constFirst().kind, BoxKind::YesNoCancel);
     }
     // Kept open, the calibration window comes up so the data can be saved.
-    EXPECT_EQ(form2.isVisible(), !q.canClose);
+    EXPECT_EQ(calibrationWindow.isVisible(), !q.canClose);
     // Nothing is saved by the question itself.
     EXPECT_EQ(QDir(ProgramDir).entryList({"*.sav"}, QDir::Files), QStringList());
 }
@@ -641,13 +644,13 @@ INSTANTIATE_TEST_SUITE_P(Calibration, Closing,
                                            CloseQuestion{true, IDYES, false}, CloseQuestion{true, IDNO, true},
                                            CloseQuestion{true, IDCANCEL, false}));
 
-TEST_F(CalibrationWindow, SaveWritesEveryCellOfColumnsTwoToFiveAndClearsModified)
+TEST_F(CalibrationWindowTest, SaveWritesEveryCellOfColumnsTwoToFiveAndClearsModified)
 {
-    TForm2 form;
-    form.Modified = true;
+    CalibrationWindow form;
+    form.modified = true;
     const QString path = SavPath(QStringLiteral("cal.sav"));
     ui.fileAnswers = {path};
-    form.Save1->trigger();
+    form.saveAction->trigger();
 
     ASSERT_EQ(ui.fileRequests.size(), 1);
     const FileDialogRequest& request = ui.fileRequests.constFirst();
@@ -666,28 +669,28 @@ TEST_F(CalibrationWindow, SaveWritesEveryCellOfColumnsTwoToFiveAndClearsModified
         EXPECT_TRUE(line.endsWith('\r'));
     EXPECT_EQ(content.left(9), QByteArray("0.0\r\n\r\n\r\n"));
     EXPECT_TRUE(content.endsWith("\r\n\r\n34.1\r\n1023\r\n1023\r\n1023\r\n"));
-    EXPECT_FALSE(form.Modified);
-    EXPECT_EQ(form.DataFileName, path);
+    EXPECT_FALSE(form.modified);
+    EXPECT_EQ(form.dataFileName, path);
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
 
-TEST_F(CalibrationWindow, SaveThenLoadGivesTheTextsBackWithColumnOneComputedAnew)
+TEST_F(CalibrationWindowTest, SaveThenLoadGivesTheTextsBackWithColumnOneComputedAnew)
 {
-    TForm2 form;
+    CalibrationWindow form;
     SetRow(form, 2, {"1 .5 ", "45  ", "4   ", ""});
     SetRow(form, 3, {"  .  ", "", "", "7   "});
     const QString path = SavPath(QStringLiteral("round.sav"));
     ui.fileAnswers = {path};
-    form.Save1Click();
+    form.save();
     QList<QStringList> saved;
     for (int col = 2; col <= 5; ++col)
         saved << Column(form, col);
 
-    form.Grid().Clear();
+    form.grid().Clear();
     SetRow(form, 4, {"9", "9", "9", "9"});
-    form.Modified = true;
+    form.modified = true;
     ui.fileAnswers = {path};
-    form.Load1->trigger();
+    form.loadAction->trigger();
 
     const FileDialogRequest& request = ui.fileRequests.constLast();
     EXPECT_EQ(request.title, QStringLiteral("Open"));
@@ -698,9 +701,9 @@ TEST_F(CalibrationWindow, SaveThenLoadGivesTheTextsBackWithColumnOneComputedAnew
     EXPECT_TRUE(request.mustExist);
     for (int col = 2; col <= 5; ++col)
         EXPECT_EQ(Column(form, col), saved[col - 2]) << col;
-    EXPECT_EQ(form.Grid().Cell(1, 2), QStringLiteral("45.0"));
-    EXPECT_EQ(form.Grid().Cell(1, 4), QString());
-    EXPECT_FALSE(form.Modified);
+    EXPECT_EQ(form.grid().Cell(1, 2), QStringLiteral("45.0"));
+    EXPECT_EQ(form.grid().Cell(1, 4), QString());
+    EXPECT_FALSE(form.modified);
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
 
@@ -714,7 +717,7 @@ struct LoadCase
     std::vector<std::tuple<int, int, QString>> cells;
 };
 
-class Loading : public CalibrationWindow, public ::testing::WithParamInterface<LoadCase>
+class Loading : public CalibrationWindowTest, public ::testing::WithParamInterface<LoadCase>
 {
 };
 
@@ -727,18 +730,18 @@ void PrintTo(const LoadCase& c, std::ostream* os)
 
 TEST_P(Loading, FillsCellsRowByRowUpToTheGridsSize)
 {
-    TForm2 form;
+    CalibrationWindow form;
     for (int row = 1; row <= 15; ++row)
         SetRow(form, row, {"old", "old", "old", "old"});
     const QString path = SavPath(QStringLiteral("in.sav"));
     WriteFile(path, GetParam().content);
     ui.fileAnswers = {path};
     // A loaded text that does not convert fails the redraw after the load, not the load.
-    form.Load1->trigger();
+    form.loadAction->trigger();
     for (const auto& [col, row, text] : GetParam().cells)
-        EXPECT_EQ(form.Grid().Cell(col, row), text) << col << "," << row;
-    EXPECT_FALSE(form.Modified);
-    EXPECT_EQ(form.DataFileName, path);
+        EXPECT_EQ(form.grid().Cell(col, row), text) << col << "," << row;
+    EXPECT_FALSE(form.modified);
+    EXPECT_EQ(form.dataFileName, path);
 }
 
 namespace {
@@ -765,24 +768,24 @@ INSTANTIATE_TEST_SUITE_P(
                  {{2, 1, ""}, {3, 1, ""}, {4, 1, "7"}, {5, 1, "old"}}}),
     [](const auto& info) { return std::to_string(info.index); });
 
-TEST_F(CalibrationWindow, CancelledDialogsChangeNothing)
+TEST_F(CalibrationWindowTest, CancelledDialogsChangeNothing)
 {
-    TForm2 form;
-    form.Modified = true;
-    const QString name = form.DataFileName;
+    CalibrationWindow form;
+    form.modified = true;
+    const QString name = form.dataFileName;
     const QStringList before = Column(form, 2);
     ui.fileAnswers = {std::nullopt, std::nullopt};
-    form.Save1Click();
-    form.Load1Click();
+    form.save();
+    form.load();
     EXPECT_EQ(ui.fileRequests.size(), 2);
-    EXPECT_TRUE(form.Modified);
-    EXPECT_EQ(form.DataFileName, name);
+    EXPECT_TRUE(form.modified);
+    EXPECT_EQ(form.dataFileName, name);
     EXPECT_EQ(Column(form, 2), before);
     EXPECT_EQ(QDir(ProgramDir).entryList(QDir::Files), QStringList());
 }
 
 // A file that cannot be read, or that holds a line no cell can hold, changes no cell.
-TEST_F(CalibrationWindow, FailedLoadReportsAndKeepsTheGridAndModifiedButTakesTheName)
+TEST_F(CalibrationWindowTest, FailedLoadReportsAndKeepsTheGridAndModifiedButTakesTheName)
 {
     const QString gone = SavPath(QStringLiteral("gone.sav"));
     const QString tooLong = SavPath(QStringLiteral("long.sav"));
@@ -793,28 +796,28 @@ TEST_F(CalibrationWindow, FailedLoadReportsAndKeepsTheGridAndModifiedButTakesThe
     };
     for (const auto& [path, message] : cases) {
         ui.boxes.clear();
-        TForm2 form;
+        CalibrationWindow form;
         SetRow(form, 1, {"0.50", "16", "14", "20"});
         SetRow(form, 2, {"1", "31", "", ""});
-        form.Modified = true;
+        form.modified = true;
         QList<QStringList> before;
         for (int col = 1; col <= 5; ++col)
             before << Column(form, col);
         ui.fileAnswers = {path};
-        form.Load1->trigger();
+        form.loadAction->trigger();
         EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{message});
-        EXPECT_TRUE(form.Modified);
-        EXPECT_EQ(form.DataFileName, path);
+        EXPECT_TRUE(form.modified);
+        EXPECT_EQ(form.dataFileName, path);
         for (int col = 1; col <= 5; ++col)
             EXPECT_EQ(Column(form, col), before[col - 1]) << col;
     }
 }
 
 // Save must not lose the old file or report a failure as success.
-TEST_F(CalibrationWindow, FailedSaveKeepsTheOldFileAndModified)
+TEST_F(CalibrationWindowTest, FailedSaveKeepsTheOldFileAndModified)
 {
-    TForm2 form;
-    form.Modified = true;
+    CalibrationWindow form;
+    form.modified = true;
     // A folder of that name stands where the file would go; its content is the "old file".
     const QString blocked = SavPath(QStringLiteral("blocked.sav"));
     ASSERT_TRUE(QDir().mkpath(blocked));
@@ -828,9 +831,9 @@ TEST_F(CalibrationWindow, FailedSaveKeepsTheOldFileAndModified)
         ui.boxes.clear();
         const QStringList entries = QDir(ProgramDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         ui.fileAnswers = {path};
-        form.Save1->trigger();
+        form.saveAction->trigger();
         EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{message});
-        EXPECT_TRUE(form.Modified);
+        EXPECT_TRUE(form.modified);
         EXPECT_EQ(QDir(ProgramDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
     }
     EXPECT_EQ(ReadFile(blocked + QStringLiteral("/old")), QByteArray("old data\r\n"));
@@ -838,45 +841,45 @@ TEST_F(CalibrationWindow, FailedSaveKeepsTheOldFileAndModified)
     // Closing the tool still asks.
     ui.answers = {IDCANCEL};
     bool CanClose = true;
-    form.CheckModified(CanClose);
+    form.askAboutUnsavedData(CanClose);
     EXPECT_FALSE(CanClose);
 }
 
-TEST_F(CalibrationWindow, GenerateTakesEachChannelsPointsFromTheGrid)
+TEST_F(CalibrationWindowTest, GenerateTakesEachChannelsPointsFromTheGrid)
 {
-    TForm2 form;
+    CalibrationWindow form;
     SetRow(form, 1, {"0.0", "2", "", ""});
     SetRow(form, 2, {"2", "61", "", ""});
     SetRow(form, 3, {"4", "118", "", ""});
-    form.CalcCorrectionTable1->trigger();
+    form.correctionTablesAction->trigger();
     const QString include = ProgramDir + QStringLiteral("corrtable1.inc");
     EXPECT_EQ(ui.Texts(), QStringList({"File " + include + " created!", "Nothing to do for ADC2",
                                        "Nothing to do for ADC3"}));
     EXPECT_TRUE(QFile::exists(include));
     EXPECT_TRUE(QFile::exists(ProgramDir + ProgramName + QStringLiteral("1.inc")));
-    EXPECT_EQ(form.Grid().Cell(1, 3), QStringLiteral("120.0"));
+    EXPECT_EQ(form.grid().Cell(1, 3), QStringLiteral("120.0"));
 }
 
 // A loaded "inf" or "nan" used to show as "inf" in column 1 and drop out of the tables unnoticed.
-TEST_F(CalibrationWindow, InfinityOrNanInALoadedFileIsReportedByRedrawAndGenerate)
+TEST_F(CalibrationWindowTest, InfinityOrNanInALoadedFileIsReportedByRedrawAndGenerate)
 {
     for (const char* current : {"inf", "-Infinity", "NaN"}) {
         ui.boxes.clear();
-        TForm2 form;
+        CalibrationWindow form;
         const QString path = SavPath(QStringLiteral("odd.sav"));
         WriteFile(path,
                   "0.0\r\n2\r\n\r\n\r\n" + QByteArray(current) + "\r\n61\r\n\r\n\r\n4\r\n118\r\n\r\n\r\n");
         ui.fileAnswers = {path};
-        form.Load1->trigger();
+        form.loadAction->trigger();
         const QStringList quoted{QLatin1Char('\'') + QString::fromLatin1(current) +
                                  QStringLiteral("' is not a valid floating point value")};
         EXPECT_EQ(ui.Texts(), quoted) << current;
-        EXPECT_EQ(form.Grid().Cell(2, 2), QString::fromLatin1(current));
-        EXPECT_EQ(form.Grid().Cell(1, 1), QStringLiteral("0.0"));
-        EXPECT_TRUE(form.Grid().Cell(1, 2).isEmpty()) << form.Grid().Cell(1, 2).toStdString();
+        EXPECT_EQ(form.grid().Cell(2, 2), QString::fromLatin1(current));
+        EXPECT_EQ(form.grid().Cell(1, 1), QStringLiteral("0.0"));
+        EXPECT_TRUE(form.grid().Cell(1, 2).isEmpty()) << form.grid().Cell(1, 2).toStdString();
 
         ui.boxes.clear();
-        form.CalcCorrectionTable1->trigger();
+        form.correctionTablesAction->trigger();
         EXPECT_EQ(ui.Texts(), quoted) << current;
         EXPECT_FALSE(QFile::exists(ProgramDir + QStringLiteral("corrtable1.inc")));
         EXPECT_FALSE(QFile::exists(ProgramDir + ProgramName + QStringLiteral("1.inc")));

@@ -13,12 +13,12 @@
 #include <vector>
 
 // Found by argument lookup, so at the point type's own (global) scope.
-static bool operator==(const TCalPoint& a, const TCalPoint& b)
+static bool operator==(const CalPoint& a, const CalPoint& b)
 {
     return a.I == b.I && a.ADC == b.ADC;
 }
 
-static void PrintTo(const TCalPoint& p, std::ostream* os)
+static void PrintTo(const CalPoint& p, std::ostream* os)
 {
     *os << "(" << p.I << ", " << p.ADC << ")";
 }
@@ -186,7 +186,7 @@ namespace {
 // The order the sort must give: n - 1 full passes of neighbour swaps, equal keys never swapped.
 tiarray SortedByPasses(tiarray points, int field)
 {
-    const auto key = [field](const TCalPoint& p) { return field == SortByReading ? p.ADC : p.I; };
+    const auto key = [field](const CalPoint& p) { return field == SortByReading ? p.ADC : p.I; };
     for (size_t pass = 1; pass < points.size(); ++pass) {
         for (size_t i = 1; i < points.size(); ++i) {
             if (key(points[i]) < key(points[i - 1]))
@@ -224,7 +224,7 @@ TEST(SortPoints, GivesTheOrderOfTheNeighbourPassesForEveryKindOfList)
             ASSERT_EQ(sorted.size(), expected.size());
             for (size_t i = 0; i < sorted.size(); ++i) {
                 // Bitwise, so that NaN and the sign of zero count too.
-                EXPECT_EQ(std::memcmp(&sorted[i], &expected[i], sizeof(TCalPoint)), 0)
+                EXPECT_EQ(std::memcmp(&sorted[i], &expected[i], sizeof(CalPoint)), 0)
                     << "size " << list.size() << ", field " << field << ", index " << i;
             }
         }

@@ -66,7 +66,7 @@ TEST(GraphScale, DesignedImagePlacesLinesAndPointsWhereTheScaleSays)
 TEST(GraphScale, PointsBeyondAnyPixelAreAFloatingPointError)
 {
     const SeriesScale scale = SeriesScaleFor(W, H);
-    for (const TCalPoint& point : {TCalPoint{1e308, 0}, TCalPoint{0, -1e300}, TCalPoint{1e12, 0}}) {
+    for (const CalPoint& point : {CalPoint{1e308, 0}, CalPoint{0, -1e300}, CalPoint{1e12, 0}}) {
         try {
             SeriesPixel(point, scale, H);
             ADD_FAILURE() << point.I << " " << point.ADC;

@@ -1,11 +1,12 @@
 // The main window's device commands against the virtual meter on a pseudo-terminal.
-#include "ComLink.h"
 #include "EventLog.h"
+#include "MainWindow.h"
+#include "MessageBoxes.h"
+#include "ProgramPaths.h"
 #include "QStringPrinter.h"
 #include "RecordingUserInterface.h"
+#include "SerialLink.h"
 #include "Settings.h"
-#include "TForm1.h"
-#include "Unitx.h"
 #include "VirtualDevice.h"
 
 #include <QAction>
@@ -38,9 +39,9 @@ class DeviceOnLine : public ::testing::Test
 protected:
     QTemporaryDir dir;
     RecordingUserInterface ui;
-    TVirtualDevice device;
+    VirtualDevice device;
     QString savedDir = ProgramDir;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
     void SetUp() override
     {
@@ -52,7 +53,7 @@ protected:
         TimerInterval = DefaultTimerInterval;
         AutoOpen = DefaultAutoOpen;
         WriteSettings("AutoOpen=0\r\n");
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<MainWindow>();
     }
     void TearDown() override
     {
@@ -80,7 +81,7 @@ protected:
                               .toUpper());
         return frames;
     }
-    void ChangeDevice(const std::function<void(TDeviceState&)>& change) { device.ChangeState(change); }
+    void ChangeDevice(const std::function<void(DeviceState&)>& change) { device.ChangeState(change); }
 
     const QStringList& Log() const { return TheEventLog().Lines(); }
     bool Logged(const QString& line) const { return Log().contains(line); }
@@ -98,24 +99,24 @@ protected:
 
 TEST_F(DeviceOnLine, GetDataShowsTheStatusAndItsDump)
 {
-    ChangeDevice([](TDeviceState& s) {
+    ChangeDevice([](DeviceState& s) {
         s.PortB = 0x40;
         s.Flags = 0x19;
         s.Adc = {5, 1023, 1, 2, 3};
     });
-    form->BitBtn2->click();
+    form->getDataButton->click();
     EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Frames(), QStringList{StatusRequest});
-    EXPECT_EQ(form->cur->text(), QStringLiteral("12.5"));
-    EXPECT_EQ(form->l1->text(), QStringLiteral("11"));
-    EXPECT_EQ(form->l3->text(), QStringLiteral("13"));
-    EXPECT_EQ(form->relay->text(), QStringLiteral("Relay On"));
-    EXPECT_EQ(form->LimitIndex(), 1);
-    EXPECT_TRUE(form->madc->isChecked());
-    EXPECT_TRUE(form->cur->isEnabled());
-    EXPECT_TRUE(form->mc->isChecked());
-    EXPECT_FALSE(form->ml->isChecked());
-    EXPECT_EQ(form->StatusPanel(1), QStringLiteral("0x05 0x00 0x00 0x00 0x00 "));
+    EXPECT_EQ(form->currentEdit->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(form->phase1Edit->text(), QStringLiteral("11"));
+    EXPECT_EQ(form->phase3Edit->text(), QStringLiteral("13"));
+    EXPECT_EQ(form->relayLabel->text(), QStringLiteral("Relay On"));
+    EXPECT_EQ(form->limitIndex(), 1);
+    EXPECT_TRUE(form->manualCurrentCheck->isChecked());
+    EXPECT_TRUE(form->currentEdit->isEnabled());
+    EXPECT_TRUE(form->manualRelayCheck->isChecked());
+    EXPECT_FALSE(form->manualLimitCheck->isChecked());
+    EXPECT_EQ(form->statusPanel(1), QStringLiteral("0x05 0x00 0x00 0x00 0x00 "));
     ASSERT_GE(Log().size(), 11);
     EXPECT_EQ(Log()[0], QStringLiteral("ADC3 : 0003, Hi: 00, Lo: 03 =  0.100"));
     EXPECT_EQ(Log()[3], QStringLiteral("ADC0 : 1023, Hi: 03, Lo: FF = 34.100"));
@@ -134,17 +135,17 @@ TEST_F(DeviceOnLine, GetDataRejectsAReplyOfTheWrongLength)
     for (const Case& c : cases) {
         ui.boxes.clear();
         device.SetFault(c.fault, c.param);
-        form->BitBtn2->click();
+        form->getDataButton->click();
         EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("GetStatus error!")}) << c.name;
-        EXPECT_EQ(form->cur->text(), QStringLiteral("?")) << c.name;
-        EXPECT_EQ(form->relay->text(), QStringLiteral("Relay ???")) << c.name;
+        EXPECT_EQ(form->currentEdit->text(), QStringLiteral("?")) << c.name;
+        EXPECT_EQ(form->relayLabel->text(), QStringLiteral("Relay ???")) << c.name;
     }
 }
 
 TEST_F(DeviceOnLine, GetCurrentLogsTheFiveWordsWithoutTrace)
 {
-    ChangeDevice([](TDeviceState& s) { s.Adc = {0, 1023, 375, 30, 5}; });
-    form->BitBtn4->click();
+    ChangeDevice([](DeviceState& s) { s.Adc = {0, 1023, 375, 30, 5}; });
+    form->getCurrentButton->click();
     EXPECT_EQ(Frames(), QStringList{QStringLiteral("04 00 00 00 00")});
     const QStringList expected{
         "ADC3 : 0005, Hi: 00, Lo: 05 =  0.167", "ADC2 : 001E, Hi: 00, Lo: 1E =  1.000",
@@ -154,30 +155,30 @@ TEST_F(DeviceOnLine, GetCurrentLogsTheFiveWordsWithoutTrace)
     // The opening's and the transaction's own lines are switched off with the log.
     EXPECT_EQ(Log(), expected);
     EXPECT_TRUE(LogEnabled);
-    EXPECT_EQ(form->cur->text(), QStringLiteral("?")) << "no control changes";
+    EXPECT_EQ(form->currentEdit->text(), QStringLiteral("?")) << "no control changes";
 
     device.SetFault(ReplyFault::Short, 1);
-    form->BitBtn4->click();
+    form->getCurrentButton->click();
     EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("GetCurrent error!")});
     EXPECT_EQ(Log().size(), expected.size());
 }
 
 TEST_F(DeviceOnLine, SendDataSendsCurrentThenControlThenReadsTheStatus)
 {
-    form->cur->setText(QStringLiteral(" 12.5 "));
-    form->madc->setChecked(true);
-    form->mc->setChecked(false);
-    form->SetLimitIndex(1);
-    form->ml->setChecked(true);
-    form->BitBtn1->click();
+    form->currentEdit->setText(QStringLiteral(" 12.5 "));
+    form->manualCurrentCheck->setChecked(true);
+    form->manualRelayCheck->setChecked(false);
+    form->setLimitIndex(1);
+    form->manualLimitCheck->setChecked(true);
+    form->sendDataButton->click();
     EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Frames(), (QStringList{"06 01 01 77 00", "07 00 01 01 00", StatusRequest}));
     // The window now shows what the meter took over, without the dump.
-    EXPECT_EQ(form->cur->text(), QStringLiteral("12.5"));
-    EXPECT_TRUE(form->madc->isChecked());
-    EXPECT_TRUE(form->ml->isChecked());
-    EXPECT_FALSE(form->mc->isChecked());
-    EXPECT_EQ(form->LimitIndex(), 1);
+    EXPECT_EQ(form->currentEdit->text(), QStringLiteral("12.5"));
+    EXPECT_TRUE(form->manualCurrentCheck->isChecked());
+    EXPECT_TRUE(form->manualLimitCheck->isChecked());
+    EXPECT_FALSE(form->manualRelayCheck->isChecked());
+    EXPECT_EQ(form->limitIndex(), 1);
     EXPECT_FALSE(Logged(QStringLiteral("Port A : 00000001")));
 }
 
@@ -194,9 +195,9 @@ TEST_F(DeviceOnLine, ManualCurrentGoesOutAsItsTenBitCount)
     };
     for (const Case& c : cases) {
         device.ClearFrames();
-        form->cur->setText(QString::fromLatin1(c.text));
-        form->madc->setChecked(c.useManual);
-        form->Setmanualcurrentlimit1->trigger();
+        form->currentEdit->setText(QString::fromLatin1(c.text));
+        form->manualCurrentCheck->setChecked(c.useManual);
+        form->manualCurrentAction->trigger();
         EXPECT_EQ(Frames(), (QStringList{QString::fromLatin1(c.frame), StatusRequest})) << c.text;
     }
     EXPECT_TRUE(ui.boxes.isEmpty());
@@ -219,9 +220,9 @@ TEST_F(DeviceOnLine, ManualCurrentThatIsNoCountSendsNothing)
     };
     for (const Case& c : cases) {
         ui.boxes.clear();
-        form->cur->setText(QString::fromLatin1(c.text));
-        form->BitBtn1->click();
-        form->Setmanualcurrentlimit1->trigger();
+        form->currentEdit->setText(QString::fromLatin1(c.text));
+        form->sendDataButton->click();
+        form->manualCurrentAction->trigger();
         const QString message = QString::fromLatin1(c.message);
         EXPECT_EQ(ui.Texts(BoxKind::Error), (QStringList{message, message})) << c.text;
     }
@@ -230,12 +231,12 @@ TEST_F(DeviceOnLine, ManualCurrentThatIsNoCountSendsNothing)
 
 TEST_F(DeviceOnLine, ManualControlSendsTheThreeSettingsAndDumpsTheStatus)
 {
-    form->mc->setChecked(true);
-    form->SetLimitIndex(0);
-    form->ml->setChecked(false);
-    form->Setmanualcontrol1->trigger();
+    form->manualRelayCheck->setChecked(true);
+    form->setLimitIndex(0);
+    form->manualLimitCheck->setChecked(false);
+    form->manualControlAction->trigger();
     EXPECT_EQ(Frames(), (QStringList{"07 01 00 00 00", StatusRequest}));
-    EXPECT_TRUE(form->mc->isChecked());
+    EXPECT_TRUE(form->manualRelayCheck->isChecked());
     EXPECT_EQ(Log()[0], QStringLiteral("ADC3 : 0390, Hi: 01, Lo: 86 = 13.000"));
     EXPECT_TRUE(Logged(QStringLiteral("Flags  : 00000001")));
 }
@@ -279,19 +280,19 @@ TEST_F(DeviceOnLine, RelayAsksWhichWayAndSwitchesOnlyOnYes)
          "Relay On"},
     };
     for (const Case& c : cases) {
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<MainWindow>();
         device.ClearFrames();
         ui.boxes.clear();
-        ChangeDevice([&](TDeviceState& s) {
+        ChangeDevice([&](DeviceState& s) {
             s.PortB = c.portB;
             s.Flags = c.flags;
         });
         ui.answers = {c.answer};
-        form->BitBtn3->click();
+        form->relayButton->click();
         EXPECT_EQ(ui.Texts(BoxKind::YesNo), c.questions) << c.name;
         EXPECT_EQ(ui.Texts(BoxKind::Error), c.errors) << c.name;
         EXPECT_EQ(Frames(), c.frames) << c.name;
-        EXPECT_EQ(form->relay->text(), QString::fromLatin1(c.relayAfter)) << c.name;
+        EXPECT_EQ(form->relayLabel->text(), QString::fromLatin1(c.relayAfter)) << c.name;
         EXPECT_TRUE(LogEnabled) << c.name;
         EXPECT_FALSE(AnyTraceLogged()) << c.name;
     }
@@ -299,20 +300,20 @@ TEST_F(DeviceOnLine, RelayAsksWhichWayAndSwitchesOnlyOnYes)
 
 TEST_F(DeviceOnLine, RestartAsksFirstAndReportsAMissingAcknowledgement)
 {
-    form->Restart1->trigger(); // answered No
+    form->restartAction->trigger(); // answered No
     EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("Are you sure?")});
     EXPECT_TRUE(NothingSent());
 
     ui.boxes.clear();
     ui.answers = {IDYES};
-    form->Restart1->trigger();
+    form->restartAction->trigger();
     EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("Are you sure?")});
     EXPECT_EQ(Frames(), QStringList{QStringLiteral("02 00 00 00 00")});
 
     ui.boxes.clear();
     ui.answers = {IDYES};
     device.SetFault(ReplyFault::Silent);
-    form->Restart1->trigger();
+    form->restartAction->trigger();
     EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{QStringLiteral("Restart error!")});
     EXPECT_TRUE(Logged(QStringLiteral("Receive error!")));
     EXPECT_GE(ui.beeps, 1);
@@ -323,9 +324,9 @@ TEST_F(DeviceOnLine, InfoTracesTheReplyAsTextAndRestoresTheTraceMode)
     for (std::uint8_t mode : {RxTraceHex, RxTraceText}) {
         TheEventLog().Clear();
         device.ClearFrames();
-        form->Link().RxTraceMode = mode;
-        form->Info1->trigger();
-        EXPECT_EQ(form->Link().RxTraceMode.load(), mode);
+        form->link().RxTraceMode = mode;
+        form->infoAction->trigger();
+        EXPECT_EQ(form->link().RxTraceMode.load(), mode);
         EXPECT_EQ(Frames(), QStringList{QStringLiteral("01 00 00 00 00")});
         EXPECT_TRUE(Logged(QStringLiteral("R: VELMIRA PIC v1.0")))
             << Log().join(QLatin1Char('|')).toStdString();
@@ -350,27 +351,29 @@ TEST_F(DeviceOnLine, PollingCountsDownAndPollsAtTheFirstTickAndThenEveryInterval
     for (const Case& c : cases) {
         TimerInterval = c.interval;
         device.ClearFrames();
-        form->Enabletimer1->trigger();
-        ASSERT_TRUE(form->Timer1->isActive());
-        form->Timer1->stop();
-        for (QPushButton* button : {form->BitBtn1, form->BitBtn2, form->BitBtn3, form->BitBtn4})
+        form->pollingAction->trigger();
+        ASSERT_TRUE(form->pollTimer->isActive());
+        form->pollTimer->stop();
+        for (QPushButton* button :
+             {form->sendDataButton, form->getDataButton, form->relayButton, form->getCurrentButton})
             EXPECT_FALSE(button->isEnabled());
         QStringList panels;
         QList<int> polls;
         for (int tick = 0; tick < c.panels.size(); ++tick) {
-            form->Timer1Timer();
-            panels.append(form->StatusPanel(0));
+            form->pollTick();
+            panels.append(form->statusPanel(0));
             polls.append(int(device.Frames().size()));
         }
         EXPECT_EQ(panels, c.panels) << c.interval;
         EXPECT_EQ(polls, c.pollsAfterTick) << c.interval;
         EXPECT_EQ(Frames(), QStringList(c.pollsAfterTick.last(), StatusRequest));
 
-        form->Enabletimer1->trigger(); // off again: the next switch-on polls at its first tick
-        EXPECT_FALSE(form->Timer1->isActive());
-        for (QPushButton* button : {form->BitBtn1, form->BitBtn2, form->BitBtn3, form->BitBtn4})
+        form->pollingAction->trigger(); // off again: the next switch-on polls at its first tick
+        EXPECT_FALSE(form->pollTimer->isActive());
+        for (QPushButton* button :
+             {form->sendDataButton, form->getDataButton, form->relayButton, form->getCurrentButton})
             EXPECT_TRUE(button->isEnabled());
-        EXPECT_EQ(form->StatusPanel(0), c.panels.last());
+        EXPECT_EQ(form->statusPanel(0), c.panels.last());
     }
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
@@ -395,21 +398,21 @@ TEST_F(DeviceOnLine, PollingKeepsItsCountWhenTheIntervalChanges)
     for (const Case& c : cases) {
         TimerInterval = c.interval;
         device.ClearFrames();
-        form->Enabletimer1->trigger();
-        form->Timer1->stop();
+        form->pollingAction->trigger();
+        form->pollTimer->stop();
         for (int tick = 0; tick < c.ticksBefore; ++tick)
-            form->Timer1Timer();
+            form->pollTick();
         TimerInterval = c.newInterval;
         QStringList panels;
         QList<int> polls;
         for (int tick = 0; tick < c.panels.size(); ++tick) {
-            form->Timer1Timer();
-            panels.append(form->StatusPanel(0));
+            form->pollTick();
+            panels.append(form->statusPanel(0));
             polls.append(int(device.Frames().size()));
         }
         EXPECT_EQ(panels, c.panels) << c.interval << " to " << c.newInterval;
         EXPECT_EQ(polls, c.pollsAfterTick) << c.interval << " to " << c.newInterval;
-        form->Enabletimer1->trigger();
+        form->pollingAction->trigger();
     }
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
@@ -418,67 +421,67 @@ TEST_F(DeviceOnLine, LargestIntervalFromTheSettingsFilePollsAtTheFirstTick)
 {
     form.reset();
     WriteSettings("AutoOpen=0\r\nTimer=2147483647\r\n");
-    form = std::make_unique<TForm1>();
+    form = std::make_unique<MainWindow>();
     ASSERT_EQ(TimerInterval, LargestInterval);
-    form->Enabletimer1->trigger();
-    form->Timer1->stop();
-    form->Timer1Timer();
+    form->pollingAction->trigger();
+    form->pollTimer->stop();
+    form->pollTick();
     EXPECT_EQ(Frames(), QStringList{StatusRequest});
-    EXPECT_EQ(form->StatusPanel(0), QStringLiteral(" 2147483647"));
-    form->Timer1Timer();
+    EXPECT_EQ(form->statusPanel(0), QStringLiteral(" 2147483647"));
+    form->pollTick();
     EXPECT_EQ(Frames(), QStringList{StatusRequest});
-    EXPECT_EQ(form->StatusPanel(0), QStringLiteral(" 2147483646"));
+    EXPECT_EQ(form->statusPanel(0), QStringLiteral(" 2147483646"));
 }
 
 TEST_F(DeviceOnLine, PollingDumpsTheStatusOnlyWhileShowLogIsChecked)
 {
     TimerInterval = 1;
-    form->Enabletimer1->trigger();
-    form->Timer1->stop();
-    form->Showlog1->trigger(); // unchecked
-    form->Timer1Timer();
-    EXPECT_EQ(form->cur->text(), QStringLiteral("12.5")) << "the window follows the device";
+    form->pollingAction->trigger();
+    form->pollTimer->stop();
+    form->showLogAction->trigger(); // unchecked
+    form->pollTick();
+    EXPECT_EQ(form->currentEdit->text(), QStringLiteral("12.5")) << "the window follows the device";
     EXPECT_TRUE(Log().isEmpty()) << Log().join(QLatin1Char('|')).toStdString();
 
-    form->Showlog1->trigger();
-    form->Timer1Timer();
+    form->showLogAction->trigger();
+    form->pollTick();
     EXPECT_EQ(Log().size(), 11);
     EXPECT_EQ(Log().last(), QStringLiteral("Port A : 00000001"));
 }
 
 TEST_F(DeviceOnLine, RunningTimerPollsOneTickAfterSwitchingOn)
 {
-    form->Enabletimer1->trigger(); // interval 5: only the first tick can poll this soon
+    form->pollingAction->trigger(); // interval 5: only the first tick can poll this soon
     EXPECT_TRUE(QTest::qWaitFor([&] { return !device.Frames().empty(); }, 3000));
-    form->Enabletimer1->trigger();
+    form->pollingAction->trigger();
     EXPECT_EQ(Frames(), QStringList{StatusRequest});
 }
 
 TEST_F(DeviceOnLine, SilentDeviceWhilePollingLogsTheErrorAndTicksStartNoSecondPoll)
 {
     TimerInterval = 1;
-    form->Enabletimer1->trigger();
-    form->Timer1->stop();
-    form->SetStatusPanel(0, QStringLiteral("before"));
+    form->pollingAction->trigger();
+    form->pollTimer->stop();
+    form->setStatusPanel(0, QStringLiteral("before"));
     device.SetFault(ReplyFault::Silent);
     bool nestedTickRan = false;
     QString panelAfterNestedTick;
     QTimer::singleShot(500, form.get(), [&] {
-        EXPECT_TRUE(form->TimerBusy);
-        form->Timer1Timer();
+        EXPECT_TRUE(form->pollInProgress);
+        form->pollTick();
         nestedTickRan = true;
-        panelAfterNestedTick = form->StatusPanel(0);
+        panelAfterNestedTick = form->statusPanel(0);
     });
-    form->Timer1Timer();
+    form->pollTick();
     EXPECT_TRUE(nestedTickRan);
     EXPECT_EQ(panelAfterNestedTick, QStringLiteral("before")) << "a skipped tick leaves the countdown";
     EXPECT_EQ(Frames(), QStringList{StatusRequest});
     EXPECT_EQ(Log(), QStringList{QStringLiteral("GetCurrent error!")});
     EXPECT_GE(ui.beeps, 1);
     EXPECT_TRUE(ui.boxes.isEmpty());
-    EXPECT_FALSE(form->TimerBusy);
+    EXPECT_FALSE(form->pollInProgress);
     EXPECT_TRUE(LogEnabled);
-    EXPECT_EQ(form->StatusPanel(0), QStringLiteral(" 1"));
+    EXPECT_EQ(form->statusPanel(0), QStringLiteral(" 1"));
 }
 
 // The running timer, sped up: its ticks go on inside a poll's 2 s wait for a silent meter, count
@@ -491,27 +494,27 @@ TEST_F(DeviceOnLine, RunningTimerTicksInsideAPollsReplyWait)
         int leastTicksWhenPollEnds;
     } cases[] = {{1000, 1}, {2, 0}};
     for (const Case& c : cases) {
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<MainWindow>();
         TheEventLog().Clear();
         device.ClearFrames();
         device.SetFault(ReplyFault::Silent);
         TimerInterval = c.interval;
-        form->Timer1->setInterval(20);
+        form->pollTimer->setInterval(20);
         int ticksWhenPollEnded = -1;
         const auto connection =
             QObject::connect(&TheEventLog(), &EventLog::lineAdded, form.get(), [&](const QString& line, int) {
                 if (line == QStringLiteral("GetCurrent error!") && ticksWhenPollEnded < 0) {
-                    ticksWhenPollEnded = form->TimerTicks;
-                    form->Timer1->stop();
+                    ticksWhenPollEnded = form->ticksSincePoll;
+                    form->pollTimer->stop();
                 }
             });
-        form->Enabletimer1->trigger();
+        form->pollingAction->trigger();
         EXPECT_TRUE(QTest::qWaitFor([&] { return ticksWhenPollEnded >= 0; }, 10000)) << c.interval;
         QObject::disconnect(connection);
         EXPECT_GE(ticksWhenPollEnded, c.leastTicksWhenPollEnds) << c.interval;
         EXPECT_EQ(Frames(), QStringList{StatusRequest}) << c.interval;
         EXPECT_EQ(Log(), QStringList{QStringLiteral("GetCurrent error!")}) << c.interval;
-        EXPECT_FALSE(form->TimerBusy) << c.interval;
+        EXPECT_FALSE(form->pollInProgress) << c.interval;
     }
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
@@ -519,18 +522,18 @@ TEST_F(DeviceOnLine, RunningTimerTicksInsideAPollsReplyWait)
 TEST_F(DeviceOnLine, PollDuringACommandIsRefusedAndTheCommandCompletes)
 {
     TimerInterval = 1;
-    form->Enabletimer1->trigger();
-    form->Timer1->stop();
+    form->pollingAction->trigger();
+    form->pollTimer->stop();
     device.SetFault(ReplyFault::Split, 600); // keeps "Get Data" waiting for its second half
-    QTimer::singleShot(250, form.get(), [&] { form->Timer1Timer(); });
-    form->BitBtn2Click();
+    QTimer::singleShot(250, form.get(), [&] { form->pollTick(); });
+    form->getData();
     EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Frames(), QStringList{StatusRequest});
     EXPECT_TRUE(Logged(QStringLiteral("Cmd in progress...")));
     EXPECT_TRUE(Logged(QStringLiteral("GetCurrent error!")));
-    EXPECT_EQ(form->cur->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(form->currentEdit->text(), QStringLiteral("12.5"));
     EXPECT_TRUE(LogEnabled);
-    EXPECT_FALSE(form->TimerBusy);
+    EXPECT_FALSE(form->pollInProgress);
 }
 
 // As the tool is started beside velmira-sim: the port is a link to the pseudo-terminal, and its
@@ -541,21 +544,21 @@ TEST_F(DeviceOnLine, PortOpensAtFirstActivationOnlyAndFromTheMenu)
     ASSERT_TRUE(QFile::link(QString::fromStdString(device.SlavePath()), link));
     form.reset();
     WriteSettings("AutoOpen=1\r\n", QFile::encodeName(link));
-    form = std::make_unique<TForm1>();
+    form = std::make_unique<MainWindow>();
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(form.get(), &activate);
     QApplication::sendEvent(form.get(), &activate);
     // The opening runs right after the activation.
     QApplication::processEvents();
     EXPECT_EQ(Log().count(QStringLiteral("COM port opened")), 1);
-    EXPECT_TRUE(form->Link().portOpen());
+    EXPECT_TRUE(form->link().portOpen());
 
-    form->Close1->trigger();
+    form->closePortAction->trigger();
     EXPECT_EQ(Log().first(), QStringLiteral("COM port closed"));
-    EXPECT_FALSE(form->Link().portOpen());
-    form->Open1->trigger();
+    EXPECT_FALSE(form->link().portOpen());
+    form->openPortAction->trigger();
     EXPECT_EQ(Log().first(), QStringLiteral("COM port opened"));
-    form->BitBtn2->click();
+    form->getDataButton->click();
     EXPECT_EQ(Frames(), QStringList{StatusRequest});
     EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
 }

@@ -1,10 +1,10 @@
 #include "AppError.h"
 #include "DeviceCommands.h"
+#include "DeviceCurrents.h"
 #include "DeviceDisplay.h"
+#include "DeviceStatus.h"
 #include "ErrorOf.h"
 #include "QStringPrinter.h"
-#include "TDeviceCurrent.h"
-#include "TDeviceStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -170,12 +170,12 @@ TEST(DeviceStatusRecord, DetailedDumpOfAnEmptyRecord)
         "ADC2 : 0000, Hi: 00, Lo: 00 =  0.000",
         "ADC3 : 0000, Hi: 00, Lo: 00 =  0.000",
     };
-    EXPECT_EQ(StatusLines(TDeviceStatus{}), expected);
+    EXPECT_EQ(StatusLines(DeviceStatus{}), expected);
 }
 
 TEST(DeviceStatusRecord, DetailedDumpShowsEachFieldInItsFormat)
 {
-    TDeviceStatus s;
+    DeviceStatus s;
     s.PortA = 0x01;
     s.PortB = 0x40;
     s.PortC = 0x80;
@@ -232,7 +232,7 @@ TEST(DeviceDisplay, ValueTextsRelayAndLimitDirection)
         {0, 0, 0x00, 0xFF, "0.0", "Relay Off", DisplayColour::Green, 1},
     };
     for (const Case& c : cases) {
-        TDeviceStatus s;
+        DeviceStatus s;
         s.CurInt = static_cast<std::uint8_t>(c.curInt);
         s.CurFrac = static_cast<std::uint8_t>(c.curFrac);
         s.PortB = static_cast<std::uint8_t>(c.portB);
@@ -266,7 +266,7 @@ TEST(DeviceDisplay, LimitColourTestsAllThreePhasesAgainstAdc0)
         {"Max, unsigned words", true, false, 0x8000, 0x7FFF, 0, 1, DisplayColour::Green},
     };
     for (const Case& c : cases) {
-        TDeviceStatus s;
+        DeviceStatus s;
         s.Flags = c.minimum ? UseMinCurr : 0;
         s.ADC0 = static_cast<std::uint16_t>(c.adc0);
         s.ADC1 = static_cast<std::uint16_t>(c.adc1);

@@ -1,12 +1,12 @@
 // The main window's status display and interval command, which need no device on the line.
+#include "DeviceStatus.h"
 #include "EventLog.h"
 #include "IniFile.h"
+#include "MainWindow.h"
+#include "ProgramPaths.h"
 #include "QStringPrinter.h"
 #include "RecordingUserInterface.h"
 #include "Settings.h"
-#include "TDeviceStatus.h"
-#include "TForm1.h"
-#include "Unitx.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,7 +36,7 @@ protected:
     QTemporaryDir dir;
     RecordingUserInterface ui;
     QString savedDir = ProgramDir;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
     void SetUp() override
     {
@@ -44,7 +44,7 @@ protected:
         LogEnabled = true;
         LogLines = DefaultLogLines;
         TimerInterval = DefaultTimerInterval;
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<MainWindow>();
     }
     void TearDown() override
     {
@@ -54,13 +54,13 @@ protected:
     }
 
     const QStringList& Log() const { return TheEventLog().Lines(); }
-    QColor LimitColour() const { return form->limit->palette().color(QPalette::Window); }
-    QColor RelayColour() const { return form->relay->palette().color(QPalette::WindowText); }
+    QColor LimitColour() const { return form->limitGroup->palette().color(QPalette::Window); }
+    QColor RelayColour() const { return form->relayLabel->palette().color(QPalette::WindowText); }
 };
 
-TDeviceStatus Status(std::uint8_t portB, std::uint8_t flags)
+DeviceStatus Status(std::uint8_t portB, std::uint8_t flags)
 {
-    TDeviceStatus s;
+    DeviceStatus s;
     s.PortB = portB;
     s.Flags = flags;
     return s;
@@ -70,40 +70,40 @@ using DeviceShowStatus = WindowFixture;
 
 TEST_F(DeviceShowStatus, ValuesRelayAndLimitDirection)
 {
-    TDeviceStatus s = Status(0x40, 0x08);
+    DeviceStatus s = Status(0x40, 0x08);
     s.CurInt = 3;
     s.CurFrac = 25;
     s.L1 = 0;
     s.L2 = 200;
     s.L3 = 255;
-    form->ShowStatus(s, false);
-    EXPECT_EQ(form->cur->text(), QStringLiteral("3.25"));
-    EXPECT_EQ(form->l1->text(), QStringLiteral("0"));
-    EXPECT_EQ(form->l2->text(), QStringLiteral("200"));
-    EXPECT_EQ(form->l3->text(), QStringLiteral("255"));
-    EXPECT_EQ(form->relay->text(), QStringLiteral("Relay On"));
+    form->showStatus(s, false);
+    EXPECT_EQ(form->currentEdit->text(), QStringLiteral("3.25"));
+    EXPECT_EQ(form->phase1Edit->text(), QStringLiteral("0"));
+    EXPECT_EQ(form->phase2Edit->text(), QStringLiteral("200"));
+    EXPECT_EQ(form->phase3Edit->text(), QStringLiteral("255"));
+    EXPECT_EQ(form->relayLabel->text(), QStringLiteral("Relay On"));
     EXPECT_EQ(RelayColour(), Purple);
-    EXPECT_EQ(form->LimitIndex(), 1);
-    EXPECT_FALSE(form->madc->isChecked());
-    EXPECT_FALSE(form->mc->isChecked());
-    EXPECT_FALSE(form->ml->isChecked());
-    EXPECT_FALSE(form->limit->isEnabled());
+    EXPECT_EQ(form->limitIndex(), 1);
+    EXPECT_FALSE(form->manualCurrentCheck->isChecked());
+    EXPECT_FALSE(form->manualRelayCheck->isChecked());
+    EXPECT_FALSE(form->manualLimitCheck->isChecked());
+    EXPECT_FALSE(form->limitGroup->isEnabled());
     EXPECT_EQ(LimitColour(), ButtonFace());
     EXPECT_TRUE(Log().isEmpty()) << "no dump without the verbose flag";
 
-    form->ShowStatus(Status(0xBF, 0x00), false);
-    EXPECT_EQ(form->relay->text(), QStringLiteral("Relay Off"));
+    form->showStatus(Status(0xBF, 0x00), false);
+    EXPECT_EQ(form->relayLabel->text(), QStringLiteral("Relay Off"));
     EXPECT_EQ(RelayColour(), Green);
-    EXPECT_EQ(form->LimitIndex(), 0);
+    EXPECT_EQ(form->limitIndex(), 0);
 }
 
 TEST_F(DeviceShowStatus, VerboseDumpReadsFromAdc3DownToPortA)
 {
-    TDeviceStatus s = Status(0x40, 0x19);
+    DeviceStatus s = Status(0x40, 0x19);
     s.PortA = 0x01;
     s.ADC0 = 1023;
     s.ADC3 = 5;
-    form->ShowStatus(s, true);
+    form->showStatus(s, true);
     ASSERT_EQ(Log().size(), 11);
     EXPECT_EQ(Log().first(), QStringLiteral("ADC3 : 0005, Hi: 00, Lo: 05 =  0.167"));
     EXPECT_EQ(Log()[3], QStringLiteral("ADC0 : 1023, Hi: 03, Lo: FF = 34.100"));
@@ -113,32 +113,32 @@ TEST_F(DeviceShowStatus, VerboseDumpReadsFromAdc3DownToPortA)
 
 TEST_F(DeviceShowStatus, CheckBoxesRunTheirHandlersOnlyWhenTheStateChanges)
 {
-    ASSERT_FALSE(form->cur->isEnabled());
-    form->ShowStatus(Status(0, UseManADC | UseManLimit), false);
-    EXPECT_TRUE(form->madc->isChecked());
-    EXPECT_TRUE(form->cur->isEnabled());
-    EXPECT_TRUE(form->ml->isChecked());
-    EXPECT_TRUE(form->limit->isEnabled());
+    ASSERT_FALSE(form->currentEdit->isEnabled());
+    form->showStatus(Status(0, UseManADC | UseManLimit), false);
+    EXPECT_TRUE(form->manualCurrentCheck->isChecked());
+    EXPECT_TRUE(form->currentEdit->isEnabled());
+    EXPECT_TRUE(form->manualLimitCheck->isChecked());
+    EXPECT_TRUE(form->limitGroup->isEnabled());
 
     // Had the handlers run again, they would enable the controls once more.
-    form->cur->setEnabled(false);
-    form->limit->setEnabled(false);
-    form->ShowStatus(Status(0, UseManADC | UseManLimit), false);
-    EXPECT_FALSE(form->cur->isEnabled());
-    EXPECT_FALSE(form->limit->isEnabled());
+    form->currentEdit->setEnabled(false);
+    form->limitGroup->setEnabled(false);
+    form->showStatus(Status(0, UseManADC | UseManLimit), false);
+    EXPECT_FALSE(form->currentEdit->isEnabled());
+    EXPECT_FALSE(form->limitGroup->isEnabled());
 
-    form->ShowStatus(Status(0, UseManual), false);
-    EXPECT_TRUE(form->mc->isChecked());
-    EXPECT_FALSE(form->madc->isChecked());
-    EXPECT_FALSE(form->ml->isChecked());
-    EXPECT_FALSE(form->cur->isEnabled());
-    EXPECT_FALSE(form->limit->isEnabled());
+    form->showStatus(Status(0, UseManual), false);
+    EXPECT_TRUE(form->manualRelayCheck->isChecked());
+    EXPECT_FALSE(form->manualCurrentCheck->isChecked());
+    EXPECT_FALSE(form->manualLimitCheck->isChecked());
+    EXPECT_FALSE(form->currentEdit->isEnabled());
+    EXPECT_FALSE(form->limitGroup->isEnabled());
 
     // The technician's click runs them too.
-    form->madc->click();
-    EXPECT_TRUE(form->cur->isEnabled());
-    form->ml->click();
-    EXPECT_TRUE(form->limit->isEnabled());
+    form->manualCurrentCheck->click();
+    EXPECT_TRUE(form->currentEdit->isEnabled());
+    form->manualLimitCheck->click();
+    EXPECT_TRUE(form->limitGroup->isEnabled());
 }
 
 TEST_F(DeviceShowStatus, LimitGroupColourFollowsAllThreePhasesUnderAManualLimit)
@@ -158,12 +158,12 @@ TEST_F(DeviceShowStatus, LimitGroupColourFollowsAllThreePhasesUnderAManualLimit)
         {"no manual limit", UseMinCurr, 500, 100, 900, 100, ButtonFace()},
     };
     for (const Case& c : cases) {
-        TDeviceStatus s = Status(0, c.flags);
+        DeviceStatus s = Status(0, c.flags);
         s.ADC0 = c.adc0;
         s.ADC1 = c.adc1;
         s.ADC2 = c.adc2;
         s.ADC3 = c.adc3;
-        form->ShowStatus(s, false);
+        form->showStatus(s, false);
         EXPECT_EQ(LimitColour(), c.colour) << c.name;
     }
 }
@@ -173,7 +173,7 @@ using DeviceInterval = WindowFixture;
 TEST_F(DeviceInterval, NewValueIsLoggedWrittenAndReadAtTheNextStart)
 {
     ui.inputAnswers.push_back(QStringLiteral("10"));
-    form->SetCurrentTimerInterval1->trigger();
+    form->setIntervalAction->trigger();
     ASSERT_EQ(ui.inputs.size(), 1);
     EXPECT_EQ(ui.inputs[0].caption, QStringLiteral("Set current timer interval"));
     EXPECT_EQ(ui.inputs[0].prompt, QStringLiteral("Enter new value in seconds"));
@@ -185,7 +185,7 @@ TEST_F(DeviceInterval, NewValueIsLoggedWrittenAndReadAtTheNextStart)
 
     form.reset();
     TimerInterval = DefaultTimerInterval;
-    form = std::make_unique<TForm1>();
+    form = std::make_unique<MainWindow>();
     EXPECT_EQ(TimerInterval, 10);
 }
 
@@ -207,7 +207,7 @@ TEST_F(DeviceInterval, ValuesBelowOneBecomeOneAndAnUnchangedValueWritesNothing)
         TheEventLog().Clear();
         QFile::remove(IniFileName);
         ui.inputAnswers.push_back(QString::fromLatin1(c.text));
-        form->SetCurrentTimerInterval1->trigger();
+        form->setIntervalAction->trigger();
         EXPECT_EQ(TimerInterval, c.interval) << c.text;
         if (c.logLine) {
             EXPECT_EQ(Log(), QStringList{QString::fromLatin1(c.logLine)}) << c.text;
@@ -229,7 +229,7 @@ TEST_F(DeviceInterval, CancelOrNonIntegerChangesNothing)
     ui.inputAnswers.push_back(QStringLiteral("99999999999"));
     ui.inputAnswers.push_back(QStringLiteral("2.5"));
     for (int i = 0; i < 4; ++i)
-        form->SetCurrentTimerInterval1->trigger();
+        form->setIntervalAction->trigger();
     EXPECT_EQ(TimerInterval, DefaultTimerInterval);
     EXPECT_EQ(ui.Texts(BoxKind::Error),
               (QStringList{QStringLiteral("'abc' is not a valid integer value"),
@@ -243,7 +243,7 @@ TEST_F(DeviceInterval, FailedWriteIsReportedAfterTheIntervalIsInForce)
 {
     IniFileName = dir.path() + QStringLiteral("/missing/velmira.ini");
     ui.inputAnswers.push_back(QStringLiteral("20"));
-    form->SetCurrentTimerInterval1->trigger();
+    form->setIntervalAction->trigger();
     EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{QStringLiteral("Unable to write to ") + IniFileName});
     EXPECT_EQ(TimerInterval, 20);
     EXPECT_EQ(Log(), QStringList{QStringLiteral("Timer value set to 20s")});

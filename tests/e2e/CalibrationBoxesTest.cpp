@@ -3,11 +3,11 @@
 // about when the tool closes.
 #include "CalGrid.h"
 #include "CalGridView.h"
+#include "CalibrationWindow.h"
+#include "MainWindow.h"
+#include "ProgramPaths.h"
 #include "RealBoxes.h"
 #include "Settings.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "Unitx.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,8 +30,8 @@ class CalibrationBoxes : public ::testing::Test
 public:
     QTemporaryDir dir;
     QString savedDir = ProgramDir;
-    std::unique_ptr<TForm1> main;
-    std::unique_ptr<TForm2> graph;
+    std::unique_ptr<MainWindow> main;
+    std::unique_ptr<CalibrationWindow> graph;
 
     void SetUp() override
     {
@@ -42,21 +42,21 @@ public:
         ini.write("[init]\r\nAutoOpen=0\r\nport=" + dir.filePath(QStringLiteral("no-port")).toLocal8Bit() +
                   "\r\n");
         ini.close();
-        main = std::make_unique<TForm1>();
-        graph = std::make_unique<TForm2>();
-        main->SetCalibrationWindow(graph.get());
+        main = std::make_unique<MainWindow>();
+        graph = std::make_unique<CalibrationWindow>();
+        main->setCalibrationWindow(graph.get());
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-        main->graph1->trigger();
+        main->showCalibrationAction->trigger();
         graph->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(graph.get()));
-        graph->sg->setFocus();
+        graph->gridView->setFocus();
         QApplication::processEvents();
     }
     void TearDown() override
     {
         if (graph)
-            graph->Modified = false;
+            graph->modified = false;
         main.reset();
         graph.reset();
         ProgramDir = savedDir;
@@ -64,11 +64,11 @@ public:
 
     QRect CellRect(int col, int row) const
     {
-        return graph->sg->visualRect(graph->sg->model()->index(row - 1, col - 1));
+        return graph->gridView->visualRect(graph->gridView->model()->index(row - 1, col - 1));
     }
     void ClickCell(int col, int row)
     {
-        QTest::mouseClick(graph->sg->viewport(), Qt::LeftButton, {}, CellRect(col, row).center());
+        QTest::mouseClick(graph->gridView->viewport(), Qt::LeftButton, {}, CellRect(col, row).center());
     }
     static QWidget* Focus() { return QApplication::focusWidget(); }
     // Starts an edit of a cell with a typed character, as the technician does.
@@ -83,10 +83,10 @@ public:
     {
         ActivateGraph();
         ClickCell(col, row);
-        QTest::keyClick(graph->sg, first);
+        QTest::keyClick(graph->gridView, first);
         ASSERT_NE(qobject_cast<QLineEdit*>(Focus()), nullptr);
     }
-    QString Cell(int col, int row) const { return graph->Grid().Cell(col, row); }
+    QString Cell(int col, int row) const { return graph->grid().Cell(col, row); }
 
     // Closing the main window with unsaved calibration data asks first; Cancel keeps the tool.
     void ExpectCloseStillAsks(RealBoxes& boxes)
@@ -104,7 +104,7 @@ public:
 struct EditEnd
 {
     const char* name;
-    std::function<void(CalibrationBoxes&, TForm2&)> end;
+    std::function<void(CalibrationBoxes&, CalibrationWindow&)> end;
 };
 
 class EndingAnEdit : public CalibrationBoxes, public ::testing::WithParamInterface<EditEnd>
@@ -138,27 +138,32 @@ TEST_P(EndingAnEdit, OfAnUnreadableReadingShowsTheBoxAndKeepsEverything)
     EXPECT_EQ(boxes.seen.first().text, BadReading);
     EXPECT_EQ(Cell(2, 2), QStringLiteral("5 .  "));
     EXPECT_EQ(Cell(4, 2), QStringLiteral("1 2 "));
-    EXPECT_TRUE(graph->Modified);
+    EXPECT_TRUE(graph->modified);
     ExpectCloseStillAsks(boxes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, EndingAnEdit,
-    ::testing::Values(
-        EditEnd{"Enter", [](CalibrationBoxes&,
-                            TForm2&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }},
-        EditEnd{"Tab", [](CalibrationBoxes&,
-                          TForm2&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }},
-        EditEnd{"ShiftTab",
-                [](CalibrationBoxes&, TForm2&) {
-                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-                }},
-        EditEnd{"ClickOnAnotherCell", [](CalibrationBoxes& test, TForm2&) { test.ClickCell(3, 5); }},
-        EditEnd{"SwitchToTheMainWindow",
-                [](CalibrationBoxes& test, TForm2&) {
-                    test.main->activateWindow();
-                    EXPECT_TRUE(QTest::qWaitForWindowActive(test.main.get()));
-                }}),
+    ::testing::Values(EditEnd{"Enter",
+                              [](CalibrationBoxes&, CalibrationWindow&) {
+                                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                              }},
+                      EditEnd{"Tab",
+                              [](CalibrationBoxes&, CalibrationWindow&) {
+                                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                              }},
+                      EditEnd{"ShiftTab",
+                              [](CalibrationBoxes&, CalibrationWindow&) {
+                                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                                                  Qt::ShiftModifier);
+                              }},
+                      EditEnd{"ClickOnAnotherCell",
+                              [](CalibrationBoxes& test, CalibrationWindow&) { test.ClickCell(3, 5); }},
+                      EditEnd{"SwitchToTheMainWindow",
+                              [](CalibrationBoxes& test, CalibrationWindow&) {
+                                  test.main->activateWindow();
+                                  EXPECT_TRUE(QTest::qWaitForWindowActive(test.main.get()));
+                              }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
@@ -192,12 +197,12 @@ TEST_P(WithAnUnreadableCell, EveryRedrawShowsTheBoxAndTheToolGoesOn)
     file.write("0.0\r\n\r\n\r\n\r\n5 .  \r\n\r\n1 2 \r\n\r\n");
     file.close();
     boxes.OnDialog(RealBoxes::TypeAndAccept(sav));
-    QTest::keyClick(graph->sg, Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(graph->gridView, Qt::Key_L, Qt::ControlModifier);
     ASSERT_TRUE(boxes.WaitForBoxes(1));
     ASSERT_EQ(boxes.dialogsSeen, 1);
     ASSERT_EQ(boxes.Texts(), QStringList{BadReading});
     ASSERT_EQ(Cell(4, 2), QStringLiteral("1 2 "));
-    ASSERT_FALSE(graph->Modified);
+    ASSERT_FALSE(graph->modified);
 
     GetParam().act(*this);
     ASSERT_TRUE(boxes.WaitForBoxes(1 + GetParam().boxes));
@@ -208,7 +213,7 @@ TEST_P(WithAnUnreadableCell, EveryRedrawShowsTheBoxAndTheToolGoesOn)
     EXPECT_EQ(boxes.Texts(), expected);
     EXPECT_EQ(Cell(2, 2), QStringLiteral("5 .  "));
     EXPECT_EQ(Cell(4, 2), QStringLiteral("1 2 "));
-    if (graph->Modified)
+    if (graph->modified)
         ExpectCloseStillAsks(boxes);
 }
 
@@ -232,17 +237,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Action{"UpdateGraphShortcut",
                              [](CalibrationBoxes& t) {
                                  t.ActivateGraph();
-                                 QTest::keyClick(t.graph->sg, Qt::Key_U, Qt::ControlModifier);
+                                 QTest::keyClick(t.graph->gridView, Qt::Key_U, Qt::ControlModifier);
                              },
                              1},
-                      Action{"ShowAxis", [](CalibrationBoxes& t) { t.graph->Showaxis1->trigger(); }, 1},
+                      Action{"ShowAxis", [](CalibrationBoxes& t) { t.graph->showAxisAction->trigger(); }, 1},
                       // The read-out of a reading that cannot be read: the box, and the current cell stays.
                       Action{"ClickOnTheUnreadableReading",
                              [](CalibrationBoxes& t) {
                                  t.ClickCell(2, 3);
                                  t.ClickCell(4, 2);
                                  QTest::qWait(50);
-                                 EXPECT_EQ(t.graph->sg->currentIndex(), t.graph->sg->model()->index(2, 1));
+                                 EXPECT_EQ(t.graph->gridView->currentIndex(),
+                                           t.graph->gridView->model()->index(2, 1));
                              },
                              1},
                       // Unsaved data from the load is asked about; the window comes to the front.
@@ -263,7 +269,7 @@ TEST_F(CalibrationBoxes, ClearAsksAndPutsTheDefaultContentBack)
     QApplication::processEvents();
     ASSERT_EQ(Cell(2, 3), QStringLiteral("7 .  "));
     boxes.Answer(QMessageBox::Yes);
-    graph->Clear1->trigger();
+    graph->clearAction->trigger();
     ASSERT_TRUE(boxes.WaitForBoxes(1));
     EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Are you sure?")});
     EXPECT_TRUE(Cell(2, 3).isEmpty());
@@ -275,7 +281,7 @@ TEST_F(CalibrationBoxes, ClearAsksAndPutsTheDefaultContentBack)
 TEST_F(CalibrationBoxes, GenerateOnTheDefaultGridHasNothingToDo)
 {
     RealBoxes boxes;
-    graph->CalcCorrectionTable1->trigger();
+    graph->correctionTablesAction->trigger();
     ASSERT_TRUE(boxes.WaitForBoxes(3));
     EXPECT_EQ(boxes.Texts(),
               QStringList({"Nothing to do for ADC1", "Nothing to do for ADC2", "Nothing to do for ADC3"}));
@@ -290,13 +296,13 @@ TEST_F(CalibrationBoxes, SaveIntoAMissingFolderReportsAndKeepsTheDataUnsaved)
     QApplication::processEvents();
     const QString path = dir.filePath(QStringLiteral("missing/cal.sav"));
     boxes.OnDialog(RealBoxes::TypeAndAccept(path));
-    graph->Save1->trigger();
+    graph->saveAction->trigger();
     ASSERT_TRUE(boxes.WaitForBoxes(1));
     EXPECT_EQ(boxes.dialogsSeen, 1);
     EXPECT_EQ(boxes.seen.first().title, QStringLiteral("Error"));
     EXPECT_TRUE(boxes.seen.first().text.endsWith(QStringLiteral("No such file or directory")))
         << boxes.seen.first().text.toStdString();
-    EXPECT_EQ(graph->DataFileName, path);
+    EXPECT_EQ(graph->dataFileName, path);
     EXPECT_FALSE(QFile::exists(path));
     ExpectCloseStillAsks(boxes);
 }

@@ -1,10 +1,10 @@
 // File errors of the calibration window through the real boxes: each box says which file failed.
 #include "CalGrid.h"
+#include "CalibrationWindow.h"
+#include "MainWindow.h"
+#include "ProgramPaths.h"
 #include "RealBoxes.h"
 #include "Settings.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "Unitx.h"
 
 #include <QAction>
 #include <QFile>
@@ -22,8 +22,8 @@ class FileBoxes : public ::testing::Test
 public:
     QTemporaryDir dir;
     QString savedDir = ProgramDir;
-    std::unique_ptr<TForm1> main;
-    std::unique_ptr<TForm2> graph;
+    std::unique_ptr<MainWindow> main;
+    std::unique_ptr<CalibrationWindow> graph;
 
     void SetUp() override
     {
@@ -34,18 +34,18 @@ public:
         ini.write("[init]\r\nAutoOpen=0\r\nport=" + dir.filePath(QStringLiteral("no-port")).toLocal8Bit() +
                   "\r\n");
         ini.close();
-        main = std::make_unique<TForm1>();
-        graph = std::make_unique<TForm2>();
-        main->SetCalibrationWindow(graph.get());
+        main = std::make_unique<MainWindow>();
+        graph = std::make_unique<CalibrationWindow>();
+        main->setCalibrationWindow(graph.get());
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-        main->graph1->trigger();
+        main->showCalibrationAction->trigger();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(graph.get()));
     }
     void TearDown() override
     {
         if (graph)
-            graph->Modified = false;
+            graph->modified = false;
         main.reset();
         graph.reset();
         ProgramDir = savedDir;
@@ -54,7 +54,7 @@ public:
     void SetRow(int row, const QStringList& texts)
     {
         for (int i = 0; i < texts.size(); ++i)
-            graph->Grid().SetCell(CalGrid::CurrentColumn + i, row, texts[i]);
+            graph->grid().SetCell(CalGrid::CurrentColumn + i, row, texts[i]);
     }
 };
 
@@ -69,7 +69,7 @@ TEST_F(FileBoxes, GenerateNamesEveryFileItCannotWrite)
     const QString gone = dir.filePath(QStringLiteral("gone")) + QLatin1Char('/');
     ProgramDir = gone;
     RealBoxes boxes;
-    graph->CalcCorrectionTable1->trigger();
+    graph->correctionTablesAction->trigger();
     ASSERT_TRUE(boxes.WaitForBoxes(6));
     boxes.Settle();
 
@@ -96,13 +96,13 @@ TEST_F(FileBoxes, LoadRefusesAFileWithALineNoCellCanHold)
     file.close();
     RealBoxes boxes;
     boxes.OnDialog(RealBoxes::TypeAndAccept(sav));
-    graph->Load1->trigger();
+    graph->loadAction->trigger();
     ASSERT_TRUE(boxes.WaitForBoxes(1));
     boxes.Settle();
 
     EXPECT_EQ(boxes.dialogsSeen, 1);
     EXPECT_EQ(boxes.Texts(), QStringList{sav + QStringLiteral(": line 1 is longer than 255 characters")});
-    EXPECT_EQ(graph->Grid().Cell(2, 1), QStringLiteral("0.0"));
-    EXPECT_EQ(graph->Grid().Cell(3, 1), QStringLiteral("2"));
-    EXPECT_EQ(graph->DataFileName, sav);
+    EXPECT_EQ(graph->grid().Cell(2, 1), QStringLiteral("0.0"));
+    EXPECT_EQ(graph->grid().Cell(3, 1), QStringLiteral("2"));
+    EXPECT_EQ(graph->dataFileName, sav);
 }

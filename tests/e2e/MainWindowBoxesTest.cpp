@@ -1,12 +1,12 @@
 // Every box the main window can open, through the real boxes, against the virtual meter or a
 // port that cannot be opened: the technician sees the texts in order and the tool goes on.
-#include "ComLink.h"
+#include "CalibrationWindow.h"
 #include "EventLog.h"
+#include "MainWindow.h"
+#include "ProgramPaths.h"
 #include "RealBoxes.h"
+#include "SerialLink.h"
 #include "Settings.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "Unitx.h"
 #include "VirtualDevice.h"
 
 #include <QAction>
@@ -34,9 +34,9 @@ public:
     QTemporaryDir dir;
     QString savedDir = ProgramDir;
     int savedInterval = TimerInterval;
-    TVirtualDevice device;
-    std::unique_ptr<TForm1> main;
-    std::unique_ptr<TForm2> graph;
+    VirtualDevice device;
+    std::unique_ptr<MainWindow> main;
+    std::unique_ptr<CalibrationWindow> graph;
 
     void Start(bool withDevice)
     {
@@ -51,16 +51,16 @@ public:
                                            : QFile::encodeName(dir.filePath(QStringLiteral("no-port")));
         ini.write("[init]\r\nAutoOpen=0\r\nport=" + port + "\r\n");
         ini.close();
-        main = std::make_unique<TForm1>();
-        graph = std::make_unique<TForm2>();
-        main->SetCalibrationWindow(graph.get());
+        main = std::make_unique<MainWindow>();
+        graph = std::make_unique<CalibrationWindow>();
+        main->setCalibrationWindow(graph.get());
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
     }
     void TearDown() override
     {
-        if (main && main->Enabletimer1->isChecked())
-            main->Enabletimer1->trigger();
+        if (main && main->pollingAction->isChecked())
+            main->pollingAction->trigger();
         main.reset();
         graph.reset();
         ProgramDir = savedDir;
@@ -111,31 +111,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"About",
              true,
-             [](MainWindowBoxes& t, RealBoxes&) { t.main->About1->trigger(); },
+             [](MainWindowBoxes& t, RealBoxes&) { t.main->aboutAction->trigger(); },
              {QStringLiteral("Velmira measure service")}},
         Case{"GetDataFromASilentMeter",
              true,
              [](MainWindowBoxes& t, RealBoxes&) {
                  t.device.SetFault(ReplyFault::Silent);
-                 t.Click(t.main->BitBtn2);
+                 t.Click(t.main->getDataButton);
              },
              {QStringLiteral("GetStatus error!")}},
         Case{"GetCurrentFromASilentMeter",
              true,
              [](MainWindowBoxes& t, RealBoxes&) {
                  t.device.SetFault(ReplyFault::Silent);
-                 t.Click(t.main->BitBtn4);
+                 t.Click(t.main->getCurrentButton);
              },
              {QStringLiteral("GetCurrent error!")}},
         Case{"RelayWithoutManualControl",
              true,
-             [](MainWindowBoxes& t, RealBoxes&) { t.Click(t.main->BitBtn3); },
+             [](MainWindowBoxes& t, RealBoxes&) { t.Click(t.main->relayButton); },
              {QStringLiteral("Manual control disabled!")}},
         Case{"RelayQuestionAnsweredNo",
              true,
              [](MainWindowBoxes& t, RealBoxes&) {
-                 t.device.ChangeState([](TDeviceState& s) { s.Flags = 0x01; });
-                 t.Click(t.main->BitBtn3);
+                 t.device.ChangeState([](DeviceState& s) { s.Flags = 0x01; });
+                 t.Click(t.main->relayButton);
              },
              {QStringLiteral("Switch relay On?")},
              {QMessageBox::No},
@@ -144,19 +144,19 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              [](MainWindowBoxes& t, RealBoxes&) {
                  t.device.SetFault(ReplyFault::Silent);
-                 t.main->Restart1->trigger();
+                 t.main->restartAction->trigger();
              },
              {QStringLiteral("Are you sure?"), QStringLiteral("Restart error!")},
              {QMessageBox::Yes}},
         Case{"SendDataWithoutACurrent",
              true,
-             [](MainWindowBoxes& t, RealBoxes&) { t.Click(t.main->BitBtn1); },
+             [](MainWindowBoxes& t, RealBoxes&) { t.Click(t.main->sendDataButton); },
              {NotACurrent},
              {},
              [](MainWindowBoxes& t) { EXPECT_TRUE(t.device.Frames().empty()); }},
         Case{"SetManualCurrentWithoutACurrent",
              true,
-             [](MainWindowBoxes& t, RealBoxes&) { t.main->Setmanualcurrentlimit1->trigger(); },
+             [](MainWindowBoxes& t, RealBoxes&) { t.main->manualCurrentAction->trigger(); },
              {NotACurrent},
              {},
              [](MainWindowBoxes& t) { EXPECT_TRUE(t.device.Frames().empty()); }},
@@ -164,24 +164,24 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              [](MainWindowBoxes& t, RealBoxes& boxes) {
                  boxes.OnDialog(RealBoxes::TypeAndAccept(QStringLiteral("x")));
-                 t.main->SetCurrentTimerInterval1->trigger();
+                 t.main->setIntervalAction->trigger();
              },
              {QStringLiteral("'x' is not a valid integer value")},
              {},
              [](MainWindowBoxes&) { EXPECT_EQ(TimerInterval, DefaultTimerInterval); }},
         Case{"GetDataWithoutAPort",
              false,
-             [](MainWindowBoxes& t, RealBoxes&) { t.Click(t.main->BitBtn2); },
+             [](MainWindowBoxes& t, RealBoxes&) { t.Click(t.main->getDataButton); },
              {NoPortBox, NoHandleBox, QStringLiteral("GetStatus error!")}},
         // Polling switched on while another box is open: the poll's boxes come on top of it.
         Case{"PollWhileAnotherBoxIsOpen",
              false,
              [](MainWindowBoxes& t, RealBoxes& boxes) {
                  boxes.whileOpen = [&t](const RealBoxes::Seen&) {
-                     t.main->Enabletimer1->trigger();
+                     t.main->pollingAction->trigger();
                      QTest::qWait(1500);
                  };
-                 t.main->About1->trigger();
+                 t.main->aboutAction->trigger();
              },
              {QStringLiteral("Velmira measure service"), NoPortBox, NoHandleBox},
              {},
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              [](MainWindowBoxes& t, RealBoxes& boxes) {
                  boxes.whileOpen = [&t](const RealBoxes::Seen&) { t.main->close(); };
-                 t.main->About1->trigger();
+                 t.main->aboutAction->trigger();
              },
              {QStringLiteral("Velmira measure service")},
              {},
@@ -202,15 +202,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ClosingWithUnsavedDataWhileABoxIsOpen",
              true,
              [](MainWindowBoxes& t, RealBoxes& boxes) {
-                 t.graph->Modified = true;
+                 t.graph->modified = true;
                  boxes.whileOpen = [&t](const RealBoxes::Seen&) { t.main->close(); };
-                 t.main->About1->trigger();
+                 t.main->aboutAction->trigger();
              },
              {QStringLiteral("Velmira measure service"), QStringLiteral("Data modified! Save?")},
              {QMessageBox::Ok, QMessageBox::Cancel},
              [](MainWindowBoxes& t) {
                  EXPECT_TRUE(t.main->isVisible());
                  EXPECT_TRUE(t.graph->isVisible());
-                 t.graph->Modified = false;
+                 t.graph->modified = false;
              }}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -92,7 +92,7 @@ protected:
         ASSERT_EQ(written, sizeof frame);
     }
 
-    TVirtualDevice device;
+    VirtualDevice device;
     PortHandle handle = NoPortHandle;
 };
 

@@ -24,14 +24,14 @@ TEST(DeviceModelTest, AnswersWithTheLengthTheToolWaitsFor)
         {0x08, 0},
     };
     for (const auto& c : cases) {
-        TDeviceModel model;
+        DeviceModel model;
         EXPECT_EQ(model.Answer({c.code, 0, 0, 0, 0}).size(), c.length) << int(c.code);
     }
 }
 
 TEST(DeviceModelTest, StatusRecordCarriesTheStateInItsLayout)
 {
-    TDeviceState state;
+    DeviceState state;
     state.PortC = 0xC1;
     state.PortB = 0x40;
     state.PortA = 0xA1;
@@ -44,7 +44,7 @@ TEST(DeviceModelTest, StatusRecordCarriesTheStateInItsLayout)
     state.L2 = 2;
     state.L3 = 3;
     state.Adc = {0x0102, 1023, 0x0304, 0, 0x00FF};
-    TDeviceModel model(state);
+    DeviceModel model(state);
     const std::vector<std::uint8_t> expected = {0xC1, 0x40, 0xA1, 0x19, 0x7F, 200, 12, 5,    1, 2, 3, 0x02,
                                                 0x01, 0xFF, 0x03, 0x04, 0x03, 0,   0,  0xFF, 0, 0, 0};
     EXPECT_EQ(model.Answer({CmdStatus, 0, 0, 0, 0}), expected);
@@ -54,7 +54,7 @@ TEST(DeviceModelTest, StatusRecordCarriesTheStateInItsLayout)
 
 TEST(DeviceModelTest, RelaySwitchesOnlyUnderManualControl)
 {
-    TDeviceModel model;
+    DeviceModel model;
     model.Answer({CmdRelay, 1, 0, 0, 0});
     EXPECT_FALSE(model.State().PortB & RelayBit);
 
@@ -67,9 +67,9 @@ TEST(DeviceModelTest, RelaySwitchesOnlyUnderManualControl)
 
 TEST(DeviceModelTest, ManualControlSetsItsThreeFlagsAndKeepsTheOthers)
 {
-    TDeviceState state;
+    DeviceState state;
     state.Flags = 0x56; // UseAvgc, UseCorrTbl, UseManADC and bit 6 set
-    TDeviceModel model(state);
+    DeviceModel model(state);
     model.Answer({CmdSetManualControl, 1, 1, 1, 0});
     EXPECT_EQ(model.State().Flags, 0x56 | FlagUseManual | FlagUseMinCurr | FlagUseManLimit);
     model.Answer({CmdSetManualControl, 0, 0, 0, 0});
@@ -78,7 +78,7 @@ TEST(DeviceModelTest, ManualControlSetsItsThreeFlagsAndKeepsTheOthers)
 
 TEST(DeviceModelTest, ManualCurrentTakesTheTenBitCount)
 {
-    TDeviceModel model;
+    DeviceModel model;
     model.Answer({CmdSetManualCurrent, 1, 0x01, 0x77, 0}); // 375 counts = 12.5 A
     EXPECT_TRUE(model.State().Flags & FlagUseManADC);
     EXPECT_EQ(model.State().ManualCount, 375);
@@ -92,9 +92,9 @@ TEST(DeviceModelTest, ManualCurrentTakesTheTenBitCount)
 
 TEST(DeviceModelTest, DriftKeepsReadingsInTheAdcRange)
 {
-    TDeviceState state;
+    DeviceState state;
     state.Adc = {0, 1, 512, 1022, 1023};
-    TDeviceModel model(state);
+    DeviceModel model(state);
     model.SetDrift(5);
     bool moved = false;
     for (int i = 0; i < 200; ++i) {

@@ -1,5 +1,5 @@
+#include "SerialLink.h"
 #include "AppError.h"
-#include "ComLink.h"
 #include "EventLog.h"
 #include "RecordingUserInterface.h"
 #include "Settings.h"
@@ -69,14 +69,14 @@ protected:
         LogLines = 10000;
         LogEnabled = true;
         TheEventLog().Clear();
-        QObject::connect(&link, &TComLink::transactionText,
+        QObject::connect(&link, &SerialLink::transactionText,
                          [this](const QString& text) { panel.append(text); });
     }
 
     void TearDown() override
     {
-        link.FormDestroy();
-        EXPECT_EQ(TReadThread::Running(), 0);
+        link.ShutDown();
+        EXPECT_EQ(ReceiveThread::Running(), 0);
         IniFileName = savedIniFileName;
         LogLines = savedLogLines;
         LogEnabled = true;
@@ -117,15 +117,15 @@ protected:
 
     QByteArray StatusOfDevice() const
     {
-        TDeviceModel model(device.State());
+        DeviceModel model(device.State());
         auto reply = model.Answer({CmdStatus, 0, 0, 0, 0});
         return QByteArray(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(reply.size()));
     }
 
-    TVirtualDevice device;
+    VirtualDevice device;
     QTemporaryDir settingsDir;
     RecordingUserInterface ui;
-    TComLink link;
+    SerialLink link;
     QStringList panel;
     QString savedIniFileName;
     int savedLogLines = 0;
@@ -210,7 +210,7 @@ TEST_F(SerialLinkTest, OpeningTwiceReplacesTheThread)
     link.OpenComPort();
     EXPECT_TRUE(firstFinished);
     EXPECT_EQ(Log().count(QStringLiteral("COM port opened")), 2);
-    ASSERT_TRUE(PumpUntil([] { return TReadThread::Running() == 1; }));
+    ASSERT_TRUE(PumpUntil([] { return ReceiveThread::Running() == 1; }));
     EXPECT_TRUE(link.readThread()->isRunning());
 
     link.SendCommand(StatusFrame, StatusLength);
@@ -219,12 +219,12 @@ TEST_F(SerialLinkTest, OpeningTwiceReplacesTheThread)
 
 TEST_F(SerialLinkTest, ClosingReleasesThePortAndAlwaysLogs)
 {
-    link.Close1Click();
+    link.ClosePort();
     EXPECT_EQ(Log(), QStringList{QStringLiteral("COM port closed")});
     EXPECT_EQ(link.comHandle(), NoPortHandle);
 
     Open();
-    link.Close1Click();
+    link.ClosePort();
     EXPECT_EQ(Log(), QStringList{QStringLiteral("COM port closed")});
     EXPECT_FALSE(link.portOpen());
     EXPECT_EQ(link.comHandle(), NoPortHandle);
@@ -331,7 +331,7 @@ TEST_F(SerialLinkTest, ReplyLengthDecidesTheOutcome)
 
 TEST_F(SerialLinkTest, TraceFollowsTheTraceMode)
 {
-    device.ChangeState([](TDeviceState& s) {
+    device.ChangeState([](DeviceState& s) {
         const char info[16] = {'O', 'K', '\r', '\n', 0x7F, 0x00, ' ', 'v',
                                '1', '.', '0',  ' ',  ' ',  ' ',  ' ', ' '};
         std::copy(std::begin(info), std::end(info), s.Info.begin());
@@ -427,14 +427,14 @@ TEST_F(SerialLinkTest, HangUpDuringATransactionLeavesTheToolWorking)
     // The next command fails at the write, and the technician can open another port.
     link.SendCommand(StatusFrame, StatusLength);
     EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{QStringLiteral("Input/output error")});
-    TVirtualDevice replacement;
+    VirtualDevice replacement;
     ASSERT_TRUE(replacement.IsValid());
     replacement.Start();
     WriteSettings(replacement.SlavePath());
     link.OpenComPort();
     link.SendCommand(StatusFrame, StatusLength);
     EXPECT_EQ(link.RxCount(), StatusLength);
-    link.FormDestroy();
+    link.ShutDown();
 }
 
 // Bytes that follow each other within the 100 ms read interval make one burst and one trace line,
@@ -486,10 +486,10 @@ TEST_F(SerialLinkTest, StopWhileWaitingEndsTheThreadAtOnce)
     struct Case
     {
         const char* what;
-        std::function<void(TComLink&)> stop;
+        std::function<void(SerialLink&)> stop;
     } cases[] = {
-        {"Close COM port", &TComLink::Close1Click},
-        {"program end", &TComLink::FormDestroy},
+        {"Close COM port", &SerialLink::ClosePort},
+        {"program end", &SerialLink::ShutDown},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -550,9 +550,9 @@ TEST_F(SerialLinkTest, HangUpWhileWaitingIsNoticed)
     EXPECT_EQ(link.RxCount(), 0u);
 
     TheEventLog().Clear();
-    link.Close1Click();
+    link.ClosePort();
     EXPECT_EQ(Log(), QStringList{QStringLiteral("COM port closed")});
-    EXPECT_EQ(TReadThread::Running(), 0);
+    EXPECT_EQ(ReceiveThread::Running(), 0);
 }
 
 TEST_F(SerialLinkTest, ThreadErrorIsShownAndReceptionGoesOn)
@@ -580,14 +580,14 @@ TEST_F(SerialLinkTest, FirstActivationOpensOnlyWithAutoOpen)
 {
     const bool savedAutoOpen = AutoOpen;
     for (bool autoOpen : {false, true}) {
-        TComLink fresh;
+        SerialLink fresh;
         AutoOpen = autoOpen;
         TheEventLog().Clear();
-        fresh.FormActivate();
-        fresh.FormActivate();
+        fresh.OpenOnFirstActivation();
+        fresh.OpenOnFirstActivation();
         EXPECT_EQ(Log().count(QStringLiteral("COM port opened")), autoOpen ? 1 : 0);
         EXPECT_EQ(fresh.portOpen(), autoOpen);
-        fresh.FormDestroy();
+        fresh.ShutDown();
     }
     AutoOpen = savedAutoOpen;
 }
@@ -595,7 +595,7 @@ TEST_F(SerialLinkTest, FirstActivationOpensOnlyWithAutoOpen)
 TEST_F(SerialLinkTest, ProgramEndReleasesThePort)
 {
     Open();
-    link.FormDestroy();
+    link.ShutDown();
     EXPECT_EQ(link.readThread(), nullptr);
     EXPECT_EQ(link.comHandle(), NoPortHandle);
     PortHandle other = ComCreateFile(device.SlavePath());
@@ -610,33 +610,33 @@ TEST_F(SerialLinkTest, NestedOpenAndCloseRunAfterTheRunningOne)
     struct Case
     {
         const char* what;
-        std::function<void(TComLink&)> outer;
-        std::function<void(TComLink&)> nested;
+        std::function<void(SerialLink&)> outer;
+        std::function<void(SerialLink&)> nested;
         QStringList log;
         bool open;
     } cases[] = {
         {"close during an opening",
-         &TComLink::OpenComPort,
-         &TComLink::Close1Click,
+         &SerialLink::OpenComPort,
+         &SerialLink::ClosePort,
          {QStringLiteral("COM port opened"), QStringLiteral("COM port closed")},
          false},
         {"open during an opening",
-         &TComLink::OpenComPort,
-         &TComLink::OpenComPort,
+         &SerialLink::OpenComPort,
+         &SerialLink::OpenComPort,
          {QStringLiteral("COM port opened"), QStringLiteral("COM port opened")},
          true},
         {"close then open during a closing",
-         &TComLink::Close1Click,
-         [](TComLink& l) {
-             l.Close1Click();
+         &SerialLink::ClosePort,
+         [](SerialLink& l) {
+             l.ClosePort();
              l.OpenComPort();
          },
          {QStringLiteral("COM port closed"), QStringLiteral("COM port opened")},
          true},
         {"program end during a closing",
-         &TComLink::Close1Click,
-         [](TComLink& l) {
-             l.FormDestroy();
+         &SerialLink::ClosePort,
+         [](SerialLink& l) {
+             l.ShutDown();
              l.OpenComPort();
          },
          {QStringLiteral("COM port closed")},
@@ -648,7 +648,7 @@ TEST_F(SerialLinkTest, NestedOpenAndCloseRunAfterTheRunningOne)
         int mostThreads = 0;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout,
-                         [&] { mostThreads = std::max(mostThreads, TReadThread::Running()); });
+                         [&] { mostThreads = std::max(mostThreads, ReceiveThread::Running()); });
         watch.start(5);
         QTimer::singleShot(100, [&] { c.nested(link); });
         c.outer(link);
@@ -656,7 +656,7 @@ TEST_F(SerialLinkTest, NestedOpenAndCloseRunAfterTheRunningOne)
         EXPECT_EQ(Log(), c.log);
         EXPECT_EQ(link.portOpen(), c.open);
         EXPECT_LE(mostThreads, 1);
-        EXPECT_EQ(TReadThread::Running(), c.open ? 1 : 0);
+        EXPECT_EQ(ReceiveThread::Running(), c.open ? 1 : 0);
         EXPECT_TRUE(ui.boxes.isEmpty());
     }
 }
@@ -665,12 +665,12 @@ TEST_F(SerialLinkTest, ClosingInsideAReplyWaitEndsThatWait)
 {
     Open();
     device.SetFault(ReplyFault::Silent);
-    QTimer::singleShot(200, [&] { link.Close1Click(); });
+    QTimer::singleShot(200, [&] { link.ClosePort(); });
     link.SendCommand(StatusFrame, StatusLength);
     EXPECT_EQ(Log(), (QStringList{QStringLiteral("S: 5B"), QStringLiteral("COM port closed"),
                                   QStringLiteral("Receive error!")}));
     EXPECT_FALSE(link.portOpen());
-    EXPECT_EQ(TReadThread::Running(), 0);
+    EXPECT_EQ(ReceiveThread::Running(), 0);
 
     device.SetFault(ReplyFault::None);
     link.SendCommand(StatusFrame, StatusLength);
@@ -683,7 +683,7 @@ TEST_F(SerialLinkTest, ClosingFromInsideTheThreadsTraceCallRunsAfterIt)
     // The receive thread waits for this very handler; stopping it here and now could never finish.
     auto connection = QObject::connect(&TheEventLog(), &EventLog::lineAdded, [&](const QString& line, int) {
         if (line.startsWith(QLatin1String("R: ")))
-            link.Close1Click();
+            link.ClosePort();
     });
     link.SendCommand(StatusFrame, StatusLength);
     QObject::disconnect(connection);
@@ -691,7 +691,7 @@ TEST_F(SerialLinkTest, ClosingFromInsideTheThreadsTraceCallRunsAfterIt)
     EXPECT_EQ(Log(), (QStringList{QStringLiteral("S: 5B"), HexTrace(StatusOfDevice()),
                                   QStringLiteral("COM port closed")}));
     EXPECT_EQ(link.RxCount(), StatusLength);
-    EXPECT_EQ(TReadThread::Running(), 0);
+    EXPECT_EQ(ReceiveThread::Running(), 0);
 }
 
 TEST(TraceTest, TextFormShowsPrintablesAndNamesTheRest)

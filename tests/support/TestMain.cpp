@@ -1,6 +1,6 @@
 // Test entry for every suite: an application object that reports errors like the tool
 // does, and a temporary program directory so side files never land in the source tree.
-#include "Unitx.h"
+#include "ProgramPaths.h"
 #include "VelmiraApplication.h"
 
 #include <QTemporaryDir>

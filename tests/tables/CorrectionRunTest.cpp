@@ -1,8 +1,10 @@
 #include "AppError.h"
 #include "CorrTables.h"
 #include "CorrectionExamples.h"
+#include "FileHelpers.h"
+#include "MessageBoxes.h"
+#include "ProgramPaths.h"
 #include "RecordingUserInterface.h"
-#include "Unitx.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
+#include "CalibrationWindow.h"
 #include "CommandLine.h"
+#include "MainWindow.h"
+#include "ProgramPaths.h"
 #include "Settings.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "Unitx.h"
 #include "VelmiraApplication.h"
 
 #include <QFileInfo>
@@ -32,9 +32,9 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.velmira.Velmira"));
 
     // The main window reads GridLines, which the calibration window is built from.
-    TForm1 form1;
-    TForm2 form2;
-    form1.SetCalibrationWindow(&form2);
-    form1.show();
+    MainWindow mainWindow;
+    CalibrationWindow calibrationWindow;
+    mainWindow.setCalibrationWindow(&calibrationWindow);
+    mainWindow.show();
     return app.exec();
 }

@@ -8,7 +8,7 @@
 
 // The meter's answer to the current command: five little-endian ADC words, then two bytes
 // that are not interpreted.
-struct TDeviceCurrent
+struct DeviceCurrents
 {
     std::uint16_t ADC0m = 0;
     std::uint16_t ADC0 = 0;
@@ -20,8 +20,8 @@ struct TDeviceCurrent
 };
 
 // Only a reply of exactly 12 bytes is a current record.
-std::optional<TDeviceCurrent> DecodeCurrent(std::span<const std::uint8_t> reply);
-std::optional<TDeviceCurrent> DecodeCurrent(const QByteArray& reply);
+std::optional<DeviceCurrents> DecodeCurrent(std::span<const std::uint8_t> reply);
+std::optional<DeviceCurrents> DecodeCurrent(const QByteArray& reply);
 
 // The five ADC lines for the event log (ADC0m first), the words in hexadecimal.
-QStringList CurrentLines(const TDeviceCurrent& current);
+QStringList CurrentLines(const DeviceCurrents& current);

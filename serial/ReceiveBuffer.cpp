@@ -1,15 +1,15 @@
-#include "RxBuffer.h"
+#include "ReceiveBuffer.h"
 
 #include <algorithm>
 
-void TRxBuffer::Clear()
+void ReceiveBuffer::Clear()
 {
     std::lock_guard lock(Lock);
     RxBuffer.fill(0);
     Count.store(0, std::memory_order_release);
 }
 
-bool TRxBuffer::Append(const std::uint8_t* bytes, std::uint32_t count)
+bool ReceiveBuffer::Append(const std::uint8_t* bytes, std::uint32_t count)
 {
     count = std::min(count, RxCapacity);
     std::lock_guard lock(Lock);
@@ -22,14 +22,14 @@ bool TRxBuffer::Append(const std::uint8_t* bytes, std::uint32_t count)
     return overflow;
 }
 
-QByteArray TRxBuffer::Reply() const
+QByteArray ReceiveBuffer::Reply() const
 {
     std::lock_guard lock(Lock);
     return QByteArray(reinterpret_cast<const char*>(RxBuffer.data()),
                       static_cast<qsizetype>(Count.load(std::memory_order_relaxed)));
 }
 
-QByteArray TRxBuffer::Snapshot() const
+QByteArray ReceiveBuffer::Snapshot() const
 {
     std::lock_guard lock(Lock);
     return QByteArray(reinterpret_cast<const char*>(RxBuffer.data()),

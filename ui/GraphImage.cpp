@@ -1,15 +1,15 @@
-#include "TGraphImage.h"
+#include "GraphImage.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 
-TGraphImage::TGraphImage(QWidget* parent) : QWidget(parent)
+GraphImage::GraphImage(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-bool TGraphImage::FitPicture()
+bool GraphImage::FitPicture()
 {
     if (picture.size() == size())
         return false;
@@ -18,7 +18,7 @@ bool TGraphImage::FitPicture()
     return true;
 }
 
-void TGraphImage::paintEvent(QPaintEvent* event)
+void GraphImage::paintEvent(QPaintEvent* event)
 {
     // Only what was exposed, and the background only where the bitmap does not reach.
     QPainter painter(this);
@@ -31,7 +31,7 @@ void TGraphImage::paintEvent(QPaintEvent* event)
         painter.drawImage(part.topLeft(), picture, part);
 }
 
-void TGraphImage::resizeEvent(QResizeEvent* event)
+void GraphImage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     emit Resized();

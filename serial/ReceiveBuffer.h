@@ -13,7 +13,7 @@ inline constexpr std::uint32_t RxCapacity = 10000;
 
 // The receive buffer shared by the receive thread (append) and the command transaction (clear,
 // read). A reply always starts at index 0, counted from the clear before its frame was written.
-class TRxBuffer
+class ReceiveBuffer
 {
 public:
     // Zeroes every byte and the count, so no byte from before the clear is ever counted.

@@ -1,8 +1,9 @@
-#include "ComLink.h"
+#include "SerialLink.h"
 
+#include "Delay.h"
 #include "EventLog.h"
+#include "MessageBoxes.h"
 #include "Settings.h"
-#include "Unitx.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -45,31 +46,31 @@ QString FrameDump(const QByteArray& frame)
 
 } // namespace
 
-TComLink::TComLink(QObject* parent) : QObject(parent) {}
+SerialLink::SerialLink(QObject* parent) : QObject(parent) {}
 
-TComLink::~TComLink()
+SerialLink::~SerialLink()
 {
-    // The window normally ran FormDestroy already; this only makes sure no thread outlives the link.
+    // The window normally ran ShutDown already; this only makes sure no thread outlives the link.
     if (ReadThread || ComHandle != NoPortHandle)
-        DoFormDestroy();
+        DoShutDown();
 }
 
-void TComLink::OpenComPort()
+void SerialLink::OpenComPort()
 {
     RequestPortAction(PortAction::Open);
 }
 
-void TComLink::Close1Click()
+void SerialLink::ClosePort()
 {
     RequestPortAction(PortAction::Close);
 }
 
-void TComLink::FormDestroy()
+void SerialLink::ShutDown()
 {
     RequestPortAction(PortAction::Destroy);
 }
 
-void TComLink::FormActivate()
+void SerialLink::OpenOnFirstActivation()
 {
     if (!FirstActivate)
         return;
@@ -81,7 +82,7 @@ void TComLink::FormActivate()
 // Opening, closing and the final stop all wait with events processed. A request that arrives during
 // such a wait is kept (the last one; a pending program end is never replaced) and runs when the
 // running one is done, instead of stopping the same thread twice or closing its handle under it.
-void TComLink::RequestPortAction(PortAction action)
+void SerialLink::RequestPortAction(PortAction action)
 {
     // Asked from inside the receive thread's own trace call or error box (a handler run by the log,
     // a timer tick under the box): that thread cannot end before the call returns, so go on after it.
@@ -97,7 +98,7 @@ void TComLink::RequestPortAction(PortAction action)
     RunPortAction(action);
 }
 
-void TComLink::RunPortAction(PortAction action)
+void SerialLink::RunPortAction(PortAction action)
 {
     PortActionRunning = true;
     auto done = qScopeGuard([this] {
@@ -113,7 +114,7 @@ void TComLink::RunPortAction(PortAction action)
             DoClose();
             break;
         case PortAction::Destroy:
-            DoFormDestroy();
+            DoShutDown();
             break;
         case PortAction::None:
             break;
@@ -122,7 +123,7 @@ void TComLink::RunPortAction(PortAction action)
     }
 }
 
-void TComLink::StopReadThread(bool settle)
+void SerialLink::StopReadThread(bool settle)
 {
     if (!ReadThread)
         return;
@@ -137,14 +138,14 @@ void TComLink::StopReadThread(bool settle)
     ReadThread.reset();
 }
 
-bool TComLink::FailStep(const QString& step)
+bool SerialLink::FailStep(const QString& step)
 {
     const QString text = SystemText();
     ErrorBox(QStringLiteral("ComHandle ") + step + QLatin1Char(' ') + text + QLatin1Char('\r') + text);
     return false;
 }
 
-bool TComLink::InitComPort()
+bool SerialLink::InitComPort()
 {
     const PortSettings settings = ReadPortSettings();
     ComHandle = ComCreateFile(settings.port.toStdString());
@@ -174,7 +175,7 @@ bool TComLink::InitComPort()
     return true;
 }
 
-void TComLink::DoOpenComPort()
+void SerialLink::DoOpenComPort()
 {
     StopReadThread(true);
     if (ComHandle != NoPortHandle && ComClose(ComHandle))
@@ -185,13 +186,13 @@ void TComLink::DoOpenComPort()
         FailStep(QStringLiteral("SetCommMask"));
     QThread::msleep(SettleMs);
     FlushInput();
-    ReadThread = std::make_unique<TReadThread>(ComHandle, Rx, RxTraceMode, this);
+    ReadThread = std::make_unique<ReceiveThread>(ComHandle, Rx, RxTraceMode, this);
     ReadThread->start(QThread::NormalPriority);
     PortOpen = true;
     AddLog(QStringLiteral("COM port opened"));
 }
 
-void TComLink::DoClose()
+void SerialLink::DoClose()
 {
     StopReadThread(true);
     if (ComHandle != NoPortHandle && ComClose(ComHandle)) {
@@ -201,7 +202,7 @@ void TComLink::DoClose()
     AddLog(QStringLiteral("COM port closed"));
 }
 
-void TComLink::DoFormDestroy()
+void SerialLink::DoShutDown()
 {
     // No fixed wait: the program is ending and the thread stops after its current pass.
     StopReadThread(false);
@@ -214,7 +215,7 @@ void TComLink::DoFormDestroy()
     }
 }
 
-void TComLink::FlushInput()
+void SerialLink::FlushInput()
 {
     ComStatus status;
     if (!ComClearError(ComHandle, status) || status.InQueue == 0)
@@ -224,7 +225,7 @@ void TComLink::FlushInput()
     ComRead(ComHandle, discarded.data(), FlushLimit, count);
 }
 
-void TComLink::SendCommand(const QByteArray& frame, std::uint8_t expected)
+void SerialLink::SendCommand(const QByteArray& frame, std::uint8_t expected)
 {
     if (CmdBusy) {
         MessageBeep();
@@ -251,7 +252,7 @@ void TComLink::SendCommand(const QByteArray& frame, std::uint8_t expected)
     emit transactionText(dump);
 }
 
-bool TComLink::WriteCommand(const QByteArray& frame)
+bool SerialLink::WriteCommand(const QByteArray& frame)
 {
     // Cleared before the write, so no byte of the reply can arrive before the clear.
     Rx.Clear();
@@ -265,7 +266,7 @@ bool TComLink::WriteCommand(const QByteArray& frame)
 
 // The receive thread shows a burst about 100 ms after its last byte and then waits for the main
 // thread to log it, so this wait must handle events between its passes.
-bool TComLink::WaitForReply(std::uint8_t expected)
+bool SerialLink::WaitForReply(std::uint8_t expected)
 {
     const QDeadlineTimer deadline(ReplyTimeoutMs);
     for (;;) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ComApi.h"
-#include "RxBuffer.h"
+#include "ReceiveBuffer.h"
 
 #include <QString>
 #include <QThread>
@@ -20,15 +20,15 @@ void AppendTrace(QString& trace, std::uint8_t byte, std::uint8_t mode);
 
 // The receive thread of one opening of the port: sleeps until bytes arrive, appends every burst to the
 // receive buffer and hands a trace line of it to the main thread's event log.
-class TReadThread : public QThread
+class ReceiveThread : public QThread
 {
     Q_OBJECT
 
 public:
     // mainThreadObject lives in the main thread; the trace lines and error boxes run there.
-    TReadThread(PortHandle handle, TRxBuffer& rx, const std::atomic<std::uint8_t>& traceMode,
-                QObject* mainThreadObject);
-    ~TReadThread() override;
+    ReceiveThread(PortHandle handle, ReceiveBuffer& rx, const std::atomic<std::uint8_t>& traceMode,
+                  QObject* mainThreadObject);
+    ~ReceiveThread() override;
 
     // The termination request: the body ends at the end of its pass, and at once when it is waiting
     // for the port.
@@ -53,7 +53,7 @@ private:
     template <typename Step> void Synchronize(Step step);
 
     const PortHandle Handle;
-    TRxBuffer& Rx;
+    ReceiveBuffer& Rx;
     const std::atomic<std::uint8_t>& TraceMode;
     QObject* const MainThreadObject;
     const WakeEvent Wake;

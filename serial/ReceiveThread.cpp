@@ -1,7 +1,7 @@
-#include "ReadThread.h"
+#include "ReceiveThread.h"
 
 #include "EventLog.h"
-#include "Unitx.h"
+#include "MessageBoxes.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -50,25 +50,25 @@ void AppendTrace(QString& trace, std::uint8_t byte, std::uint8_t mode)
     }
 }
 
-TReadThread::TReadThread(PortHandle handle, TRxBuffer& rx, const std::atomic<std::uint8_t>& traceMode,
-                         QObject* mainThreadObject)
+ReceiveThread::ReceiveThread(PortHandle handle, ReceiveBuffer& rx, const std::atomic<std::uint8_t>& traceMode,
+                             QObject* mainThreadObject)
     : Handle(handle), Rx(rx), TraceMode(traceMode), MainThreadObject(mainThreadObject),
       Wake(ComCreateWakeEvent())
 {
 }
 
-TReadThread::~TReadThread()
+ReceiveThread::~ReceiveThread()
 {
     ComCloseWakeEvent(Wake);
 }
 
-void TReadThread::RequestStop()
+void ReceiveThread::RequestStop()
 {
     requestInterruption();
     ComSetWakeEvent(Wake);
 }
 
-void TReadThread::run()
+void ReceiveThread::run()
 {
     RunningCount.fetch_add(1);
     auto finished = qScopeGuard([] { RunningCount.fetch_sub(1); });
@@ -86,7 +86,7 @@ void TReadThread::run()
     }
 }
 
-void TReadThread::Pass()
+void ReceiveThread::Pass()
 {
     // A silent port costs nothing: sleep until bytes arrive, the line drops or the stop request
     // comes. A dropped line stays "ready" for good, so the pass below with its sleep runs for it.
@@ -119,7 +119,7 @@ void TReadThread::Pass()
 
 // Runs step on the main thread and waits for it: the log and the boxes belong to the main thread, which
 // takes the call only while it processes its events.
-template <typename Step> void TReadThread::Synchronize(Step step)
+template <typename Step> void ReceiveThread::Synchronize(Step step)
 {
     QMetaObject::invokeMethod(
         MainThreadObject,
@@ -132,7 +132,7 @@ template <typename Step> void TReadThread::Synchronize(Step step)
 }
 
 // An error raised while the line is shown comes back to this pass.
-void TReadThread::ShowReceived()
+void ReceiveThread::ShowReceived()
 {
     QString failure;
     bool failed = false;
@@ -149,7 +149,7 @@ void TReadThread::ShowReceived()
         throw std::runtime_error(failure.toLocal8Bit().toStdString());
 }
 
-void TReadThread::ShowError(const QString& text)
+void ReceiveThread::ShowError(const QString& text)
 {
     Synchronize([&text] {
         try {

@@ -1,12 +1,12 @@
-#include "TDeviceCurrent.h"
+#include "DeviceCurrents.h"
 
 #include "AdcWord.h"
 
-std::optional<TDeviceCurrent> DecodeCurrent(std::span<const std::uint8_t> reply)
+std::optional<DeviceCurrents> DecodeCurrent(std::span<const std::uint8_t> reply)
 {
-    if (reply.size() != TDeviceCurrent::ReplyLength)
+    if (reply.size() != DeviceCurrents::ReplyLength)
         return std::nullopt;
-    TDeviceCurrent c;
+    DeviceCurrents c;
     c.ADC0m = ReadWord(reply, 0);
     c.ADC0 = ReadWord(reply, 2);
     c.ADC1 = ReadWord(reply, 4);
@@ -15,13 +15,13 @@ std::optional<TDeviceCurrent> DecodeCurrent(std::span<const std::uint8_t> reply)
     return c;
 }
 
-std::optional<TDeviceCurrent> DecodeCurrent(const QByteArray& reply)
+std::optional<DeviceCurrents> DecodeCurrent(const QByteArray& reply)
 {
     return DecodeCurrent(std::span(reinterpret_cast<const std::uint8_t*>(reply.constData()),
                                    static_cast<std::size_t>(reply.size())));
 }
 
-QStringList CurrentLines(const TDeviceCurrent& c)
+QStringList CurrentLines(const DeviceCurrents& c)
 {
     return {
         AdcLine("ADC0m", c.ADC0m, AdcWordBase::Hex), AdcLine("ADC0 ", c.ADC0, AdcWordBase::Hex),

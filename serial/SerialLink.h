@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ComApi.h"
-#include "ReadThread.h"
-#include "RxBuffer.h"
+#include "ReceiveBuffer.h"
+#include "ReceiveThread.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -20,13 +20,13 @@
 // inside another opening or closing. Such a nested request is not run on the spot: it is remembered
 // and runs as soon as the running one has finished (see RequestPortAction), so there is never more
 // than one receive thread and a handle is never closed under a running thread.
-class TComLink : public QObject
+class SerialLink : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TComLink(QObject* parent = nullptr);
-    ~TComLink() override;
+    explicit SerialLink(QObject* parent = nullptr);
+    ~SerialLink() override;
 
     // Reads "port" and "baud" anew, opens the port and configures it; each failing step reports
     // itself in an error box.
@@ -34,11 +34,11 @@ public:
     // (Re)opens the port and starts a fresh receive thread.
     void OpenComPort();
     // "Close COM port".
-    void Close1Click();
+    void ClosePort();
     // The main window's activation: opens the port the first time when AutoOpen is set.
-    void FormActivate();
+    void OpenOnFirstActivation();
     // Program end: stops the thread, lowers RTS then DTR and closes the port.
-    void FormDestroy();
+    void ShutDown();
     // Throws away what waits in the input queue, up to 1000 bytes.
     void FlushInput();
 
@@ -50,14 +50,14 @@ public:
 
     std::uint32_t RxCount() const { return Rx.RxCount(); }
     QByteArray RxReply() const { return Rx.Reply(); }
-    const TRxBuffer& RxBuffer() const { return Rx; }
+    const ReceiveBuffer& RxBuffer() const { return Rx; }
     // RxTraceHex or RxTraceText; read by the receive thread for every byte.
     std::atomic<std::uint8_t> RxTraceMode{RxTraceHex};
 
     PortHandle comHandle() const { return ComHandle; }
     bool portOpen() const { return PortOpen; }
     bool cmdBusy() const { return CmdBusy; }
-    const TReadThread* readThread() const { return ReadThread.get(); }
+    const ReceiveThread* readThread() const { return ReadThread.get(); }
 
 signals:
     // The state of the running transaction for status bar panel 1: "", "Sending data...", then the
@@ -71,7 +71,7 @@ private:
     void RunPortAction(PortAction action);
     void DoOpenComPort();
     void DoClose();
-    void DoFormDestroy();
+    void DoShutDown();
     void StopReadThread(bool settle);
     bool FailStep(const QString& step);
 
@@ -81,6 +81,6 @@ private:
     bool CmdBusy = false;
     bool PortActionRunning = false;
     PortAction PendingAction = PortAction::None;
-    TRxBuffer Rx;
-    std::unique_ptr<TReadThread> ReadThread;
+    ReceiveBuffer Rx;
+    std::unique_ptr<ReceiveThread> ReadThread;
 };

@@ -16,7 +16,7 @@ inline constexpr std::uint8_t UseManLimit = 1 << 5; // manual limit direction
 
 // The meter's answer to the status command: eleven bytes, then five little-endian ADC words.
 // The reply's last two bytes are not kept.
-struct TDeviceStatus
+struct DeviceStatus
 {
     std::uint8_t PortC = 0;
     std::uint8_t PortB = 0;
@@ -43,9 +43,9 @@ struct TDeviceStatus
 };
 
 // Only a reply of exactly 23 bytes is a status; one byte more or less means a garbled answer.
-std::optional<TDeviceStatus> DecodeStatus(std::span<const std::uint8_t> reply);
-std::optional<TDeviceStatus> DecodeStatus(const QByteArray& reply);
+std::optional<DeviceStatus> DecodeStatus(std::span<const std::uint8_t> reply);
+std::optional<DeviceStatus> DecodeStatus(const QByteArray& reply);
 
 // The detailed dump for the event log, in the order the lines are added (so "Port A" ends
 // at the bottom and "ADC3" on top).
-QStringList StatusLines(const TDeviceStatus& status);
+QStringList StatusLines(const DeviceStatus& status);

@@ -8,12 +8,12 @@ class EventLog;
 // It keeps no copy of the lines, so its memory does not grow however long the tool runs; a new line
 // moves the rows already on screen down by one and only the row that comes into sight is painted.
 // Whole lines can be selected with the mouse (Shift extends) or Ctrl+A and copied with Ctrl+C.
-class TLogView : public QAbstractScrollArea
+class LogView : public QAbstractScrollArea
 {
     Q_OBJECT
 
 public:
-    explicit TLogView(const EventLog& log, QWidget* parent = nullptr);
+    explicit LogView(const EventLog& log, QWidget* parent = nullptr);
 
     // The lines as shown, top to bottom, separated by "\n".
     QString toPlainText() const;

@@ -5,12 +5,12 @@
 
 // The image beside the grid: shows its bitmap, which the graph is drawn into. The bitmap
 // keeps the picture between redraws.
-class TGraphImage : public QWidget
+class GraphImage : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TGraphImage(QWidget* parent = nullptr);
+    explicit GraphImage(QWidget* parent = nullptr);
 
     QImage& Picture() { return picture; }
     // The bitmap sized to the image, blank until drawn on. True when it took a new size and so

@@ -1,8 +1,7 @@
-#include "TDeviceStatus.h"
+#include "DeviceStatus.h"
 
 #include "AdcWord.h"
 #include "Convert.h"
-#include "Unitx.h"
 
 namespace {
 
@@ -10,11 +9,11 @@ constexpr std::size_t FirstWord = 11;
 
 } // namespace
 
-std::optional<TDeviceStatus> DecodeStatus(std::span<const std::uint8_t> reply)
+std::optional<DeviceStatus> DecodeStatus(std::span<const std::uint8_t> reply)
 {
-    if (reply.size() != TDeviceStatus::ReplyLength)
+    if (reply.size() != DeviceStatus::ReplyLength)
         return std::nullopt;
-    TDeviceStatus s;
+    DeviceStatus s;
     s.PortC = reply[0];
     s.PortB = reply[1];
     s.PortA = reply[2];
@@ -34,13 +33,13 @@ std::optional<TDeviceStatus> DecodeStatus(std::span<const std::uint8_t> reply)
     return s;
 }
 
-std::optional<TDeviceStatus> DecodeStatus(const QByteArray& reply)
+std::optional<DeviceStatus> DecodeStatus(const QByteArray& reply)
 {
     return DecodeStatus(std::span(reinterpret_cast<const std::uint8_t*>(reply.constData()),
                                   static_cast<std::size_t>(reply.size())));
 }
 
-QStringList StatusLines(const TDeviceStatus& s)
+QStringList StatusLines(const DeviceStatus& s)
 {
     return {
         Format("Port A : %s", ByteToBits(s.PortA)),      Format("Port B : %s", ByteToBits(s.PortB)),

@@ -1,4 +1,7 @@
-#include "Unitx.h"
+#include "Delay.h"
+#include "FileHelpers.h"
+#include "MessageBoxes.h"
+#include "ProgramPaths.h"
 #include "RecordingUserInterface.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "TLogView.h"
+#include "LogView.h"
 
 #include "EventLog.h"
 
@@ -20,7 +20,7 @@ constexpr int LeftMargin = 4;
 
 } // namespace
 
-TLogView::TLogView(const EventLog& log, QWidget* parent) : QAbstractScrollArea(parent), log_(log)
+LogView::LogView(const EventLog& log, QWidget* parent) : QAbstractScrollArea(parent), log_(log)
 {
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
@@ -28,24 +28,24 @@ TLogView::TLogView(const EventLog& log, QWidget* parent) : QAbstractScrollArea(p
     setFocusPolicy(Qt::StrongFocus);
 
     auto* copyAction = new QAction(QStringLiteral("Copy"), this);
-    connect(copyAction, &QAction::triggered, this, &TLogView::copy);
+    connect(copyAction, &QAction::triggered, this, &LogView::copy);
     auto* selectAllAction = new QAction(QStringLiteral("Select All"), this);
-    connect(selectAllAction, &QAction::triggered, this, &TLogView::selectAll);
+    connect(selectAllAction, &QAction::triggered, this, &LogView::selectAll);
     addActions({copyAction, selectAllAction});
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    connect(&log_, &EventLog::lineAdded, this, &TLogView::LineAdded);
-    connect(&log_, &EventLog::cleared, this, &TLogView::Cleared);
+    connect(&log_, &EventLog::lineAdded, this, &LogView::LineAdded);
+    connect(&log_, &EventLog::cleared, this, &LogView::Cleared);
     MeasureAllLines();
     UpdateScrollBars();
 }
 
-QString TLogView::toPlainText() const
+QString LogView::toPlainText() const
 {
     return log_.Lines().join(QLatin1Char('\n'));
 }
 
-QString TLogView::selectedText() const
+QString LogView::selectedText() const
 {
     if (!HasSelection())
         return {};
@@ -53,7 +53,7 @@ QString TLogView::selectedText() const
     return log_.Lines().mid(first, std::max(anchor_, current_) - first + 1).join(QLatin1Char('\n'));
 }
 
-void TLogView::selectAll()
+void LogView::selectAll()
 {
     if (Count() == 0)
         return;
@@ -62,38 +62,38 @@ void TLogView::selectAll()
     viewport()->update();
 }
 
-void TLogView::copy() const
+void LogView::copy() const
 {
     if (HasSelection())
         QApplication::clipboard()->setText(selectedText());
 }
 
-int TLogView::firstVisibleLine() const
+int LogView::firstVisibleLine() const
 {
     return verticalScrollBar()->value();
 }
 
-int TLogView::Count() const
+int LogView::Count() const
 {
     return int(log_.Lines().size());
 }
 
-int TLogView::RowHeight() const
+int LogView::RowHeight() const
 {
     return std::max(1, fontMetrics().height());
 }
 
-int TLogView::LineAt(int y) const
+int LogView::LineAt(int y) const
 {
     return firstVisibleLine() + std::max(0, y) / RowHeight();
 }
 
-bool TLogView::Selected(int line) const
+bool LogView::Selected(int line) const
 {
     return HasSelection() && line >= std::min(anchor_, current_) && line <= std::max(anchor_, current_);
 }
 
-void TLogView::MeasureAllLines()
+void LogView::MeasureAllLines()
 {
     widest_ = 0;
     const QFontMetrics metrics = fontMetrics();
@@ -101,7 +101,7 @@ void TLogView::MeasureAllLines()
         widest_ = std::max(widest_, metrics.horizontalAdvance(line));
 }
 
-void TLogView::UpdateScrollBars()
+void LogView::UpdateScrollBars()
 {
     const int rows = std::max(1, viewport()->height() / RowHeight());
     QScrollBar* vertical = verticalScrollBar();
@@ -113,7 +113,7 @@ void TLogView::UpdateScrollBars()
     horizontal->setRange(0, std::max(0, LeftMargin + widest_ + LeftMargin - viewport()->width()));
 }
 
-void TLogView::LineAdded(const QString& line, int removed)
+void LogView::LineAdded(const QString& line, int removed)
 {
     widest_ = std::max(widest_, fontMetrics().horizontalAdvance(line));
     const bool selection = HasSelection();
@@ -145,7 +145,7 @@ void TLogView::LineAdded(const QString& line, int removed)
         viewport()->update(0, end, viewport()->width(), viewport()->height() - end);
 }
 
-void TLogView::Cleared()
+void LogView::Cleared()
 {
     widest_ = 0;
     anchor_ = current_ = -1;
@@ -155,14 +155,14 @@ void TLogView::Cleared()
     viewport()->update();
 }
 
-void TLogView::scrollContentsBy(int dx, int dy)
+void LogView::scrollContentsBy(int dx, int dy)
 {
     if (adjusting_)
         return; // the caller repaints what changed
     viewport()->scroll(dx, dy * RowHeight());
 }
 
-void TLogView::paintEvent(QPaintEvent* event)
+void LogView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     const QRect area = event->rect();
@@ -187,13 +187,13 @@ void TLogView::paintEvent(QPaintEvent* event)
     }
 }
 
-void TLogView::resizeEvent(QResizeEvent* event)
+void LogView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
 }
 
-void TLogView::changeEvent(QEvent* event)
+void LogView::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
@@ -203,7 +203,7 @@ void TLogView::changeEvent(QEvent* event)
     }
 }
 
-void TLogView::keyPressEvent(QKeyEvent* event)
+void LogView::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {
         copy();
@@ -217,7 +217,7 @@ void TLogView::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-void TLogView::mousePressEvent(QMouseEvent* event)
+void LogView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
@@ -234,7 +234,7 @@ void TLogView::mousePressEvent(QMouseEvent* event)
     viewport()->update();
 }
 
-void TLogView::mouseMoveEvent(QMouseEvent* event)
+void LogView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!(event->buttons() & Qt::LeftButton) || !HasSelection())
         return;

@@ -1,0 +1,392 @@
+#include "CalibrationWindow.h"
+
+#include "ToolFont.h"
+
+#include "CalGridDelegate.h"
+#include "CalGridHeader.h"
+#include "CalGridModel.h"
+#include "CalGridView.h"
+#include "Convert.h"
+#include "CorrTables.h"
+#include "EventLog.h"
+#include "Graph.h"
+#include "GraphImage.h"
+#include "GridPoints.h"
+#include "Guard.h"
+#include "MessageBoxes.h"
+#include "ProgramPaths.h"
+#include "SavFile.h"
+#include "Settings.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QStyleOptionViewItem>
+
+namespace {
+
+// The image's designed size; the window opens so that the graph gets it.
+constexpr int DesignImageWidth = 318;
+constexpr int DesignImageHeight = 403;
+constexpr int MinimumWidth = 400;
+constexpr int MinimumHeight = 200;
+
+constexpr int GridWidth = 313;
+constexpr int ColumnWidths[CalGrid::ColumnCount] = {28, 63, 55, 45, 45, 45};
+constexpr int RowHeight = 24;
+// Qt counts the line after a cell into the cell's section.
+constexpr int GridLineWidth = 1;
+constexpr int GridFontPixels = 16;
+
+} // namespace
+
+CalibrationWindow::CalibrationWindow(QWidget* parent) : QMainWindow(parent), grid_(GridLines)
+{
+    setWindowTitle(QStringLiteral("Graph"));
+    buildMenu();
+    buildGrid();
+    startUp();
+    resize(GridWidth + DesignImageWidth, menuBar()->sizeHint().height() + DesignImageHeight);
+    setMinimumSize(MinimumWidth, MinimumHeight);
+}
+
+CalibrationWindow::~CalibrationWindow()
+{
+    // The grid goes before the window's children would; nothing may read it after.
+    delete centralWidget();
+    delete gridModel;
+}
+
+void CalibrationWindow::startUp()
+{
+    // A longer .sav file would load only partly and a later Save would cut it short, so the
+    // technician is told. The main window was created first and has cleared its log by now.
+    if (GridLines > grid_.DataRows())
+        AddLog(Format("GridLines limited to %d", grid_.DataRows()));
+    modified = false;
+    const QString sav = QStringLiteral("*.sav");
+    const QString any = QStringLiteral("*.*");
+    openRequest.title = QStringLiteral("Open");
+    openRequest.filters = {sav, any};
+    openRequest.defaultSuffix = QStringLiteral(".sav");
+    openRequest.directory = ProgramDir;
+    openRequest.mustExist = true;
+    saveRequest.title = QStringLiteral("Save");
+    saveRequest.filters = {sav, QStringLiteral("*.epr"), any};
+    saveRequest.defaultSuffix = QStringLiteral(".sav");
+    saveRequest.directory = ProgramDir;
+    saveRequest.confirmOverwrite = true;
+    dataFileName = ProgramDir + ProgramName + QStringLiteral(".sav");
+    // The grid's texts (headers, row numbers, default content) were made with the grid.
+}
+
+void CalibrationWindow::buildMenu()
+{
+    QMenu* data = menuBar()->addMenu(QStringLiteral("Data"));
+    saveAction = data->addAction(QStringLiteral("Save"));
+    loadAction = data->addAction(QStringLiteral("Load"));
+    loadAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    clearAction = data->addAction(QStringLiteral("Clear"));
+    updateGraphAction = data->addAction(QStringLiteral("Update Graph"));
+    updateGraphAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    showAxisAction = data->addAction(QStringLiteral("Show axis"));
+    showAxisAction->setCheckable(true);
+    showAxisAction->setChecked(false);
+    data->addSeparator();
+    correctionTablesAction = data->addAction(QStringLiteral("Generate CORRTABLE.INC files"));
+
+    connect(saveAction, &QAction::triggered, this, [this] { Guarded([this] { save(); }); });
+    connect(loadAction, &QAction::triggered, this, [this] { Guarded([this] { load(); }); });
+    connect(clearAction, &QAction::triggered, this, [this] { Guarded([this] { clear(); }); });
+    connect(updateGraphAction, &QAction::triggered, this, [this] { Guarded([this] { updateGraph(); }); });
+    // The menu has already flipped the mark; the handler flips it itself.
+    connect(showAxisAction, &QAction::triggered, this, [this] {
+        showAxisAction->setChecked(!showAxisAction->isChecked());
+        Guarded([this] { toggleAxisLines(); });
+    });
+    connect(correctionTablesAction, &QAction::triggered, this,
+            [this] { Guarded([this] { generateCorrectionTables(); }); });
+}
+
+void CalibrationWindow::buildGrid()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setCentralWidget(central);
+
+    gridView = new CalGridView(central);
+    gridView->setFont(CourierNewBold(GridFontPixels));
+    gridView->setFixedWidth(GridWidth);
+    gridModel = new CalGridModel(grid_, this);
+
+    auto* rowHeader = new CalGridHeader(
+        Qt::Horizontal,
+        [this](QPainter& painter, int section, const QRect& rect) {
+            paintFixedSection(painter, section + 1, CalGrid::HeaderRow, rect);
+        },
+        gridView);
+    auto* columnHeader = new CalGridHeader(
+        Qt::Vertical,
+        [this](QPainter& painter, int section, const QRect& rect) {
+            paintFixedSection(painter, CalGrid::NumberColumn, section + 1, rect);
+        },
+        gridView);
+    gridView->setHorizontalHeader(rowHeader);
+    gridView->setVerticalHeader(columnHeader);
+    gridView->setModel(gridModel);
+    gridView->setItemDelegate(new CalGridDelegate(
+        [this](QPainter& painter, const QModelIndex& index, const QRect& rect, const CellDrawState& state) {
+            paintCell(painter, CalGridModel::GridColumn(index), CalGridModel::GridRow(index), rect, state);
+        },
+        [this](const QModelIndex& index) {
+            return editMask(CalGridModel::GridColumn(index), CalGridModel::GridRow(index));
+        },
+        [this](const QModelIndex& index, const QString& text) {
+            // The cell follows the editor at every change, as the grid does while typing.
+            const int col = CalGridModel::GridColumn(index);
+            const int row = CalGridModel::GridRow(index);
+            grid_.SetCell(col, row, text);
+            GuardedInsideWidget([&] { editFinished(col, row, text); });
+        },
+        gridView));
+
+    rowHeader->setMinimumSectionSize(GridLineWidth);
+    columnHeader->setMinimumSectionSize(GridLineWidth);
+    rowHeader->setFixedHeight(RowHeight + GridLineWidth);
+    columnHeader->setFixedWidth(ColumnWidths[CalGrid::NumberColumn] + GridLineWidth);
+    columnHeader->setDefaultSectionSize(RowHeight + GridLineWidth);
+    for (int col = CalGrid::IdealColumn; col < CalGrid::ColumnCount; ++col)
+        gridView->setColumnWidth(col - 1, ColumnWidths[col] + GridLineWidth);
+
+    gridView->setShowGrid(true);
+    gridView->setWordWrap(false);
+    gridView->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    gridView->setSelectionBehavior(QAbstractItemView::SelectItems);
+    gridView->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                              QAbstractItemView::EditKeyPressed);
+    gridView->setCornerButtonEnabled(false);
+    // Like a string grid, the grid starts on its first editable cell, so keys work before any
+    // click. Placed before the move check: this is no move.
+    gridView->setCurrentIndex(gridModel->IndexOf(CalGrid::CurrentColumn, 1));
+    QStyleOptionViewItem option;
+    option.initFrom(gridView);
+    gridLineColor = QColor::fromRgba(
+        static_cast<QRgb>(gridView->style()->styleHint(QStyle::SH_Table_GridLineColor, &option, gridView)));
+    gridCorner = gridView->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    if (gridCorner)
+        gridCorner->installEventFilter(this);
+
+    gridView->SetBeforeCurrentMove([this](const QModelIndex& index) {
+        bool canSelect = true;
+        // A reading that cannot be read keeps the current cell where it is.
+        const bool done = GuardedInsideWidget([&] {
+            beforeCellMove(CalGridModel::GridColumn(index), CalGridModel::GridRow(index), canSelect);
+        });
+        return done && canSelect;
+    });
+    gridView->SetEditEnded([this](const QModelIndex& index) {
+        const int col = CalGridModel::GridColumn(index);
+        const int row = CalGridModel::GridRow(index);
+        return GuardedInsideWidget([&] { editFinished(col, row, grid_.Cell(col, row)); });
+    });
+
+    graph = new GraphImage(central);
+    connect(graph, &GraphImage::Resized, this, [this] { GuardedInsideWidget([this] { graphResized(); }); });
+
+    layout->addWidget(gridView);
+    layout->addWidget(graph, 1);
+}
+
+void CalibrationWindow::paintFixedSection(QPainter& painter, int col, int row, const QRect& sectionRect)
+{
+    // A section holds the cell and the grid line right of and below it.
+    paintCell(painter, col, row, sectionRect.adjusted(0, 0, -GridLineWidth, -GridLineWidth),
+              {false, false, true});
+    painter.setPen(gridLineColor);
+    painter.drawLine(sectionRect.topRight(), sectionRect.bottomRight());
+    painter.drawLine(sectionRect.bottomLeft(), sectionRect.bottomRight());
+}
+
+bool CalibrationWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The top-left corner of the table is the grid's fixed cell (0, 0).
+    if (watched == gridCorner && event->type() == QEvent::Paint) {
+        QPainter painter(gridCorner);
+        paintFixedSection(painter, CalGrid::NumberColumn, CalGrid::HeaderRow, gridCorner->rect());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CalibrationWindow::gridTextsChanged(int firstCol, int lastCol)
+{
+    gridModel->ColumnsChanged(firstCol, lastCol);
+}
+
+QStringList CalibrationWindow::IdealTexts() const
+{
+    QStringList texts;
+    texts.reserve(grid_.DataRows());
+    for (int row = 1; row <= grid_.DataRows(); ++row)
+        texts << grid_.Cell(CalGrid::IdealColumn, row);
+    return texts;
+}
+
+void CalibrationWindow::IdealTextsChanged(const QStringList& before)
+{
+    // Collecting points rewrites column 1 mostly with the texts it already held; only rows whose
+    // text really changed are shown anew, so a redraw does not repaint the grid.
+    int first = 0;
+    int last = 0;
+    for (int row = 1; row <= grid_.DataRows(); ++row) {
+        if (grid_.Cell(CalGrid::IdealColumn, row) == before[row - 1])
+            continue;
+        if (first == 0)
+            first = row;
+        last = row;
+    }
+    if (first != 0)
+        gridModel->CellsChanged(CalGrid::IdealColumn, first, last);
+}
+
+void CalibrationWindow::askAboutUnsavedData(bool& CanClose)
+{
+    if (!modified)
+        return;
+    const int answer = AskYesNoCancel(QStringLiteral("Data modified! Save?"));
+    // The tool stays open on Yes too: the technician saves from the Data menu.
+    if (answer == IDYES || answer == IDCANCEL)
+        CanClose = false;
+}
+
+void CalibrationWindow::collectPoints(tiarray& points, int& count, int column)
+{
+    const QStringList idealBefore = IdealTexts();
+    const auto refresh = qScopeGuard([this, &idealBefore] { IdealTextsChanged(idealBefore); });
+    ::CollectPoints(grid_, points, count, column);
+}
+
+QString CalibrationWindow::editMask(int col, int row) const
+{
+    return CalGrid::EditMask(col, row);
+}
+
+void CalibrationWindow::paintCell(QPainter& canvas, int col, int row, const QRect& rect,
+                                  const CellDrawState& state)
+{
+    PaintGridCell(canvas, col, row, rect, state, grid_.Cell(col, row), gridView->font(), gridView->palette());
+}
+
+void CalibrationWindow::beforeCellMove(int col, int row, bool& /*CanSelect*/)
+{
+    const std::optional<QString> readout = DeviationReadout(grid_, col, row);
+    if (!readout)
+        return;
+    {
+        GraphCanvas canvas(graph->Picture(), graphState);
+        DrawReadout(canvas, *readout);
+    }
+    graph->update();
+}
+
+void CalibrationWindow::editFinished(int /*ACol*/, int /*ARow*/, const QString& /*Value*/)
+{
+    if (gridView->InEditorMode())
+        return;
+    modified = true;
+    drawGraph();
+}
+
+void CalibrationWindow::drawGraph()
+{
+    const QStringList idealBefore = IdealTexts();
+    const auto refresh = qScopeGuard([this, &idealBefore] {
+        IdealTextsChanged(idealBefore);
+        graph->update();
+    });
+    GraphCanvas canvas(graph->Picture(), graphState);
+    ::DrawGraph(canvas, grid_, showAxisAction->isChecked());
+}
+
+void CalibrationWindow::graphResized()
+{
+    // Dragging the window's edge sends a stream of these; a bitmap that still fits keeps its
+    // picture.
+    if (graph->FitPicture())
+        drawGraph();
+}
+
+void CalibrationWindow::updateGraph()
+{
+    drawGraph();
+}
+
+void CalibrationWindow::toggleAxisLines()
+{
+    showAxisAction->setChecked(!showAxisAction->isChecked());
+    updateGraph();
+}
+
+void CalibrationWindow::save()
+{
+    FileDialogRequest request = saveRequest;
+    request.fileName = dataFileName;
+    const std::optional<QString> chosen = CurrentUserInterface().SaveFileName(request);
+    if (!chosen)
+        return;
+    dataFileName = *chosen;
+    QStringList cells;
+    for (int row = 1; row <= grid_.DataRows(); ++row) {
+        for (int col = CalGrid::CurrentColumn; col <= CalGrid::LastReadingColumn; ++col)
+            cells << grid_.Cell(col, row);
+    }
+    // A failed save raises naming the file and leaves the data marked unsaved, so closing the
+    // tool still asks.
+    SaveSavFile(dataFileName, SavText(cells));
+    modified = false;
+}
+
+void CalibrationWindow::load()
+{
+    FileDialogRequest request = openRequest;
+    request.fileName = dataFileName;
+    const std::optional<QString> chosen = CurrentUserInterface().OpenFileName(request);
+    if (!chosen)
+        return;
+    dataFileName = *chosen;
+    constexpr int CellsPerRow = CalGrid::LastReadingColumn - CalGrid::CurrentColumn + 1;
+    const QStringList lines = LoadSavFile(dataFileName, grid_.DataRows() * CellsPerRow);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int row = 1 + static_cast<int>(i / CellsPerRow);
+        const int col = CalGrid::CurrentColumn + static_cast<int>(i % CellsPerRow);
+        grid_.SetCell(col, row, lines[i]);
+    }
+    gridTextsChanged(CalGrid::CurrentColumn, CalGrid::LastReadingColumn);
+    modified = false;
+    drawGraph();
+}
+
+void CalibrationWindow::clear()
+{
+    if (AskYesNo(QStringLiteral("Are you sure?")) != IDYES)
+        return;
+    grid_.Clear();
+    gridTextsChanged(CalGrid::IdealColumn, CalGrid::LastReadingColumn);
+    drawGraph();
+}
+
+void CalibrationWindow::generateCorrectionTables()
+{
+    CalcCorrectionTables([this](int column) {
+        tiarray points;
+        int count = 0;
+        collectPoints(points, count, column);
+        return points;
+    });
+}

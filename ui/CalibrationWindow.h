@@ -1,0 +1,87 @@
+#pragma once
+
+#include "CalGrid.h"
+#include "CalPoint.h"
+#include "GraphCanvas.h"
+#include "GridCellPainter.h"
+#include "UserInterface.h"
+
+#include <QMainWindow>
+
+class CalGridModel;
+class CalGridView;
+class QAction;
+class GraphImage;
+
+// The calibration window "Graph": the grid of reference currents and ADC readings beside the
+// graph of the readings. It never talks to the device.
+class CalibrationWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit CalibrationWindow(QWidget* parent = nullptr);
+    ~CalibrationWindow() override;
+
+    // Asks about unsaved calibration data when the tool is closed.
+    void askAboutUnsavedData(bool& CanClose);
+
+    CalGrid& grid() { return grid_; }
+    // The points of one reading column; rewrites column 1 as it goes.
+    void collectPoints(tiarray& points, int& count, int column);
+
+    QString editMask(int col, int row) const;
+    void paintCell(QPainter& canvas, int col, int row, const QRect& rect, const CellDrawState& state);
+    // Before the current cell moves: the deviation read-out of a reading.
+    void beforeCellMove(int col, int row, bool& canSelect);
+    // The editor's text handed over: ignored while typing; the end of an edit marks the data
+    // modified and redraws, even when nothing changed.
+    void editFinished(int col, int row, const QString& value);
+
+    // Redraws the whole graph into the graph's bitmap.
+    void drawGraph();
+    // Fits the bitmap to the image and redraws, when the image's size really changed.
+    void graphResized();
+    void updateGraph();
+    void toggleAxisLines();
+
+    void save();
+    void load();
+    void clear();
+    void generateCorrectionTables();
+
+    // Edited since creation or the last Save or Load.
+    bool modified = false;
+    QString dataFileName;
+    FileDialogRequest openRequest;
+    FileDialogRequest saveRequest;
+
+    CalGridView* gridView = nullptr;
+    GraphImage* graph = nullptr;
+    QAction* saveAction = nullptr;
+    QAction* loadAction = nullptr;
+    QAction* clearAction = nullptr;
+    QAction* updateGraphAction = nullptr;
+    QAction* showAxisAction = nullptr;
+    QAction* correctionTablesAction = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void startUp();
+    void buildMenu();
+    void buildGrid();
+    void paintFixedSection(QPainter& painter, int col, int row, const QRect& sectionRect);
+    void gridTextsChanged(int firstCol, int lastCol);
+    // Column 1 before a redraw, and the view told about the rows that differ from it afterwards.
+    QStringList IdealTexts() const;
+    void IdealTextsChanged(const QStringList& before);
+
+    CalGrid grid_;
+    CalGridModel* gridModel = nullptr;
+    QWidget* gridCorner = nullptr;
+    QColor gridLineColor;
+    // Pen, brush and font of the graph bitmap's canvas, kept between redraws.
+    CanvasState graphState;
+};

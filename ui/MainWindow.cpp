@@ -1,0 +1,324 @@
+#include "MainWindow.h"
+
+#include "CalibrationWindow.h"
+#include "Convert.h"
+#include "EventLog.h"
+#include "FileHelpers.h"
+#include "Guard.h"
+#include "LogView.h"
+#include "MessageBoxes.h"
+#include "ProgramPaths.h"
+#include "Settings.h"
+#include "ToolFont.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <clocale>
+
+namespace {
+
+constexpr int ClientWidth = 434;
+constexpr int PanelFontPixels = 16;
+constexpr int PanelHeight = 217;
+constexpr int MemoHeight = 218;
+constexpr int StatusBarHeight = 19;
+constexpr int MinimumClientWidth = 434;
+constexpr int CountdownPanelWidth = 100;
+constexpr int TimerTickMs = 1000;
+
+const QByteArray MeasurementLogHeader =
+    "Date       Time      Curr0m Curr0 Curr1 Curr2 Curr3 Relay Lm Mc Mcc Zo\r\n";
+
+template <typename Widget> Widget* Place(Widget* widget, int left, int top, int width = -1, int height = -1)
+{
+    if (width < 0) {
+        widget->adjustSize();
+        widget->move(left, top);
+    } else {
+        widget->setGeometry(left, top, width, height);
+    }
+    return widget;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Velmira"));
+    setFont(CourierNewBold(PanelFontPixels));
+    buildMenu();
+    buildPanel();
+    buildStatusBar();
+    connectHandlers();
+    startUp();
+    resize(ClientWidth, menuBar()->sizeHint().height() + PanelHeight + MemoHeight + StatusBarHeight);
+    // The panel always stays whole; only the log shrinks, down to nothing.
+    setMinimumSize(MinimumClientWidth, menuBar()->sizeHint().height() + PanelHeight + statusBar()->height());
+}
+
+MainWindow::~MainWindow()
+{
+    Guarded([this] { shutDownLink(); });
+}
+
+void MainWindow::buildMenu()
+{
+    QMenu* programMenu = menuBar()->addMenu(QStringLiteral("Program"));
+    aboutAction = programMenu->addAction(QStringLiteral("About"));
+    exitAction = programMenu->addAction(QStringLiteral("Exit"));
+
+    QMenu* deviceMenu = menuBar()->addMenu(QStringLiteral("Device"));
+    openPortAction = deviceMenu->addAction(QStringLiteral("Open COM port"));
+    closePortAction = deviceMenu->addAction(QStringLiteral("Close COM port"));
+    deviceMenu->addSeparator(); // N2
+    infoAction = deviceMenu->addAction(QStringLiteral("Info"));
+    infoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    pollingAction = deviceMenu->addAction(QStringLiteral("Get Current - Timer"));
+    pollingAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
+    pollingAction->setCheckable(true);
+    setIntervalAction = deviceMenu->addAction(QStringLiteral("Set Interval (Get Current - Timer)"));
+    manualControlAction = deviceMenu->addAction(QStringLiteral("Set manual Limit and Relay control"));
+    manualCurrentAction = deviceMenu->addAction(QStringLiteral("Set manual Current value"));
+    showLogAction = deviceMenu->addAction(QStringLiteral("Show log"));
+    showLogAction->setCheckable(true);
+    showLogAction->setChecked(true);
+    deviceMenu->addSeparator(); // N1
+    restartAction = deviceMenu->addAction(QStringLiteral("ReStart"));
+
+    QMenu* dataMenu = menuBar()->addMenu(QStringLiteral("Data"));
+    showCalibrationAction = dataMenu->addAction(QStringLiteral("Graph"));
+    showCalibrationAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+}
+
+void MainWindow::buildPanel()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    valuePanel = new QWidget(central);
+    valuePanel->setFixedHeight(PanelHeight);
+    layout->addWidget(valuePanel);
+
+    currentLabel = Place(new QLabel(QStringLiteral("Current"), valuePanel), 17, 16);
+    currentEdit = Place(new QLineEdit(QStringLiteral("cur"), valuePanel), 96, 12, 49, 26);
+    currentEdit->setEnabled(false);
+    phase1Label = Place(new QLabel(QStringLiteral("L1"), valuePanel), 65, 42);
+    phase2Label = Place(new QLabel(QStringLiteral("L2"), valuePanel), 65, 69);
+    phase3Label = Place(new QLabel(QStringLiteral("L3"), valuePanel), 65, 96);
+    phase1Edit = Place(new QLineEdit(QStringLiteral("L1"), valuePanel), 96, 39, 49, 26);
+    phase2Edit = Place(new QLineEdit(QStringLiteral("L2"), valuePanel), 96, 66, 49, 26);
+    phase3Edit = Place(new QLineEdit(QStringLiteral("L3"), valuePanel), 96, 93, 49, 26);
+    for (QLineEdit* phase : {phase1Edit, phase2Edit, phase3Edit})
+        phase->setEnabled(false);
+
+    limitGroup = Place(new QGroupBox(QStringLiteral(" Limit "), valuePanel), 151, 8, 89, 110);
+    limitGroup->setAutoFillBackground(true);
+    auto* limitLayout = new QVBoxLayout(limitGroup);
+    limitButtons = new QButtonGroup(limitGroup);
+    const QStringList items{QStringLiteral("Max"), QStringLiteral("Min")};
+    for (int i = 0; i < items.size(); ++i) {
+        auto* item = new QRadioButton(items[i], limitGroup);
+        limitButtons->addButton(item, i);
+        limitLayout->addWidget(item);
+    }
+    limitButtons->button(0)->setChecked(true);
+    limitGroup->setEnabled(false);
+    // The group is one Tab stop, at its checked item; the arrow keys choose the other. Qt only
+    // moves the stop when a button gets the focus, so follow every check, also the status's.
+    const auto tabOnCheckedItem = [this] {
+        for (QAbstractButton* item : limitButtons->buttons())
+            item->setFocusPolicy(item->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    connect(limitButtons, &QButtonGroup::buttonToggled, this, tabOnCheckedItem);
+    tabOnCheckedItem();
+
+    QStyle* style = this->style();
+    sendDataButton = Place(
+        new QPushButton(style->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Send Data"), valuePanel),
+        257, 14, 160, 27);
+    getDataButton = Place(
+        new QPushButton(style->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Get Data"), valuePanel),
+        257, 46, 160, 27);
+    relayButton = Place(new QPushButton(style->standardIcon(QStyle::SP_DialogApplyButton),
+                                        QStringLiteral("Relay"), valuePanel),
+                        257, 78, 160, 27);
+    getCurrentButton = Place(new QPushButton(style->standardIcon(QStyle::SP_BrowserReload),
+                                             QStringLiteral("Get Current"), valuePanel),
+                             257, 109, 160, 27);
+
+    manualRelayCheck =
+        Place(new QCheckBox(QStringLiteral("Manual Relay control"), valuePanel), 16, 130, 225, 17);
+    manualCurrentCheck =
+        Place(new QCheckBox(QStringLiteral("Manual Current value"), valuePanel), 16, 160, 225, 17);
+    manualLimitCheck = Place(new QCheckBox(QStringLiteral("Manual Limit"), valuePanel), 16, 189, 149, 17);
+    relayLabel = Place(new QLabel(QStringLiteral("Relay ???"), valuePanel), 293, 158);
+
+    // Read-only and unwrapped by design: the log's lines are shown as they are, newest on top.
+    logView = new LogView(TheEventLog(), central);
+    logView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // No height of its own to defend: the log gets what the panel leaves.
+    logView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    layout->addWidget(logView, 1);
+
+    // Tab order as on the form: the buttons first, then the boxes, the group and the checks. The
+    // group box itself takes no focus, so its items stand in its place.
+    QWidget* order[] = {sendDataButton,
+                        getDataButton,
+                        relayButton,
+                        getCurrentButton,
+                        currentEdit,
+                        phase1Edit,
+                        phase2Edit,
+                        phase3Edit,
+                        limitButtons->button(0),
+                        limitButtons->button(1),
+                        manualRelayCheck,
+                        manualCurrentCheck,
+                        manualLimitCheck,
+                        logView};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    setCentralWidget(central);
+
+    pollTimer = new QTimer(this);
+    pollTimer->setInterval(TimerTickMs);
+}
+
+void MainWindow::buildStatusBar()
+{
+    auto* bar = statusBar();
+    bar->setSizeGripEnabled(true);
+    bar->setFixedHeight(StatusBarHeight + 4);
+    countdownPanel = new QLabel(bar);
+    countdownPanel->setFixedWidth(CountdownPanelWidth);
+    countdownPanel->setFrameShape(QFrame::Panel);
+    countdownPanel->setFrameShadow(QFrame::Sunken);
+    transactionPanel = new QLabel(bar);
+    transactionPanel->setFrameShape(QFrame::Panel);
+    transactionPanel->setFrameShadow(QFrame::Sunken);
+    bar->addWidget(countdownPanel, 0);
+    bar->addWidget(transactionPanel, 1);
+}
+
+void MainWindow::connectHandlers()
+{
+    connect(aboutAction, &QAction::triggered, this, [this] { Guarded([this] { showAbout(); }); });
+    connect(exitAction, &QAction::triggered, this, [this] { Guarded([this] { exitProgram(); }); });
+    connect(showLogAction, &QAction::triggered, this, [this] { Guarded([this] { toggleShowLog(); }); });
+    connect(showCalibrationAction, &QAction::triggered, this,
+            [this] { Guarded([this] { showCalibration(); }); });
+    connectDeviceHandlers();
+}
+
+void MainWindow::startUp()
+{
+    // Amperes are parsed and shown with "." whatever the technician's regional settings.
+    std::setlocale(LC_NUMERIC, "C");
+    TheEventLog().Clear();
+    const QString measurementLog = ProgramDir + ProgramName + QStringLiteral(".cur");
+    if (!QFile::exists(measurementLog))
+        AppendToFile(MeasurementLogHeader, measurementLog);
+    InitIniFileName();
+    ReadStartSettings();
+    for (QLineEdit* box : {currentEdit, phase1Edit, phase2Edit, phase3Edit})
+        box->setText(QStringLiteral("?"));
+}
+
+void MainWindow::setCalibrationWindow(CalibrationWindow* window)
+{
+    calibration = window;
+}
+
+QString MainWindow::statusPanel(int index) const
+{
+    return (index == 0 ? countdownPanel : transactionPanel)->text();
+}
+
+void MainWindow::setStatusPanel(int index, const QString& text)
+{
+    (index == 0 ? countdownPanel : transactionPanel)->setText(text);
+}
+
+int MainWindow::limitIndex() const
+{
+    return limitButtons->checkedId() == 1 ? 1 : 0;
+}
+
+void MainWindow::setLimitIndex(int index)
+{
+    limitButtons->button(index == 1 ? 1 : 0)->setChecked(true);
+}
+
+void MainWindow::showAbout()
+{
+    InfoBox(QStringLiteral("Velmira measure service"));
+}
+
+void MainWindow::exitProgram()
+{
+    close();
+}
+
+void MainWindow::toggleShowLog()
+{
+    // QAction toggles its own mark when triggered; nothing else happens here.
+}
+
+void MainWindow::showCalibration()
+{
+    if (calibration) {
+        calibration->show();
+        calibration->raise();
+    }
+}
+
+void MainWindow::confirmClose(bool& canClose)
+{
+    if (!calibration)
+        return;
+    calibration->askAboutUnsavedData(canClose);
+    if (!canClose) {
+        calibration->show();
+        calibration->raise();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    GuardedInsideWidget([&] { confirmClose(canClose); });
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (calibration)
+        calibration->close();
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    // The opening's boxes must not open inside the activation itself: they run right after it.
+    if (event->type() == QEvent::WindowActivate)
+        QTimer::singleShot(0, this, [this] { Guarded([this] { openPortOnFirstActivation(); }); });
+    return QMainWindow::event(event);
+}
