@@ -7,6 +7,7 @@
 #include "Settings.h"
 #include "TForm1.h"
 #include "TForm2.h"
+#include "ToolWindows.h"
 #include "Unitx.h"
 
 #include <QAction>
@@ -24,42 +25,18 @@ namespace {
 
 const QString BadReading = QStringLiteral("'1 2' is not a valid integer value");
 
-// The two windows as the program makes them, in a fresh program directory without a port.
-class CalibrationBoxes : public ::testing::Test
+// The two windows with the calibration window active and its grid focused.
+class CalibrationBoxes : public ToolWindows
 {
 public:
-    QTemporaryDir dir;
-    QString savedDir = ProgramDir;
-    std::unique_ptr<TForm1> main;
-    std::unique_ptr<TForm2> graph;
-
     void SetUp() override
     {
-        ProgramDir = dir.path() + QLatin1Char('/');
-        GridLines = DefaultGridLines;
-        QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[init]\r\nAutoOpen=0\r\nport=" + dir.filePath(QStringLiteral("no-port")).toLocal8Bit() +
-                  "\r\n");
-        ini.close();
-        main = std::make_unique<TForm1>();
-        graph = std::make_unique<TForm2>();
-        main->SetCalibrationWindow(graph.get());
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-        main->graph1->trigger();
+        StartWindows();
+        ShowGraph();
         graph->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(graph.get()));
         graph->sg->setFocus();
         QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        if (graph)
-            graph->Modified = false;
-        main.reset();
-        graph.reset();
-        ProgramDir = savedDir;
     }
 
     QRect CellRect(int col, int row) const

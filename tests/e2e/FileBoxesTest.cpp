@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "TForm1.h"
 #include "TForm2.h"
+#include "ToolWindows.h"
 #include "Unitx.h"
 
 #include <QAction>
@@ -16,39 +17,13 @@
 
 namespace {
 
-// The two windows as the program makes them, in a fresh program directory without a port.
-class FileBoxes : public ::testing::Test
+class FileBoxes : public ToolWindows
 {
 public:
-    QTemporaryDir dir;
-    QString savedDir = ProgramDir;
-    std::unique_ptr<TForm1> main;
-    std::unique_ptr<TForm2> graph;
-
     void SetUp() override
     {
-        ProgramDir = dir.path() + QLatin1Char('/');
-        GridLines = DefaultGridLines;
-        QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[init]\r\nAutoOpen=0\r\nport=" + dir.filePath(QStringLiteral("no-port")).toLocal8Bit() +
-                  "\r\n");
-        ini.close();
-        main = std::make_unique<TForm1>();
-        graph = std::make_unique<TForm2>();
-        main->SetCalibrationWindow(graph.get());
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-        main->graph1->trigger();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(graph.get()));
-    }
-    void TearDown() override
-    {
-        if (graph)
-            graph->Modified = false;
-        main.reset();
-        graph.reset();
-        ProgramDir = savedDir;
+        StartWindows();
+        ShowGraph();
     }
 
     void SetRow(int row, const QStringList& texts)

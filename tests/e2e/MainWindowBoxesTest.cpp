@@ -6,6 +6,7 @@
 #include "Settings.h"
 #include "TForm1.h"
 #include "TForm2.h"
+#include "ToolWindows.h"
 #include "Unitx.h"
 #include "VirtualDevice.h"
 
@@ -28,43 +29,16 @@ const QString NoPortBox = QStringLiteral("CreateFile INVALID_HANDLE_VALUE\nNo su
 const QString NoHandleBox = QStringLiteral("Bad file descriptor");
 const QString NotACurrent = QStringLiteral("'?' is not a valid floating point value");
 
-class MainWindowBoxes : public ::testing::Test
+class MainWindowBoxes : public ToolWindows
 {
 public:
-    QTemporaryDir dir;
-    QString savedDir = ProgramDir;
-    int savedInterval = TimerInterval;
     TVirtualDevice device;
-    std::unique_ptr<TForm1> main;
-    std::unique_ptr<TForm2> graph;
 
     void Start(bool withDevice)
     {
         ASSERT_TRUE(device.IsValid());
         device.Start();
-        ProgramDir = dir.path() + QLatin1Char('/');
-        LogEnabled = true;
-        TimerInterval = DefaultTimerInterval;
-        QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        const QByteArray port = withDevice ? QByteArray::fromStdString(device.SlavePath())
-                                           : QFile::encodeName(dir.filePath(QStringLiteral("no-port")));
-        ini.write("[init]\r\nAutoOpen=0\r\nport=" + port + "\r\n");
-        ini.close();
-        main = std::make_unique<TForm1>();
-        graph = std::make_unique<TForm2>();
-        main->SetCalibrationWindow(graph.get());
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-    }
-    void TearDown() override
-    {
-        if (main && main->Enabletimer1->isChecked())
-            main->Enabletimer1->trigger();
-        main.reset();
-        graph.reset();
-        ProgramDir = savedDir;
-        TimerInterval = savedInterval;
+        StartWindows(withDevice ? QByteArray::fromStdString(device.SlavePath()) : QByteArray());
     }
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 };
