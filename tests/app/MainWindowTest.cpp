@@ -250,20 +250,33 @@ TEST(RealMessageBox, EscapeOnTheThreeButtonQuestionIsCancel)
               IDCANCEL);
 }
 
+// A handler that lets a conversion error through instead of reporting it at its own edge.
+class LeakyHandler : public QObject
+{
+public:
+    bool after = false;
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        StrToInt(QStringLiteral("1 2"));
+        after = true;
+        return true;
+    }
+};
+
 TEST(TopLevelErrorReport, AnErrorEndsTheHandlerAndIsShown)
 {
     RecordingUserInterface ui;
-    QPushButton button;
-    bool after = false;
-    // A handler that lets the error through reaches the application object's report.
-    QObject::connect(&button, &QPushButton::clicked, [&] {
-        StrToInt(QStringLiteral("1 2"));
-        after = true;
-    });
-    button.show();
-    QTest::mouseClick(&button, Qt::LeftButton);
-    EXPECT_FALSE(after);
-    // The box waits until the button has finished its click.
+    // The error reaches the application object's report straight from the handler. (Sent as a
+    // click, it would also skip the clean-up of Qt's own frames in between, which are built
+    // without unwinding: the leak checker sees Qt's copy of the mouse event left behind.)
+    LeakyHandler handler;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&handler, &event);
+    EXPECT_FALSE(handler.after);
+    // The box waits until the handler has returned.
     EXPECT_TRUE(ui.boxes.isEmpty());
     QApplication::processEvents();
     EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{QStringLiteral("'1 2' is not a valid integer value")});

@@ -5,9 +5,9 @@
 #include "CalGridView.h"
 #include "CalibrationWindow.h"
 #include "MainWindow.h"
-#include "ProgramPaths.h"
 #include "RealBoxes.h"
 #include "Settings.h"
+#include "ToolWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,42 +24,18 @@ namespace {
 
 const QString BadReading = QStringLiteral("'1 2' is not a valid integer value");
 
-// The two windows as the program makes them, in a fresh program directory without a port.
-class CalibrationBoxes : public ::testing::Test
+// The two windows with the calibration window active and its grid focused.
+class CalibrationBoxes : public ToolWindows
 {
 public:
-    QTemporaryDir dir;
-    QString savedDir = ProgramDir;
-    std::unique_ptr<MainWindow> main;
-    std::unique_ptr<CalibrationWindow> graph;
-
     void SetUp() override
     {
-        ProgramDir = dir.path() + QLatin1Char('/');
-        GridLines = DefaultGridLines;
-        QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[init]\r\nAutoOpen=0\r\nport=" + dir.filePath(QStringLiteral("no-port")).toLocal8Bit() +
-                  "\r\n");
-        ini.close();
-        main = std::make_unique<MainWindow>();
-        graph = std::make_unique<CalibrationWindow>();
-        main->setCalibrationWindow(graph.get());
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-        main->showCalibrationAction->trigger();
+        StartWindows();
+        ShowGraph();
         graph->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(graph.get()));
         graph->gridView->setFocus();
         QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        if (graph)
-            graph->modified = false;
-        main.reset();
-        graph.reset();
-        ProgramDir = savedDir;
     }
 
     QRect CellRect(int col, int row) const

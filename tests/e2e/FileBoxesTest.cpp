@@ -5,6 +5,7 @@
 #include "ProgramPaths.h"
 #include "RealBoxes.h"
 #include "Settings.h"
+#include "ToolWindows.h"
 
 #include <QAction>
 #include <QFile>
@@ -16,39 +17,13 @@
 
 namespace {
 
-// The two windows as the program makes them, in a fresh program directory without a port.
-class FileBoxes : public ::testing::Test
+class FileBoxes : public ToolWindows
 {
 public:
-    QTemporaryDir dir;
-    QString savedDir = ProgramDir;
-    std::unique_ptr<MainWindow> main;
-    std::unique_ptr<CalibrationWindow> graph;
-
     void SetUp() override
     {
-        ProgramDir = dir.path() + QLatin1Char('/');
-        GridLines = DefaultGridLines;
-        QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[init]\r\nAutoOpen=0\r\nport=" + dir.filePath(QStringLiteral("no-port")).toLocal8Bit() +
-                  "\r\n");
-        ini.close();
-        main = std::make_unique<MainWindow>();
-        graph = std::make_unique<CalibrationWindow>();
-        main->setCalibrationWindow(graph.get());
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-        main->showCalibrationAction->trigger();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(graph.get()));
-    }
-    void TearDown() override
-    {
-        if (graph)
-            graph->modified = false;
-        main.reset();
-        graph.reset();
-        ProgramDir = savedDir;
+        StartWindows();
+        ShowGraph();
     }
 
     void SetRow(int row, const QStringList& texts)

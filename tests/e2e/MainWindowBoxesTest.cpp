@@ -3,10 +3,10 @@
 #include "CalibrationWindow.h"
 #include "EventLog.h"
 #include "MainWindow.h"
-#include "ProgramPaths.h"
 #include "RealBoxes.h"
 #include "SerialLink.h"
 #include "Settings.h"
+#include "ToolWindows.h"
 #include "VirtualDevice.h"
 
 #include <QAction>
@@ -28,43 +28,16 @@ const QString NoPortBox = QStringLiteral("CreateFile INVALID_HANDLE_VALUE\nNo su
 const QString NoHandleBox = QStringLiteral("Bad file descriptor");
 const QString NotACurrent = QStringLiteral("'?' is not a valid floating point value");
 
-class MainWindowBoxes : public ::testing::Test
+class MainWindowBoxes : public ToolWindows
 {
 public:
-    QTemporaryDir dir;
-    QString savedDir = ProgramDir;
-    int savedInterval = TimerInterval;
     VirtualDevice device;
-    std::unique_ptr<MainWindow> main;
-    std::unique_ptr<CalibrationWindow> graph;
 
     void Start(bool withDevice)
     {
         ASSERT_TRUE(device.IsValid());
         device.Start();
-        ProgramDir = dir.path() + QLatin1Char('/');
-        LogEnabled = true;
-        TimerInterval = DefaultTimerInterval;
-        QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        const QByteArray port = withDevice ? QByteArray::fromStdString(device.SlavePath())
-                                           : QFile::encodeName(dir.filePath(QStringLiteral("no-port")));
-        ini.write("[init]\r\nAutoOpen=0\r\nport=" + port + "\r\n");
-        ini.close();
-        main = std::make_unique<MainWindow>();
-        graph = std::make_unique<CalibrationWindow>();
-        main->setCalibrationWindow(graph.get());
-        main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-    }
-    void TearDown() override
-    {
-        if (main && main->pollingAction->isChecked())
-            main->pollingAction->trigger();
-        main.reset();
-        graph.reset();
-        ProgramDir = savedDir;
-        TimerInterval = savedInterval;
+        StartWindows(withDevice ? QByteArray::fromStdString(device.SlavePath()) : QByteArray());
     }
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 };

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "CalibrationWindow.h"
+#include "EventLog.h"
+#include "MainWindow.h"
+#include "ProgramPaths.h"
+#include "Settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The tool's two windows as the program makes them, in a fresh program directory whose
+// settings switch the automatic opening off and name the port (by default one that does not
+// exist), with the main window shown.
+class ToolWindows : public ::testing::Test
+{
+public:
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> main;
+    std::unique_ptr<CalibrationWindow> graph;
+
+    void StartWindows(const QByteArray& port = {})
+    {
+        ProgramDir = dir.path() + QLatin1Char('/');
+        GridLines = DefaultGridLines;
+        TimerInterval = DefaultTimerInterval;
+        LogEnabled = true;
+        QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[init]\r\nAutoOpen=0\r\nport=" +
+                  (port.isEmpty() ? QFile::encodeName(dir.filePath(QStringLiteral("no-port"))) : port) +
+                  "\r\n");
+        ini.close();
+        main = std::make_unique<MainWindow>();
+        graph = std::make_unique<CalibrationWindow>();
+        main->setCalibrationWindow(graph.get());
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    }
+    void ShowGraph()
+    {
+        main->showCalibrationAction->trigger();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(graph.get()));
+    }
+    void TearDown() override
+    {
+        if (main && main->pollingAction->isChecked())
+            main->pollingAction->trigger();
+        // Nothing left to ask about when the windows go.
+        if (graph)
+            graph->modified = false;
+        main.reset();
+        graph.reset();
+        ProgramDir = savedDir;
+        TimerInterval = savedInterval;
+    }
+
+private:
+    QString savedDir = ProgramDir;
+    int savedInterval = TimerInterval;
+};
