@@ -104,7 +104,7 @@ int main(int argc, char* argv[])
     mainWindow.setCalibrationWindow(&calibrationWindow);
     mainWindow.show();
     QApplication::processEvents();
-    mainWindow.getDataButton->click(); // "Get Data"
+    mainWindow.findChild<QPushButton*>(QStringLiteral("getDataButton"))->click(); // "Get Data"
     bool saved = Save(mainWindow, out.filePath(QStringLiteral("main-window.png")));
 
     calibrationWindow.load();

@@ -27,6 +27,8 @@
 #include <QScopeGuard>
 #include <QStyleOptionViewItem>
 
+#include <utility>
+
 namespace {
 
 // The image's designed size; the window opens so that the graph gets it.
@@ -49,6 +51,7 @@ CalibrationWindow::CalibrationWindow(QWidget* parent) : QMainWindow(parent), gri
     setWindowTitle(QStringLiteral("Graph"));
     buildMenu();
     buildGrid();
+    nameControls();
     startUp();
     resize(GridWidth + DesignImageWidth, menuBar()->sizeHint().height() + DesignImageHeight);
     setMinimumSize(MinimumWidth, MinimumHeight);
@@ -61,13 +64,29 @@ CalibrationWindow::~CalibrationWindow()
     delete gridModel;
 }
 
+void CalibrationWindow::nameControls()
+{
+    const std::pair<QObject*, const char*> controls[] = {
+        {gridView, "gridView"},
+        {graph, "graph"},
+        {saveAction, "saveAction"},
+        {loadAction, "loadAction"},
+        {clearAction, "clearAction"},
+        {updateGraphAction, "updateGraphAction"},
+        {showAxisAction, "showAxisAction"},
+        {correctionTablesAction, "correctionTablesAction"},
+    };
+    for (const auto& [control, name] : controls)
+        control->setObjectName(QLatin1String(name));
+}
+
 void CalibrationWindow::startUp()
 {
     // A longer .sav file would load only partly and a later Save would cut it short, so the
     // technician is told. The main window was created first and has cleared its log by now.
     if (GridLines > grid_.DataRows())
         AddLog(Format("GridLines limited to %d", grid_.DataRows()));
-    modified = false;
+    dataModified = false;
     const QString sav = QStringLiteral("*.sav");
     const QString any = QStringLiteral("*.*");
     openRequest.title = QStringLiteral("Open");
@@ -80,7 +99,7 @@ void CalibrationWindow::startUp()
     saveRequest.defaultSuffix = QStringLiteral(".sav");
     saveRequest.directory = ProgramDir;
     saveRequest.confirmOverwrite = true;
-    dataFileName = ProgramDir + ProgramName + QStringLiteral(".sav");
+    dataFile = ProgramDir + ProgramName + QStringLiteral(".sav");
     // The grid's texts (headers, row numbers, default content) were made with the grid.
 }
 
@@ -229,7 +248,7 @@ void CalibrationWindow::gridTextsChanged(int firstCol, int lastCol)
     gridModel->ColumnsChanged(firstCol, lastCol);
 }
 
-QStringList CalibrationWindow::IdealTexts() const
+QStringList CalibrationWindow::idealTexts() const
 {
     QStringList texts;
     texts.reserve(grid_.DataRows());
@@ -238,7 +257,7 @@ QStringList CalibrationWindow::IdealTexts() const
     return texts;
 }
 
-void CalibrationWindow::IdealTextsChanged(const QStringList& before)
+void CalibrationWindow::idealTextsChanged(const QStringList& before)
 {
     // Collecting points rewrites column 1 mostly with the texts it already held; only rows whose
     // text really changed are shown anew, so a redraw does not repaint the grid.
@@ -255,20 +274,20 @@ void CalibrationWindow::IdealTextsChanged(const QStringList& before)
         gridModel->CellsChanged(CalGrid::IdealColumn, first, last);
 }
 
-void CalibrationWindow::askAboutUnsavedData(bool& CanClose)
+void CalibrationWindow::askAboutUnsavedData(bool& canClose)
 {
-    if (!modified)
+    if (!dataModified)
         return;
     const int answer = AskYesNoCancel(QStringLiteral("Data modified! Save?"));
     // The tool stays open on Yes too: the technician saves from the Data menu.
     if (answer == IDYES || answer == IDCANCEL)
-        CanClose = false;
+        canClose = false;
 }
 
 void CalibrationWindow::collectPoints(tiarray& points, int& count, int column)
 {
-    const QStringList idealBefore = IdealTexts();
-    const auto refresh = qScopeGuard([this, &idealBefore] { IdealTextsChanged(idealBefore); });
+    const QStringList idealBefore = idealTexts();
+    const auto refresh = qScopeGuard([this, &idealBefore] { idealTextsChanged(idealBefore); });
     ::CollectPoints(grid_, points, count, column);
 }
 
@@ -299,15 +318,15 @@ void CalibrationWindow::editFinished(int /*ACol*/, int /*ARow*/, const QString& 
 {
     if (gridView->InEditorMode())
         return;
-    modified = true;
+    dataModified = true;
     drawGraph();
 }
 
 void CalibrationWindow::drawGraph()
 {
-    const QStringList idealBefore = IdealTexts();
+    const QStringList idealBefore = idealTexts();
     const auto refresh = qScopeGuard([this, &idealBefore] {
-        IdealTextsChanged(idealBefore);
+        idealTextsChanged(idealBefore);
         graph->update();
     });
     GraphCanvas canvas(graph->Picture(), graphState);
@@ -336,11 +355,11 @@ void CalibrationWindow::toggleAxisLines()
 void CalibrationWindow::save()
 {
     FileDialogRequest request = saveRequest;
-    request.fileName = dataFileName;
+    request.fileName = dataFile;
     const std::optional<QString> chosen = CurrentUserInterface().SaveFileName(request);
     if (!chosen)
         return;
-    dataFileName = *chosen;
+    dataFile = *chosen;
     QStringList cells;
     for (int row = 1; row <= grid_.DataRows(); ++row) {
         for (int col = CalGrid::CurrentColumn; col <= CalGrid::LastReadingColumn; ++col)
@@ -348,27 +367,27 @@ void CalibrationWindow::save()
     }
     // A failed save raises naming the file and leaves the data marked unsaved, so closing the
     // tool still asks.
-    SaveSavFile(dataFileName, SavText(cells));
-    modified = false;
+    SaveSavFile(dataFile, SavText(cells));
+    dataModified = false;
 }
 
 void CalibrationWindow::load()
 {
     FileDialogRequest request = openRequest;
-    request.fileName = dataFileName;
+    request.fileName = dataFile;
     const std::optional<QString> chosen = CurrentUserInterface().OpenFileName(request);
     if (!chosen)
         return;
-    dataFileName = *chosen;
+    dataFile = *chosen;
     constexpr int CellsPerRow = CalGrid::LastReadingColumn - CalGrid::CurrentColumn + 1;
-    const QStringList lines = LoadSavFile(dataFileName, grid_.DataRows() * CellsPerRow);
+    const QStringList lines = LoadSavFile(dataFile, grid_.DataRows() * CellsPerRow);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const int row = 1 + static_cast<int>(i / CellsPerRow);
         const int col = CalGrid::CurrentColumn + static_cast<int>(i % CellsPerRow);
         grid_.SetCell(col, row, lines[i]);
     }
     gridTextsChanged(CalGrid::CurrentColumn, CalGrid::LastReadingColumn);
-    modified = false;
+    dataModified = false;
     drawGraph();
 }
 

@@ -24,7 +24,7 @@ public:
     ~CalibrationWindow() override;
 
     // Asks about unsaved calibration data when the tool is closed.
-    void askAboutUnsavedData(bool& CanClose);
+    void askAboutUnsavedData(bool& canClose);
 
     CalGrid& grid() { return grid_; }
     // The points of one reading column; rewrites column 1 as it goes.
@@ -51,19 +51,10 @@ public:
     void generateCorrectionTables();
 
     // Edited since creation or the last Save or Load.
-    bool modified = false;
-    QString dataFileName;
-    FileDialogRequest openRequest;
-    FileDialogRequest saveRequest;
-
-    CalGridView* gridView = nullptr;
-    GraphImage* graph = nullptr;
-    QAction* saveAction = nullptr;
-    QAction* loadAction = nullptr;
-    QAction* clearAction = nullptr;
-    QAction* updateGraphAction = nullptr;
-    QAction* showAxisAction = nullptr;
-    QAction* correctionTablesAction = nullptr;
+    bool isModified() const { return dataModified; }
+    void setModified(bool modified) { dataModified = modified; }
+    // The .sav file of the last Save or Load, or the default one beside the program.
+    QString dataFileName() const { return dataFile; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,8 +66,24 @@ private:
     void paintFixedSection(QPainter& painter, int col, int row, const QRect& sectionRect);
     void gridTextsChanged(int firstCol, int lastCol);
     // Column 1 before a redraw, and the view told about the rows that differ from it afterwards.
-    QStringList IdealTexts() const;
-    void IdealTextsChanged(const QStringList& before);
+    QStringList idealTexts() const;
+    void idealTextsChanged(const QStringList& before);
+
+    void nameControls();
+
+    bool dataModified = false;
+    QString dataFile;
+    FileDialogRequest openRequest;
+    FileDialogRequest saveRequest;
+    // The controls carry their member names as object names, for tests and tools to find.
+    CalGridView* gridView = nullptr;
+    GraphImage* graph = nullptr;
+    QAction* saveAction = nullptr;
+    QAction* loadAction = nullptr;
+    QAction* clearAction = nullptr;
+    QAction* updateGraphAction = nullptr;
+    QAction* showAxisAction = nullptr;
+    QAction* correctionTablesAction = nullptr;
 
     CalGrid grid_;
     CalGridModel* gridModel = nullptr;

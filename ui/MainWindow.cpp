@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <clocale>
+#include <utility>
 
 namespace {
 
@@ -65,6 +66,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     buildPanel();
     buildStatusBar();
     connectHandlers();
+    nameControls();
     startUp();
     resize(ClientWidth, menuBar()->sizeHint().height() + PanelHeight + MemoHeight + StatusBarHeight);
     // The panel always stays whole; only the log shrinks, down to nothing.
@@ -227,6 +229,49 @@ void MainWindow::connectHandlers()
     connect(showCalibrationAction, &QAction::triggered, this,
             [this] { Guarded([this] { showCalibration(); }); });
     connectDeviceHandlers();
+}
+
+void MainWindow::nameControls()
+{
+    const std::pair<QObject*, const char*> controls[] = {
+        {valuePanel, "valuePanel"},
+        {currentLabel, "currentLabel"},
+        {phase1Label, "phase1Label"},
+        {phase2Label, "phase2Label"},
+        {phase3Label, "phase3Label"},
+        {currentEdit, "currentEdit"},
+        {phase1Edit, "phase1Edit"},
+        {phase2Edit, "phase2Edit"},
+        {phase3Edit, "phase3Edit"},
+        {limitGroup, "limitGroup"},
+        {limitButtons, "limitButtons"},
+        {sendDataButton, "sendDataButton"},
+        {getDataButton, "getDataButton"},
+        {relayButton, "relayButton"},
+        {getCurrentButton, "getCurrentButton"},
+        {manualRelayCheck, "manualRelayCheck"},
+        {manualCurrentCheck, "manualCurrentCheck"},
+        {manualLimitCheck, "manualLimitCheck"},
+        {relayLabel, "relayLabel"},
+        {logView, "logView"},
+        {countdownPanel, "countdownPanel"},
+        {transactionPanel, "transactionPanel"},
+        {pollTimer, "pollTimer"},
+        {aboutAction, "aboutAction"},
+        {exitAction, "exitAction"},
+        {openPortAction, "openPortAction"},
+        {closePortAction, "closePortAction"},
+        {infoAction, "infoAction"},
+        {pollingAction, "pollingAction"},
+        {setIntervalAction, "setIntervalAction"},
+        {manualControlAction, "manualControlAction"},
+        {manualCurrentAction, "manualCurrentAction"},
+        {showLogAction, "showLogAction"},
+        {restartAction, "restartAction"},
+        {showCalibrationAction, "showCalibrationAction"},
+    };
+    for (const auto& [control, name] : controls)
+        control->setObjectName(QLatin1String(name));
 }
 
 void MainWindow::startUp()

@@ -82,10 +82,30 @@ public:
     void pollTick();
     void setPollingInterval();
     // Ticks since the last poll, and whether a poll is waiting for its reply.
-    int ticksSincePoll = 0;
-    bool pollInProgress = false;
+    int ticksSincePoll() const { return pollTicks; }
+    bool pollInProgress() const { return pollRunning; }
 
-    // The controls, named as the technician's manual and the handlers know them.
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void startUp();
+    void buildPanel();
+    void buildMenu();
+    void buildStatusBar();
+    void connectHandlers();
+    void connectDeviceHandlers();
+    void connectLink();
+    void sendManualCurrent();
+    void sendManualControl();
+    void nameControls();
+
+    int pollTicks = 0;
+    bool pollRunning = false;
+
+    // The controls. Each carries its member name as its object name, so tests and tools can
+    // find it the way a user does, without the window handing its widgets out.
     QWidget* valuePanel = nullptr;
     QLabel* currentLabel = nullptr;
     QLabel* phase1Label = nullptr;
@@ -122,21 +142,6 @@ public:
     QAction* showLogAction = nullptr;
     QAction* restartAction = nullptr;
     QAction* showCalibrationAction = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    void startUp();
-    void buildPanel();
-    void buildMenu();
-    void buildStatusBar();
-    void connectHandlers();
-    void connectDeviceHandlers();
-    void connectLink();
-    void sendManualCurrent();
-    void sendManualControl();
 
     CalibrationWindow* calibration = nullptr;
     SerialLink* serialLink = nullptr;

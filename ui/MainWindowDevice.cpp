@@ -248,7 +248,7 @@ void MainWindow::togglePolling()
     // The action has already toggled its own check mark.
     const bool polling = pollingAction->isChecked();
     // The first tick after switching on polls at once.
-    ticksSincePoll = TimerInterval;
+    pollTicks = TimerInterval;
     if (polling)
         pollTimer->start();
     else
@@ -261,13 +261,13 @@ void MainWindow::pollTick()
 {
     // A poll is due when this tick's count would reach the interval. Asking before counting never
     // counts past the interval, so the largest one polls at the first tick and counts down too.
-    if (ticksSincePoll >= TimerInterval - 1) {
-        ticksSincePoll = 0;
+    if (pollTicks >= TimerInterval - 1) {
+        pollTicks = 0;
         // A tick that arrives inside a running poll's reply wait must not start another.
-        if (pollInProgress)
+        if (pollRunning)
             return;
-        pollInProgress = true;
-        const auto notBusy = qScopeGuard([this] { pollInProgress = false; });
+        pollRunning = true;
+        const auto notBusy = qScopeGuard([this] { pollRunning = false; });
         {
             const auto logBackOn = LogOffUntilScopeEnd();
             sendCommand(StatusFrame(), StatusReplyLength);
@@ -278,9 +278,9 @@ void MainWindow::pollTick()
         else
             AddLog(QStringLiteral("GetCurrent error!"));
     } else {
-        ++ticksSincePoll;
+        ++pollTicks;
     }
-    setStatusPanel(0, Format(" %d", TimerInterval - ticksSincePoll));
+    setStatusPanel(0, Format(" %d", TimerInterval - pollTicks));
 }
 
 void MainWindow::setPollingInterval()

@@ -136,7 +136,7 @@ void ResizeSteps(benchmark::State& state, QWidget& window, QWidget& right)
 void BM_GraphWindowResize(benchmark::State& state)
 {
     GraphWindow window;
-    ResizeSteps(state, *window.form, *window.form->graph);
+    ResizeSteps(state, *window.form, *window.form->findChild<GraphImage*>(QStringLiteral("graph")));
 }
 BENCHMARK(BM_GraphWindowResize)->Unit(benchmark::kMicrosecond);
 

@@ -90,7 +90,7 @@ std::unique_ptr<QPlainTextEdit> BareMemo(int logLines)
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setMaximumBlockCount(logLines + 1);
-    memo->resize(TheWindow().form->logView->size());
+    memo->resize(TheWindow().form->findChild<LogView*>(QStringLiteral("logView"))->size());
     memo->show();
     QApplication::processEvents();
     return memo;
@@ -105,11 +105,11 @@ void BM_AddLogRepainted(benchmark::State& state)
     for (int i = 0; i <= LogLines; ++i)
         AddLog(TraceLine(i));
     QApplication::processEvents();
-    PaintCounter counter(form.logView);
+    PaintCounter counter(form.findChild<LogView*>(QStringLiteral("logView")));
     int n = 0;
     for (auto _ : state) {
         AddLog(TraceLine(++n));
-        form.logView->repaint();
+        form.findChild<LogView*>(QStringLiteral("logView"))->repaint();
         QApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations());
@@ -159,7 +159,8 @@ void BM_FloodMemory(benchmark::State& state)
         state.counters["rss_before_kB"] = double(before);
         state.counters["rss_after_kB"] = double(after);
         state.counters["growth_kB"] = double(after - before);
-        state.counters["memo_lines"] = double(form.logView->toPlainText().count(QLatin1Char('\n')) + 1);
+        state.counters["memo_lines"] = double(
+            form.findChild<LogView*>(QStringLiteral("logView"))->toPlainText().count(QLatin1Char('\n')) + 1);
     }
     TheEventLog().Clear();
     LogLines = 100;

@@ -44,9 +44,9 @@ int main(int argc, char** argv)
     {
         MainWindow form;
         form.show();
-        form.pollingAction->trigger();
+        form.findChild<QAction*>(QStringLiteral("pollingAction"))->trigger();
         // The ticks are driven here, one poll each; the window timer would only add skipped ones.
-        form.pollTimer->stop();
+        form.findChild<QTimer*>(QStringLiteral("pollTimer"))->stop();
         QApplication::processEvents();
 
         QElapsedTimer clock;

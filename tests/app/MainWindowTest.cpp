@@ -5,10 +5,12 @@
 #include "Guard.h"
 #include "LogView.h"
 #include "MessageBoxes.h"
+#include "Named.h"
 #include "ProgramPaths.h"
 #include "QtUserInterface.h"
 #include "RecordingUserInterface.h"
 #include "Settings.h"
+#include <QWidget>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -66,16 +68,18 @@ TEST_F(MainWindowTest, StartsWithItsCaptionAndUnknownValues)
 {
     MainWindow form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Velmira"));
-    for (QLineEdit* box : {form.currentEdit, form.phase1Edit, form.phase2Edit, form.phase3Edit})
+    for (QLineEdit* box : {Named<QLineEdit>(form, "currentEdit"), Named<QLineEdit>(form, "phase1Edit"),
+                           Named<QLineEdit>(form, "phase2Edit"), Named<QLineEdit>(form, "phase3Edit")})
         EXPECT_EQ(box->text(), QStringLiteral("?"));
-    EXPECT_FALSE(form.currentEdit->isEnabled());
-    EXPECT_EQ(form.relayLabel->text(), QStringLiteral("Relay ???"));
-    EXPECT_TRUE(form.logView->toPlainText().isEmpty());
-    EXPECT_TRUE(form.showLogAction->isChecked());
-    EXPECT_FALSE(form.pollingAction->isChecked());
-    EXPECT_EQ(form.infoAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
-    EXPECT_EQ(form.pollingAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+T")));
-    EXPECT_EQ(form.showCalibrationAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
+    EXPECT_FALSE(Named<QLineEdit>(form, "currentEdit")->isEnabled());
+    EXPECT_EQ(Named<QLabel>(form, "relayLabel")->text(), QStringLiteral("Relay ???"));
+    EXPECT_TRUE(Named<LogView>(form, "logView")->toPlainText().isEmpty());
+    EXPECT_TRUE(Named<QAction>(form, "showLogAction")->isChecked());
+    EXPECT_FALSE(Named<QAction>(form, "pollingAction")->isChecked());
+    EXPECT_EQ(Named<QAction>(form, "infoAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
+    EXPECT_EQ(Named<QAction>(form, "pollingAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+T")));
+    EXPECT_EQ(Named<QAction>(form, "showCalibrationAction")->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+G")));
     EXPECT_EQ(form.limitIndex(), 0);
     EXPECT_TRUE(form.statusPanel(0).isEmpty());
 }
@@ -109,7 +113,7 @@ TEST_F(MainWindowTest, MemoShowsTheBoundedLogNewestFirst)
     MainWindow form;
     for (const char* line : {"one", "two", "three", "four \r\n"})
         AddLog(QString::fromLatin1(line));
-    EXPECT_EQ(form.logView->toPlainText(), QStringLiteral("four\nthree\ntwo"));
+    EXPECT_EQ(Named<LogView>(form, "logView")->toPlainText(), QStringLiteral("four\nthree\ntwo"));
     EXPECT_EQ(TheEventLog().Lines().size(), 3);
 }
 
@@ -132,11 +136,12 @@ TEST_F(MainWindowTest, MemoMirrorsTheLogLineByLine)
         LogLines = c.logLines;
         for (int i = 0; i < c.added; ++i) {
             AddLog(QStringLiteral("line %1  ").arg(i));
-            ASSERT_EQ(form.logView->toPlainText(), TheEventLog().Lines().join(QLatin1Char('\n')))
+            ASSERT_EQ(Named<LogView>(form, "logView")->toPlainText(),
+                      TheEventLog().Lines().join(QLatin1Char('\n')))
                 << "LogLines " << c.logLines << ", line " << i;
         }
         EXPECT_EQ(TheEventLog().Lines().size(), c.logLines + 1) << c.logLines;
-        EXPECT_EQ(form.logView->firstVisibleLine(), 0) << c.logLines;
+        EXPECT_EQ(Named<LogView>(form, "logView")->firstVisibleLine(), 0) << c.logLines;
     }
 }
 
@@ -163,7 +168,7 @@ TEST_F(MainWindowTest, MemoOnScreenMatchesAFreshPaint)
     MainWindow form;
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QWidget* viewport = form.logView->viewport();
+    QWidget* viewport = Named<LogView>(form, "logView")->viewport();
     for (const Case& c : cases) {
         TheEventLog().Clear();
         LogLines = c.logLines;
@@ -171,12 +176,12 @@ TEST_F(MainWindowTest, MemoOnScreenMatchesAFreshPaint)
             AddLog(QStringLiteral("R: 00 3C 01 F4 01 E0 02 0D 00 19 40 00 00 00 00 %1").arg(i));
         // Painted first, so that the scroll below moves pixels on screen.
         QApplication::processEvents();
-        form.logView->verticalScrollBar()->setValue(c.scrolledTo);
-        form.logView->horizontalScrollBar()->setValue(c.scrolledRight);
+        Named<LogView>(form, "logView")->verticalScrollBar()->setValue(c.scrolledTo);
+        Named<LogView>(form, "logView")->horizontalScrollBar()->setValue(c.scrolledRight);
         QApplication::processEvents();
         for (int i = 0; i < c.added; ++i) {
             AddLog(QStringLiteral("S: 5 %1").arg(i));
-            form.logView->repaint();
+            Named<LogView>(form, "logView")->repaint();
             QApplication::processEvents();
         }
         const QPoint at = viewport->mapTo(&form, QPoint(0, 0));
@@ -201,18 +206,20 @@ TEST_F(MainWindowTest, MemoLinesCanBeSelectedAndCopied)
         AddLog(QString::fromLatin1(line));
     QApplication::clipboard()->clear();
     auto copied = [&] {
-        QTest::keyClick(form.logView, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(Named<LogView>(form, "logView"), Qt::Key_C, Qt::ControlModifier);
         return QApplication::clipboard()->text();
     };
-    QTest::keyClick(form.logView, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Named<LogView>(form, "logView"), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(copied(), QStringLiteral("newest\nmiddle\noldest"));
 
     // A drag from the second row to the third selects those two lines; they stay selected while
     // newer lines push them down.
-    const int row = form.logView->fontMetrics().height();
-    QTest::mousePress(form.logView->viewport(), Qt::LeftButton, {}, QPoint(10, row + row / 2));
-    QTest::mouseMove(form.logView->viewport(), QPoint(10, 2 * row + row / 2));
-    QTest::mouseRelease(form.logView->viewport(), Qt::LeftButton, {}, QPoint(10, 2 * row + row / 2));
+    const int row = Named<LogView>(form, "logView")->fontMetrics().height();
+    QTest::mousePress(Named<LogView>(form, "logView")->viewport(), Qt::LeftButton, {},
+                      QPoint(10, row + row / 2));
+    QTest::mouseMove(Named<LogView>(form, "logView")->viewport(), QPoint(10, 2 * row + row / 2));
+    QTest::mouseRelease(Named<LogView>(form, "logView")->viewport(), Qt::LeftButton, {},
+                        QPoint(10, 2 * row + row / 2));
     EXPECT_EQ(copied(), QStringLiteral("middle\noldest"));
     AddLog(QStringLiteral("later"));
     EXPECT_EQ(copied(), QStringLiteral("middle\noldest"));
@@ -221,12 +228,12 @@ TEST_F(MainWindowTest, MemoLinesCanBeSelectedAndCopied)
 TEST_F(MainWindowTest, AboutAndShowLog)
 {
     MainWindow form;
-    form.aboutAction->trigger();
+    Named<QAction>(form, "aboutAction")->trigger();
     EXPECT_EQ(ui.Texts(BoxKind::Info), QStringList{QStringLiteral("Velmira measure service")});
-    form.showLogAction->trigger();
-    EXPECT_FALSE(form.showLogAction->isChecked());
-    form.showLogAction->trigger();
-    EXPECT_TRUE(form.showLogAction->isChecked());
+    Named<QAction>(form, "showLogAction")->trigger();
+    EXPECT_FALSE(Named<QAction>(form, "showLogAction")->isChecked());
+    Named<QAction>(form, "showLogAction")->trigger();
+    EXPECT_TRUE(Named<QAction>(form, "showLogAction")->isChecked());
 }
 
 TEST_F(MainWindowTest, ExitClosesTheWindow)
@@ -234,7 +241,7 @@ TEST_F(MainWindowTest, ExitClosesTheWindow)
     MainWindow form;
     form.show();
     ASSERT_TRUE(form.isVisible());
-    form.exitAction->trigger();
+    Named<QAction>(form, "exitAction")->trigger();
     EXPECT_FALSE(form.isVisible());
 }
 
@@ -290,12 +297,13 @@ TEST_F(MainWindowTest, TheLogCannotBeTypedInto)
     MainWindow form;
     AddLog(QStringLiteral("COM port opened"));
     form.show();
-    form.logView->setFocus();
-    QTest::keyClicks(form.logView, QStringLiteral("x"));
-    QTest::keyClick(form.logView, Qt::Key_Return);
-    EXPECT_EQ(form.logView->toPlainText(), QStringLiteral("COM port opened"));
+    Named<LogView>(form, "logView")->setFocus();
+    QTest::keyClicks(Named<LogView>(form, "logView"), QStringLiteral("x"));
+    QTest::keyClick(Named<LogView>(form, "logView"), Qt::Key_Return);
+    EXPECT_EQ(Named<LogView>(form, "logView")->toPlainText(), QStringLiteral("COM port opened"));
     AddLog(QStringLiteral("COM port closed"));
-    EXPECT_EQ(form.logView->toPlainText(), QStringLiteral("COM port closed\nCOM port opened"));
+    EXPECT_EQ(Named<LogView>(form, "logView")->toPlainText(),
+              QStringLiteral("COM port closed\nCOM port opened"));
 }
 
 TEST(RealFileDialog, CarriesTheRequestAndEveryFileFilterMeansEveryFile)
@@ -344,20 +352,20 @@ namespace {
 std::string TabStops(MainWindow& form, QWidget* first, int stopCount)
 {
     const std::map<QWidget*, QString> names = {
-        {form.sendDataButton, "Send Data"},
-        {form.getDataButton, "Get Data"},
-        {form.relayButton, "Relay"},
-        {form.getCurrentButton, "Get Current"},
-        {form.currentEdit, "current"},
-        {form.phase1Edit, "L1"},
-        {form.phase2Edit, "L2"},
-        {form.phase3Edit, "L3"},
-        {form.limitButtons->button(0), "Max"},
-        {form.limitButtons->button(1), "Min"},
-        {form.manualRelayCheck, "manual relay"},
-        {form.manualCurrentCheck, "manual current"},
-        {form.manualLimitCheck, "manual limit"},
-        {form.logView, "log"},
+        {Named<QPushButton>(form, "sendDataButton"), "Send Data"},
+        {Named<QPushButton>(form, "getDataButton"), "Get Data"},
+        {Named<QPushButton>(form, "relayButton"), "Relay"},
+        {Named<QPushButton>(form, "getCurrentButton"), "Get Current"},
+        {Named<QLineEdit>(form, "currentEdit"), "current"},
+        {Named<QLineEdit>(form, "phase1Edit"), "L1"},
+        {Named<QLineEdit>(form, "phase2Edit"), "L2"},
+        {Named<QLineEdit>(form, "phase3Edit"), "L3"},
+        {Named<QButtonGroup>(form, "limitButtons")->button(0), "Max"},
+        {Named<QButtonGroup>(form, "limitButtons")->button(1), "Min"},
+        {Named<QCheckBox>(form, "manualRelayCheck"), "manual relay"},
+        {Named<QCheckBox>(form, "manualCurrentCheck"), "manual current"},
+        {Named<QCheckBox>(form, "manualLimitCheck"), "manual limit"},
+        {Named<LogView>(form, "logView"), "log"},
     };
     first->setFocus(Qt::TabFocusReason);
     QStringList stops;
@@ -380,41 +388,42 @@ TEST_F(MainWindowTest, TabMeetsTheControlsInTheFormsOrderWithTheLimitGroupAsOneS
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.manualCurrentCheck->setChecked(true);
-    form.manualLimitCheck->setChecked(true);
-    ASSERT_TRUE(form.currentEdit->isEnabled());
-    ASSERT_TRUE(form.limitGroup->isEnabled());
+    Named<QCheckBox>(form, "manualCurrentCheck")->setChecked(true);
+    Named<QCheckBox>(form, "manualLimitCheck")->setChecked(true);
+    ASSERT_TRUE(Named<QLineEdit>(form, "currentEdit")->isEnabled());
+    ASSERT_TRUE(Named<QGroupBox>(form, "limitGroup")->isEnabled());
 
     // The group is one stop, at its checked button, whichever it is and however it was checked.
-    EXPECT_EQ(TabStops(form, form.sendDataButton, 11),
+    EXPECT_EQ(TabStops(form, Named<QPushButton>(form, "sendDataButton"), 11),
               "Send Data > Get Data > Relay > Get Current > current > Max > manual relay > manual current > "
               "manual limit > log > Send Data");
     form.setLimitIndex(1);
-    EXPECT_EQ(TabStops(form, form.sendDataButton, 11),
+    EXPECT_EQ(TabStops(form, Named<QPushButton>(form, "sendDataButton"), 11),
               "Send Data > Get Data > Relay > Get Current > current > Min > manual relay > manual current > "
               "manual limit > log > Send Data");
     // Backwards too.
     form.setLimitIndex(0);
-    form.manualRelayCheck->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(form.manualRelayCheck, Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget(), form.limitButtons->button(0));
+    Named<QCheckBox>(form, "manualRelayCheck")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Named<QCheckBox>(form, "manualRelayCheck"), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), Named<QButtonGroup>(form, "limitButtons")->button(0));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget(), form.currentEdit);
+    EXPECT_EQ(QApplication::focusWidget(), Named<QLineEdit>(form, "currentEdit"));
 
     // Inside the group the arrow keys choose the other item.
-    form.limitButtons->button(0)->setFocus(Qt::TabFocusReason);
+    Named<QButtonGroup>(form, "limitButtons")->button(0)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(form.limitIndex(), 1);
-    EXPECT_EQ(QApplication::focusWidget(), form.limitButtons->button(1));
-    EXPECT_EQ(TabStops(form, form.getCurrentButton, 3), "Get Current > current > Min");
+    EXPECT_EQ(QApplication::focusWidget(), Named<QButtonGroup>(form, "limitButtons")->button(1));
+    EXPECT_EQ(TabStops(form, Named<QPushButton>(form, "getCurrentButton"), 3), "Get Current > current > Min");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     EXPECT_EQ(form.limitIndex(), 0);
-    EXPECT_EQ(TabStops(form, form.currentEdit, 3), "current > Max > manual relay");
+    EXPECT_EQ(TabStops(form, Named<QLineEdit>(form, "currentEdit"), 3), "current > Max > manual relay");
 
     // Disabled controls are passed over.
-    form.manualCurrentCheck->setChecked(false);
-    form.manualLimitCheck->setChecked(false);
-    EXPECT_EQ(TabStops(form, form.getCurrentButton, 3), "Get Current > manual relay > manual current");
+    Named<QCheckBox>(form, "manualCurrentCheck")->setChecked(false);
+    Named<QCheckBox>(form, "manualLimitCheck")->setChecked(false);
+    EXPECT_EQ(TabStops(form, Named<QPushButton>(form, "getCurrentButton"), 3),
+              "Get Current > manual relay > manual current");
 }
 
 TEST_F(MainWindowTest, AtItsSmallestTheWindowStillShowsTheWholePanel)
@@ -429,14 +438,14 @@ TEST_F(MainWindowTest, AtItsSmallestTheWindowStillShowsTheWholePanel)
 
     const auto inWindow = [&](const QWidget* w) { return QRect(w->mapTo(&form, QPoint(0, 0)), w->size()); };
     const QRect menu = inWindow(form.menuBar());
-    const QRect panel = inWindow(form.valuePanel);
-    const QRect memo = inWindow(form.logView);
+    const QRect panel = inWindow(Named<QWidget>(form, "valuePanel"));
+    const QRect memo = inWindow(Named<LogView>(form, "logView"));
     const QRect status = inWindow(form.statusBar());
     EXPECT_EQ(form.width(), 434);
     EXPECT_EQ(form.height(), menu.height() + 217 + status.height());
     EXPECT_EQ(panel, QRect(0, menu.bottom() + 1, 434, 217));
     EXPECT_LE(status.bottom(), form.rect().bottom());
-    const QList<QWidget*> controls = form.valuePanel->findChildren<QWidget*>();
+    const QList<QWidget*> controls = Named<QWidget>(form, "valuePanel")->findChildren<QWidget*>();
     ASSERT_GE(controls.size(), 19); // 17 on the panel, two in the limit group
     for (const QWidget* control : controls) {
         const QRect r = inWindow(control);
@@ -451,6 +460,6 @@ TEST_F(MainWindowTest, AtItsSmallestTheWindowStillShowsTheWholePanel)
     EXPECT_LE(memo.top(), status.top());
     form.resize(form.width(), form.height() + 100);
     QApplication::processEvents();
-    EXPECT_EQ(form.logView->height(), 100);
-    EXPECT_EQ(inWindow(form.valuePanel), panel);
+    EXPECT_EQ(Named<LogView>(form, "logView")->height(), 100);
+    EXPECT_EQ(inWindow(Named<QWidget>(form, "valuePanel")), panel);
 }

@@ -8,6 +8,7 @@
 #include "LogView.h"
 #include "MainWindow.h"
 #include "MessageBoxes.h"
+#include "Named.h"
 #include "ProgramPaths.h"
 #include "QtPrinters.h"
 #include "RecordingUserInterface.h"
@@ -57,7 +58,7 @@ protected:
 
     static QModelIndex Index(CalibrationWindow& form, int col, int row)
     {
-        return form.gridView->model()->index(row - 1, col - 1);
+        return Named<CalGridView>(form, "gridView")->model()->index(row - 1, col - 1);
     }
 
     static void Show(CalibrationWindow& form)
@@ -65,7 +66,7 @@ protected:
         form.show();
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-        form.gridView->setFocus();
+        Named<CalGridView>(form, "gridView")->setFocus();
         QApplication::processEvents();
     }
 
@@ -88,10 +89,10 @@ protected:
     static QImage Reference(CalibrationWindow& form, const QString& readout = QString())
     {
         CalGrid copy = form.grid();
-        QImage image(form.graph->Picture().size(), QImage::Format_RGB32);
+        QImage image(Named<GraphImage>(form, "graph")->Picture().size(), QImage::Format_RGB32);
         CanvasState state;
         GraphCanvas canvas(image, state);
-        DrawGraph(canvas, copy, form.showAxisAction->isChecked());
+        DrawGraph(canvas, copy, Named<QAction>(form, "showAxisAction")->isChecked());
         if (!readout.isNull())
             DrawReadout(canvas, readout);
         return image;
@@ -124,28 +125,28 @@ TEST_F(CalibrationWindowTest, OpensWithItsMenuGridAndDesignedGraphSize)
     EXPECT_EQ(captions, QStringList({"Save", "Load", "Clear", "Update Graph", "Show axis", "-",
                                      "Generate CORRTABLE.INC files"}));
     EXPECT_EQ(form.menuBar()->actions().constFirst()->text(), QStringLiteral("Data"));
-    EXPECT_EQ(form.loadAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
-    EXPECT_EQ(form.updateGraphAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
-    EXPECT_TRUE(form.showAxisAction->isCheckable());
-    EXPECT_FALSE(form.showAxisAction->isChecked());
-    EXPECT_FALSE(form.modified);
-    EXPECT_EQ(form.dataFileName, ProgramDir + ProgramName + QStringLiteral(".sav"));
+    EXPECT_EQ(Named<QAction>(form, "loadAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+    EXPECT_EQ(Named<QAction>(form, "updateGraphAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
+    EXPECT_TRUE(Named<QAction>(form, "showAxisAction")->isCheckable());
+    EXPECT_FALSE(Named<QAction>(form, "showAxisAction")->isChecked());
+    EXPECT_FALSE(form.isModified());
+    EXPECT_EQ(form.dataFileName(), ProgramDir + ProgramName + QStringLiteral(".sav"));
 
     Show(form);
-    EXPECT_EQ(form.graph->size(), QSize(318, 403));
-    EXPECT_EQ(form.graph->Picture().size(), QSize(318, 403));
-    EXPECT_EQ(form.gridView->width(), 313);
+    EXPECT_EQ(Named<GraphImage>(form, "graph")->size(), QSize(318, 403));
+    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture().size(), QSize(318, 403));
+    EXPECT_EQ(Named<CalGridView>(form, "gridView")->width(), 313);
     EXPECT_EQ(form.minimumSize(), QSize(400, 200));
     // Cells of 28, 63, 55, 45, 45, 45 by 24 pixels, the grid line beside them.
     const int widths[] = {63, 55, 45, 45, 45};
     for (int col = 1; col <= 5; ++col) {
-        const QRect cell = form.gridView->visualRect(Index(form, col, 3));
+        const QRect cell = Named<CalGridView>(form, "gridView")->visualRect(Index(form, col, 3));
         EXPECT_EQ(cell.size(), QSize(widths[col - 1], 24)) << col;
     }
-    EXPECT_EQ(form.gridView->verticalHeader()->width(), 28 + 1);
-    EXPECT_EQ(form.gridView->horizontalHeader()->height(), 24 + 1);
+    EXPECT_EQ(Named<CalGridView>(form, "gridView")->verticalHeader()->width(), 28 + 1);
+    EXPECT_EQ(Named<CalGridView>(form, "gridView")->horizontalHeader()->height(), 24 + 1);
     // The first showing draws the graph.
-    EXPECT_EQ(form.graph->Picture(), Reference(form));
+    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), Reference(form));
     EXPECT_EQ(form.grid().Cell(1, 15), QStringLiteral("1023.0"));
 }
 
@@ -155,7 +156,7 @@ TEST_F(CalibrationWindowTest, GridLinesOutsideTheBoundsStillBuildTheWindow)
              {2147483647, 10000}, {10001, 10000}, {10000, 10000}, {0, 1}, {-3, 1}}) {
         GridLines = setting;
         CalibrationWindow form;
-        ASSERT_EQ(form.gridView->model()->rowCount(), rows) << setting;
+        ASSERT_EQ(Named<CalGridView>(form, "gridView")->model()->rowCount(), rows) << setting;
         EXPECT_EQ(form.grid().Cell(2, rows), QStringLiteral("34.1"));
     }
 }
@@ -186,7 +187,8 @@ TEST_F(CalibrationWindowTest, CappedGridLinesAreLoggedAtStartUpAfterTheLogIsClea
         CalibrationWindow calibrationWindow;
         mainWindow.setCalibrationWindow(&calibrationWindow);
         EXPECT_EQ(TheEventLog().Lines(), c.log) << c.setting;
-        EXPECT_EQ(mainWindow.logView->toPlainText(), c.log.join(QLatin1Char('\n'))) << c.setting;
+        EXPECT_EQ(Named<LogView>(mainWindow, "logView")->toPlainText(), c.log.join(QLatin1Char('\n')))
+            << c.setting;
     }
 }
 
@@ -205,13 +207,13 @@ TEST_F(CalibrationWindowTest, AFullFileOfTheLargestGridLoadsAndSavesWhole)
     const QString in = SavPath(QStringLiteral("full.sav"));
     WriteFile(in, content);
     ui.fileAnswers = {in};
-    form.loadAction->trigger();
+    Named<QAction>(form, "loadAction")->trigger();
     EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(form.grid().Cell(2, Rows), QStringLiteral("34.10"));
     EXPECT_EQ(form.grid().Cell(1, Rows), QStringLiteral("1023.0"));
     const QString out = SavPath(QStringLiteral("again.sav"));
     ui.fileAnswers = {out};
-    form.saveAction->trigger();
+    Named<QAction>(form, "saveAction")->trigger();
     EXPECT_EQ(ReadFile(out), content);
 }
 
@@ -247,32 +249,32 @@ TEST_P(Editing, TypingChangesOnlyTheCellClosingMarksModifiedAndRedraws)
     const Edit& edit = GetParam();
     CalibrationWindow form;
     Show(form);
-    form.gridView->setCurrentIndex(Index(form, edit.col, edit.row));
-    const QImage before = form.graph->Picture();
+    Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, edit.col, edit.row));
+    const QImage before = Named<GraphImage>(form, "graph")->Picture();
 
     if (edit.open)
-        QTest::keyClick(form.gridView, edit.open);
+        QTest::keyClick(Named<CalGridView>(form, "gridView"), edit.open);
     else
-        QTest::keyClick(form.gridView, Qt::Key_F2);
+        QTest::keyClick(Named<CalGridView>(form, "gridView"), Qt::Key_F2);
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(form.gridView->InEditorMode());
+    ASSERT_TRUE(Named<CalGridView>(form, "gridView")->InEditorMode());
     QTest::keyClicks(editor, QString::fromLatin1(edit.typed));
     // While typing, the cell follows the editor; nothing else happens.
     EXPECT_EQ(form.grid().Cell(edit.col, edit.row), editor->displayText());
-    EXPECT_FALSE(form.modified);
-    EXPECT_EQ(form.graph->Picture(), before);
+    EXPECT_FALSE(form.isModified());
+    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), before);
 
-    form.graph->Picture().fill(Qt::red);
+    Named<GraphImage>(form, "graph")->Picture().fill(Qt::red);
     QTest::keyClick(editor, edit.close);
     // Return commits through a queued call.
     QApplication::processEvents();
     // Tab goes on editing the next cell.
-    EXPECT_EQ(form.gridView->InEditorMode(), edit.close == Qt::Key_Tab);
-    EXPECT_TRUE(form.modified);
+    EXPECT_EQ(Named<CalGridView>(form, "gridView")->InEditorMode(), edit.close == Qt::Key_Tab);
+    EXPECT_TRUE(form.isModified());
     EXPECT_EQ(form.grid().Cell(edit.col, edit.row), QString::fromLatin1(edit.cellText));
     EXPECT_EQ(form.grid().Cell(1, edit.row), QString::fromLatin1(edit.idealText));
-    EXPECT_EQ(form.graph->Picture(), Reference(form));
+    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), Reference(form));
 }
 
 INSTANTIATE_TEST_SUITE_P(Calibration, Editing,
@@ -291,16 +293,16 @@ TEST_F(CalibrationWindowTest, KeysStartOnTheFirstReferenceCurrent)
 {
     CalibrationWindow form;
     Show(form);
-    EXPECT_EQ(form.gridView->currentIndex(), Index(form, 2, 1));
-    QTest::keyClick(form.gridView, Qt::Key_Down);
-    EXPECT_EQ(form.gridView->currentIndex(), Index(form, 2, 2));
-    QTest::keyClick(form.gridView, '7');
+    EXPECT_EQ(Named<CalGridView>(form, "gridView")->currentIndex(), Index(form, 2, 1));
+    QTest::keyClick(Named<CalGridView>(form, "gridView"), Qt::Key_Down);
+    EXPECT_EQ(Named<CalGridView>(form, "gridView")->currentIndex(), Index(form, 2, 2));
+    QTest::keyClick(Named<CalGridView>(form, "gridView"), '7');
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(form.grid().Cell(2, 2), QStringLiteral("7 .  "));
-    EXPECT_TRUE(form.modified);
+    EXPECT_TRUE(form.isModified());
 }
 
 TEST_F(CalibrationWindowTest, ColumnsZeroAndOneCannotBeEdited)
@@ -339,11 +341,11 @@ TEST_P(Selecting, ReadingCellDrawsItsDeviationOnTheGraph)
     CalibrationWindow form;
     SetRow(form, 1, GetParam().row);
     Show(form);
-    form.gridView->setCurrentIndex(Index(form, 2, 2));
+    Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, 2, 2));
     form.updateGraph();
-    form.gridView->setCurrentIndex(Index(form, GetParam().col, 1));
-    EXPECT_EQ(form.gridView->currentIndex(), Index(form, GetParam().col, 1));
-    EXPECT_EQ(form.graph->Picture(), Reference(form, GetParam().readout));
+    Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, GetParam().col, 1));
+    EXPECT_EQ(Named<CalGridView>(form, "gridView")->currentIndex(), Index(form, GetParam().col, 1));
+    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), Reference(form, GetParam().readout));
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
 
@@ -363,11 +365,12 @@ TEST_F(CalibrationWindowTest, ReadoutStaysUntilTheNextRedrawAndIsOverdrawnInPlac
     SetRow(form, 1, {"0.50", "16", "14", "20"});
     Show(form);
     form.updateGraph();
-    form.gridView->setCurrentIndex(Index(form, 3, 1));
-    form.gridView->setCurrentIndex(Index(form, 4, 1));
-    EXPECT_EQ(form.graph->Picture(), Reference(form, QStringLiteral("Diff: -0.03A    ")));
+    Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, 3, 1));
+    Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, 4, 1));
+    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(),
+              Reference(form, QStringLiteral("Diff: -0.03A    ")));
     form.updateGraph();
-    EXPECT_EQ(form.graph->Picture(), Reference(form));
+    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), Reference(form));
 }
 
 TEST_F(CalibrationWindowTest, ClickOnTheCurrentCellIsNoMoveAndDrawsNoReadout)
@@ -375,17 +378,19 @@ TEST_F(CalibrationWindowTest, ClickOnTheCurrentCellIsNoMoveAndDrawsNoReadout)
     CalibrationWindow form;
     SetRow(form, 1, {"0.50", "16", "14", "20"});
     Show(form);
-    const QPoint cell = form.gridView->visualRect(Index(form, 3, 1)).center();
-    QTest::mouseClick(form.gridView->viewport(), Qt::LeftButton, {}, cell);
-    ASSERT_EQ(form.gridView->currentIndex(), Index(form, 3, 1));
-    ASSERT_EQ(form.graph->Picture(), Reference(form, QStringLiteral("Diff: 0.03A    ")));
-    form.updateGraphAction->trigger();
-    QTest::mouseClick(form.gridView->viewport(), Qt::LeftButton, {}, cell);
-    EXPECT_EQ(form.graph->Picture(), Reference(form));
+    const QPoint cell = Named<CalGridView>(form, "gridView")->visualRect(Index(form, 3, 1)).center();
+    QTest::mouseClick(Named<CalGridView>(form, "gridView")->viewport(), Qt::LeftButton, {}, cell);
+    ASSERT_EQ(Named<CalGridView>(form, "gridView")->currentIndex(), Index(form, 3, 1));
+    ASSERT_EQ(Named<GraphImage>(form, "graph")->Picture(),
+              Reference(form, QStringLiteral("Diff: 0.03A    ")));
+    Named<QAction>(form, "updateGraphAction")->trigger();
+    QTest::mouseClick(Named<CalGridView>(form, "gridView")->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), Reference(form));
     // A real move draws it again.
-    QTest::mouseClick(form.gridView->viewport(), Qt::LeftButton, {},
-                      form.gridView->visualRect(Index(form, 4, 1)).center());
-    EXPECT_EQ(form.graph->Picture(), Reference(form, QStringLiteral("Diff: -0.03A    ")));
+    QTest::mouseClick(Named<CalGridView>(form, "gridView")->viewport(), Qt::LeftButton, {},
+                      Named<CalGridView>(form, "gridView")->visualRect(Index(form, 4, 1)).center());
+    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(),
+              Reference(form, QStringLiteral("Diff: -0.03A    ")));
 }
 
 TEST_F(CalibrationWindowTest, UnreadableReadingKeepsTheCurrentCellAndReports)
@@ -393,16 +398,16 @@ TEST_F(CalibrationWindowTest, UnreadableReadingKeepsTheCurrentCellAndReports)
     CalibrationWindow form;
     SetRow(form, 1, {"0.50", "1 2 ", "", ""});
     Show(form);
-    form.gridView->setCurrentIndex(Index(form, 2, 1));
+    Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, 2, 1));
     ui.boxes.clear(); // the first showing's redraw fails on the cell as well
-    const QImage before = form.graph->Picture();
-    form.gridView->setCurrentIndex(Index(form, 3, 1));
+    const QImage before = Named<GraphImage>(form, "graph")->Picture();
+    Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, 3, 1));
     // The box opens once the grid has finished turning the move down.
     EXPECT_TRUE(ui.boxes.isEmpty());
     QApplication::processEvents();
     EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList({"'1 2' is not a valid integer value"}));
-    EXPECT_EQ(form.gridView->currentIndex(), Index(form, 2, 1));
-    EXPECT_EQ(form.graph->Picture(), before);
+    EXPECT_EQ(Named<CalGridView>(form, "gridView")->currentIndex(), Index(form, 2, 1));
+    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), before);
 }
 
 TEST_F(CalibrationWindowTest, UnreadableCellEndsEveryRedrawWithTheConversionMessage)
@@ -410,7 +415,7 @@ TEST_F(CalibrationWindowTest, UnreadableCellEndsEveryRedrawWithTheConversionMess
     CalibrationWindow form;
     SetRow(form, 2, {"3", "", "1 2 ", ""});
     Show(form);
-    form.updateGraphAction->trigger();
+    Named<QAction>(form, "updateGraphAction")->trigger();
     form.resize(form.width() + 10, form.height());
     QApplication::processEvents();
     const QStringList errors = ui.Texts(BoxKind::Error);
@@ -426,9 +431,9 @@ TEST_F(CalibrationWindowTest, ResizeFitsTheBitmapToTheImageAndRedraws)
     Show(form);
     form.resize(900, 700);
     QApplication::processEvents();
-    EXPECT_EQ(form.graph->Picture().size(), form.graph->size());
-    EXPECT_EQ(form.graph->width(), 900 - 313);
-    EXPECT_EQ(form.graph->Picture(), Reference(form));
+    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture().size(), Named<GraphImage>(form, "graph")->size());
+    EXPECT_EQ(Named<GraphImage>(form, "graph")->width(), 900 - 313);
+    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), Reference(form));
 }
 
 namespace {
@@ -471,15 +476,16 @@ TEST_P(Resizing, RedrawsOnceForEveryNewImageSizeAndNeverForTheSameSize)
         CalibrationWindow form;
         SetRow(form, 5, {"10", "300", "290", "310"});
         Show(form);
-        form.graph->Picture().fill(Qt::red);
-        const QImage before = form.graph->Picture();
+        Named<GraphImage>(form, "graph")->Picture().fill(Qt::red);
+        const QImage before = Named<GraphImage>(form, "graph")->Picture();
         c.resize(form);
         QApplication::processEvents();
-        EXPECT_EQ(form.graph->Picture().size(), form.graph->size());
+        EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture().size(),
+                  Named<GraphImage>(form, "graph")->size());
         if (c.redraws == 0) {
-            EXPECT_EQ(form.graph->Picture(), before);
+            EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), before);
         } else {
-            EXPECT_EQ(form.graph->Picture(), Reference(form));
+            EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), Reference(form));
         }
         EXPECT_TRUE(ui.boxes.isEmpty());
     }
@@ -505,8 +511,9 @@ INSTANTIATE_TEST_SUITE_P(
         // over when a widget is shown: the bitmap still fits.
         ResizeCase{"ImageResizeEventOfTheSameSize",
                    [](CalibrationWindow& form) {
-                       QResizeEvent event(form.graph->size(), form.graph->size());
-                       QApplication::sendEvent(form.graph, &event);
+                       QResizeEvent event(Named<GraphImage>(form, "graph")->size(),
+                                          Named<GraphImage>(form, "graph")->size());
+                       QApplication::sendEvent(Named<GraphImage>(form, "graph"), &event);
                    },
                    0},
         ResizeCase{"SizeChangeHandlerAtTheSameSize", [](CalibrationWindow& form) { form.graphResized(); }, 0},
@@ -532,10 +539,13 @@ TEST_F(CalibrationWindowTest, ImageShowsItsBitmapInEveryExposedPart)
     CalibrationWindow form;
     SetRow(form, 5, {"10", "300", "290", "310"});
     Show(form);
-    const QImage& picture = form.graph->Picture();
-    for (const QRect& part : {form.graph->rect(), QRect(0, 0, 40, 30), QRect(100, 170, 90, 120),
-                              QRect(form.graph->width() - 25, form.graph->height() - 17, 25, 17)}) {
-        const QImage shown = form.graph->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage& picture = Named<GraphImage>(form, "graph")->Picture();
+    for (const QRect& part :
+         {Named<GraphImage>(form, "graph")->rect(), QRect(0, 0, 40, 30), QRect(100, 170, 90, 120),
+          QRect(Named<GraphImage>(form, "graph")->width() - 25,
+                Named<GraphImage>(form, "graph")->height() - 17, 25, 17)}) {
+        const QImage shown =
+            Named<GraphImage>(form, "graph")->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(shown, picture.copy(part)) << part.x() << "," << part.y();
     }
 }
@@ -546,7 +556,7 @@ TEST_F(CalibrationWindowTest, RedrawTellsTheGridOnlyAboutChangedColumnOneTexts)
 {
     CalibrationWindow form;
     Show(form);
-    QSignalSpy changes(form.gridView->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy changes(Named<CalGridView>(form, "gridView")->model(), &QAbstractItemModel::dataChanged);
     form.updateGraph();
     EXPECT_EQ(changes.size(), 0);
 
@@ -566,13 +576,13 @@ TEST_F(CalibrationWindowTest, ShowAxisFlipsItsMarkAndRedraws)
 {
     CalibrationWindow form;
     Show(form);
-    const int gridX = AmpGridX(1, form.graph->width());
-    form.showAxisAction->trigger();
-    EXPECT_TRUE(form.showAxisAction->isChecked());
-    EXPECT_EQ(form.graph->Picture().pixelColor(gridX, 100), Grey);
+    const int gridX = AmpGridX(1, Named<GraphImage>(form, "graph")->width());
+    Named<QAction>(form, "showAxisAction")->trigger();
+    EXPECT_TRUE(Named<QAction>(form, "showAxisAction")->isChecked());
+    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture().pixelColor(gridX, 100), Grey);
     form.toggleAxisLines();
-    EXPECT_FALSE(form.showAxisAction->isChecked());
-    EXPECT_EQ(form.graph->Picture().pixelColor(gridX, 100), White);
+    EXPECT_FALSE(Named<QAction>(form, "showAxisAction")->isChecked());
+    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture().pixelColor(gridX, 100), White);
 }
 
 TEST_F(CalibrationWindowTest, ClearAsksAndOnYesPutsTheDefaultsBackKeepingModified)
@@ -581,17 +591,17 @@ TEST_F(CalibrationWindowTest, ClearAsksAndOnYesPutsTheDefaultsBackKeepingModifie
     Show(form);
     SetRow(form, 1, {"0.0", "3", "4", "5"});
     SetRow(form, 7, {"12", "360", "361", "362"});
-    form.modified = true;
+    form.setModified(true);
     const QStringList before = Column(form, 3);
 
     ui.answers = {IDNO};
-    form.clearAction->trigger();
+    Named<QAction>(form, "clearAction")->trigger();
     EXPECT_EQ(ui.Texts(BoxKind::YesNo), QStringList({"Are you sure?"}));
     EXPECT_EQ(Column(form, 3), before);
 
     ui.answers = {IDYES};
-    form.graph->Picture().fill(Qt::red);
-    form.clearAction->trigger();
+    Named<GraphImage>(form, "graph")->Picture().fill(Qt::red);
+    Named<QAction>(form, "clearAction")->trigger();
     CalGrid defaults(15);
     for (int col = 2; col <= 5; ++col) {
         for (int row = 1; row <= 15; ++row)
@@ -599,8 +609,8 @@ TEST_F(CalibrationWindowTest, ClearAsksAndOnYesPutsTheDefaultsBackKeepingModifie
     }
     EXPECT_EQ(form.grid().Cell(1, 7), QString());
     EXPECT_EQ(form.grid().Cell(0, 7), QStringLiteral(" 7"));
-    EXPECT_TRUE(form.modified);
-    EXPECT_EQ(form.graph->Picture(), Reference(form));
+    EXPECT_TRUE(form.isModified());
+    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), Reference(form));
 }
 
 namespace {
@@ -624,7 +634,7 @@ TEST_P(Closing, UnsavedDataKeepsTheToolOpenOnYesAndCancel)
     MainWindow mainWindow;
     CalibrationWindow calibrationWindow;
     mainWindow.setCalibrationWindow(&calibrationWindow);
-    calibrationWindow.modified = q.modified;
+    calibrationWindow.setModified(q.modified);
     ui.answers = {q.answer};
     bool CanClose = true;
     mainWindow.confirmClose(CanClose);
@@ -647,10 +657,10 @@ INSTANTIATE_TEST_SUITE_P(Calibration, Closing,
 TEST_F(CalibrationWindowTest, SaveWritesEveryCellOfColumnsTwoToFiveAndClearsModified)
 {
     CalibrationWindow form;
-    form.modified = true;
+    form.setModified(true);
     const QString path = SavPath(QStringLiteral("cal.sav"));
     ui.fileAnswers = {path};
-    form.saveAction->trigger();
+    Named<QAction>(form, "saveAction")->trigger();
 
     ASSERT_EQ(ui.fileRequests.size(), 1);
     const FileDialogRequest& request = ui.fileRequests.constFirst();
@@ -669,8 +679,8 @@ TEST_F(CalibrationWindowTest, SaveWritesEveryCellOfColumnsTwoToFiveAndClearsModi
         EXPECT_TRUE(line.endsWith('\r'));
     EXPECT_EQ(content.left(9), QByteArray("0.0\r\n\r\n\r\n"));
     EXPECT_TRUE(content.endsWith("\r\n\r\n34.1\r\n1023\r\n1023\r\n1023\r\n"));
-    EXPECT_FALSE(form.modified);
-    EXPECT_EQ(form.dataFileName, path);
+    EXPECT_FALSE(form.isModified());
+    EXPECT_EQ(form.dataFileName(), path);
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
 
@@ -688,9 +698,9 @@ TEST_F(CalibrationWindowTest, SaveThenLoadGivesTheTextsBackWithColumnOneComputed
 
     form.grid().Clear();
     SetRow(form, 4, {"9", "9", "9", "9"});
-    form.modified = true;
+    form.setModified(true);
     ui.fileAnswers = {path};
-    form.loadAction->trigger();
+    Named<QAction>(form, "loadAction")->trigger();
 
     const FileDialogRequest& request = ui.fileRequests.constLast();
     EXPECT_EQ(request.title, QStringLiteral("Open"));
@@ -703,7 +713,7 @@ TEST_F(CalibrationWindowTest, SaveThenLoadGivesTheTextsBackWithColumnOneComputed
         EXPECT_EQ(Column(form, col), saved[col - 2]) << col;
     EXPECT_EQ(form.grid().Cell(1, 2), QStringLiteral("45.0"));
     EXPECT_EQ(form.grid().Cell(1, 4), QString());
-    EXPECT_FALSE(form.modified);
+    EXPECT_FALSE(form.isModified());
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
 
@@ -737,11 +747,11 @@ TEST_P(Loading, FillsCellsRowByRowUpToTheGridsSize)
     WriteFile(path, GetParam().content);
     ui.fileAnswers = {path};
     // A loaded text that does not convert fails the redraw after the load, not the load.
-    form.loadAction->trigger();
+    Named<QAction>(form, "loadAction")->trigger();
     for (const auto& [col, row, text] : GetParam().cells)
         EXPECT_EQ(form.grid().Cell(col, row), text) << col << "," << row;
-    EXPECT_FALSE(form.modified);
-    EXPECT_EQ(form.dataFileName, path);
+    EXPECT_FALSE(form.isModified());
+    EXPECT_EQ(form.dataFileName(), path);
 }
 
 namespace {
@@ -771,15 +781,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CalibrationWindowTest, CancelledDialogsChangeNothing)
 {
     CalibrationWindow form;
-    form.modified = true;
-    const QString name = form.dataFileName;
+    form.setModified(true);
+    const QString name = form.dataFileName();
     const QStringList before = Column(form, 2);
     ui.fileAnswers = {std::nullopt, std::nullopt};
     form.save();
     form.load();
     EXPECT_EQ(ui.fileRequests.size(), 2);
-    EXPECT_TRUE(form.modified);
-    EXPECT_EQ(form.dataFileName, name);
+    EXPECT_TRUE(form.isModified());
+    EXPECT_EQ(form.dataFileName(), name);
     EXPECT_EQ(Column(form, 2), before);
     EXPECT_EQ(QDir(ProgramDir).entryList(QDir::Files), QStringList());
 }
@@ -799,15 +809,15 @@ TEST_F(CalibrationWindowTest, FailedLoadReportsAndKeepsTheGridAndModifiedButTake
         CalibrationWindow form;
         SetRow(form, 1, {"0.50", "16", "14", "20"});
         SetRow(form, 2, {"1", "31", "", ""});
-        form.modified = true;
+        form.setModified(true);
         QList<QStringList> before;
         for (int col = 1; col <= 5; ++col)
             before << Column(form, col);
         ui.fileAnswers = {path};
-        form.loadAction->trigger();
+        Named<QAction>(form, "loadAction")->trigger();
         EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{message});
-        EXPECT_TRUE(form.modified);
-        EXPECT_EQ(form.dataFileName, path);
+        EXPECT_TRUE(form.isModified());
+        EXPECT_EQ(form.dataFileName(), path);
         for (int col = 1; col <= 5; ++col)
             EXPECT_EQ(Column(form, col), before[col - 1]) << col;
     }
@@ -817,7 +827,7 @@ TEST_F(CalibrationWindowTest, FailedLoadReportsAndKeepsTheGridAndModifiedButTake
 TEST_F(CalibrationWindowTest, FailedSaveKeepsTheOldFileAndModified)
 {
     CalibrationWindow form;
-    form.modified = true;
+    form.setModified(true);
     // A folder of that name stands where the file would go; its content is the "old file".
     const QString blocked = SavPath(QStringLiteral("blocked.sav"));
     ASSERT_TRUE(QDir().mkpath(blocked));
@@ -831,9 +841,9 @@ TEST_F(CalibrationWindowTest, FailedSaveKeepsTheOldFileAndModified)
         ui.boxes.clear();
         const QStringList entries = QDir(ProgramDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         ui.fileAnswers = {path};
-        form.saveAction->trigger();
+        Named<QAction>(form, "saveAction")->trigger();
         EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{message});
-        EXPECT_TRUE(form.modified);
+        EXPECT_TRUE(form.isModified());
         EXPECT_EQ(QDir(ProgramDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
     }
     EXPECT_EQ(ReadFile(blocked + QStringLiteral("/old")), QByteArray("old data\r\n"));
@@ -851,7 +861,7 @@ TEST_F(CalibrationWindowTest, GenerateTakesEachChannelsPointsFromTheGrid)
     SetRow(form, 1, {"0.0", "2", "", ""});
     SetRow(form, 2, {"2", "61", "", ""});
     SetRow(form, 3, {"4", "118", "", ""});
-    form.correctionTablesAction->trigger();
+    Named<QAction>(form, "correctionTablesAction")->trigger();
     const QString include = ProgramDir + QStringLiteral("corrtable1.inc");
     EXPECT_EQ(ui.Texts(), QStringList({"File " + include + " created!", "Nothing to do for ADC2",
                                        "Nothing to do for ADC3"}));
@@ -870,7 +880,7 @@ TEST_F(CalibrationWindowTest, InfinityOrNanInALoadedFileIsReportedByRedrawAndGen
         WriteFile(path,
                   "0.0\r\n2\r\n\r\n\r\n" + QByteArray(current) + "\r\n61\r\n\r\n\r\n4\r\n118\r\n\r\n\r\n");
         ui.fileAnswers = {path};
-        form.loadAction->trigger();
+        Named<QAction>(form, "loadAction")->trigger();
         const QStringList quoted{QLatin1Char('\'') + QString::fromLatin1(current) +
                                  QStringLiteral("' is not a valid floating point value")};
         EXPECT_EQ(ui.Texts(), quoted) << current;
@@ -879,7 +889,7 @@ TEST_F(CalibrationWindowTest, InfinityOrNanInALoadedFileIsReportedByRedrawAndGen
         EXPECT_TRUE(form.grid().Cell(1, 2).isEmpty()) << form.grid().Cell(1, 2).toStdString();
 
         ui.boxes.clear();
-        form.correctionTablesAction->trigger();
+        Named<QAction>(form, "correctionTablesAction")->trigger();
         EXPECT_EQ(ui.Texts(), quoted) << current;
         EXPECT_FALSE(QFile::exists(ProgramDir + QStringLiteral("corrtable1.inc")));
         EXPECT_FALSE(QFile::exists(ProgramDir + ProgramName + QStringLiteral("1.inc")));

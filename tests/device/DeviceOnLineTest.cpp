@@ -2,6 +2,7 @@
 #include "EventLog.h"
 #include "MainWindow.h"
 #include "MessageBoxes.h"
+#include "Named.h"
 #include "ProgramPaths.h"
 #include "QStringPrinter.h"
 #include "RecordingUserInterface.h"
@@ -104,18 +105,18 @@ TEST_F(DeviceOnLine, GetDataShowsTheStatusAndItsDump)
         s.Flags = 0x19;
         s.Adc = {5, 1023, 1, 2, 3};
     });
-    form->getDataButton->click();
+    Named<QPushButton>(*form, "getDataButton")->click();
     EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Frames(), QStringList{StatusRequest});
-    EXPECT_EQ(form->currentEdit->text(), QStringLiteral("12.5"));
-    EXPECT_EQ(form->phase1Edit->text(), QStringLiteral("11"));
-    EXPECT_EQ(form->phase3Edit->text(), QStringLiteral("13"));
-    EXPECT_EQ(form->relayLabel->text(), QStringLiteral("Relay On"));
+    EXPECT_EQ(Named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(Named<QLineEdit>(*form, "phase1Edit")->text(), QStringLiteral("11"));
+    EXPECT_EQ(Named<QLineEdit>(*form, "phase3Edit")->text(), QStringLiteral("13"));
+    EXPECT_EQ(Named<QLabel>(*form, "relayLabel")->text(), QStringLiteral("Relay On"));
     EXPECT_EQ(form->limitIndex(), 1);
-    EXPECT_TRUE(form->manualCurrentCheck->isChecked());
-    EXPECT_TRUE(form->currentEdit->isEnabled());
-    EXPECT_TRUE(form->manualRelayCheck->isChecked());
-    EXPECT_FALSE(form->manualLimitCheck->isChecked());
+    EXPECT_TRUE(Named<QCheckBox>(*form, "manualCurrentCheck")->isChecked());
+    EXPECT_TRUE(Named<QLineEdit>(*form, "currentEdit")->isEnabled());
+    EXPECT_TRUE(Named<QCheckBox>(*form, "manualRelayCheck")->isChecked());
+    EXPECT_FALSE(Named<QCheckBox>(*form, "manualLimitCheck")->isChecked());
     EXPECT_EQ(form->statusPanel(1), QStringLiteral("0x05 0x00 0x00 0x00 0x00 "));
     ASSERT_GE(Log().size(), 11);
     EXPECT_EQ(Log()[0], QStringLiteral("ADC3 : 0003, Hi: 00, Lo: 03 =  0.100"));
@@ -135,17 +136,17 @@ TEST_F(DeviceOnLine, GetDataRejectsAReplyOfTheWrongLength)
     for (const Case& c : cases) {
         ui.boxes.clear();
         device.SetFault(c.fault, c.param);
-        form->getDataButton->click();
+        Named<QPushButton>(*form, "getDataButton")->click();
         EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("GetStatus error!")}) << c.name;
-        EXPECT_EQ(form->currentEdit->text(), QStringLiteral("?")) << c.name;
-        EXPECT_EQ(form->relayLabel->text(), QStringLiteral("Relay ???")) << c.name;
+        EXPECT_EQ(Named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("?")) << c.name;
+        EXPECT_EQ(Named<QLabel>(*form, "relayLabel")->text(), QStringLiteral("Relay ???")) << c.name;
     }
 }
 
 TEST_F(DeviceOnLine, GetCurrentLogsTheFiveWordsWithoutTrace)
 {
     ChangeDevice([](DeviceState& s) { s.Adc = {0, 1023, 375, 30, 5}; });
-    form->getCurrentButton->click();
+    Named<QPushButton>(*form, "getCurrentButton")->click();
     EXPECT_EQ(Frames(), QStringList{QStringLiteral("04 00 00 00 00")});
     const QStringList expected{
         "ADC3 : 0005, Hi: 00, Lo: 05 =  0.167", "ADC2 : 001E, Hi: 00, Lo: 1E =  1.000",
@@ -155,29 +156,29 @@ TEST_F(DeviceOnLine, GetCurrentLogsTheFiveWordsWithoutTrace)
     // The opening's and the transaction's own lines are switched off with the log.
     EXPECT_EQ(Log(), expected);
     EXPECT_TRUE(LogEnabled);
-    EXPECT_EQ(form->currentEdit->text(), QStringLiteral("?")) << "no control changes";
+    EXPECT_EQ(Named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("?")) << "no control changes";
 
     device.SetFault(ReplyFault::Short, 1);
-    form->getCurrentButton->click();
+    Named<QPushButton>(*form, "getCurrentButton")->click();
     EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("GetCurrent error!")});
     EXPECT_EQ(Log().size(), expected.size());
 }
 
 TEST_F(DeviceOnLine, SendDataSendsCurrentThenControlThenReadsTheStatus)
 {
-    form->currentEdit->setText(QStringLiteral(" 12.5 "));
-    form->manualCurrentCheck->setChecked(true);
-    form->manualRelayCheck->setChecked(false);
+    Named<QLineEdit>(*form, "currentEdit")->setText(QStringLiteral(" 12.5 "));
+    Named<QCheckBox>(*form, "manualCurrentCheck")->setChecked(true);
+    Named<QCheckBox>(*form, "manualRelayCheck")->setChecked(false);
     form->setLimitIndex(1);
-    form->manualLimitCheck->setChecked(true);
-    form->sendDataButton->click();
+    Named<QCheckBox>(*form, "manualLimitCheck")->setChecked(true);
+    Named<QPushButton>(*form, "sendDataButton")->click();
     EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Frames(), (QStringList{"06 01 01 77 00", "07 00 01 01 00", StatusRequest}));
     // The window now shows what the meter took over, without the dump.
-    EXPECT_EQ(form->currentEdit->text(), QStringLiteral("12.5"));
-    EXPECT_TRUE(form->manualCurrentCheck->isChecked());
-    EXPECT_TRUE(form->manualLimitCheck->isChecked());
-    EXPECT_FALSE(form->manualRelayCheck->isChecked());
+    EXPECT_EQ(Named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("12.5"));
+    EXPECT_TRUE(Named<QCheckBox>(*form, "manualCurrentCheck")->isChecked());
+    EXPECT_TRUE(Named<QCheckBox>(*form, "manualLimitCheck")->isChecked());
+    EXPECT_FALSE(Named<QCheckBox>(*form, "manualRelayCheck")->isChecked());
     EXPECT_EQ(form->limitIndex(), 1);
     EXPECT_FALSE(Logged(QStringLiteral("Port A : 00000001")));
 }
@@ -195,9 +196,9 @@ TEST_F(DeviceOnLine, ManualCurrentGoesOutAsItsTenBitCount)
     };
     for (const Case& c : cases) {
         device.ClearFrames();
-        form->currentEdit->setText(QString::fromLatin1(c.text));
-        form->manualCurrentCheck->setChecked(c.useManual);
-        form->manualCurrentAction->trigger();
+        Named<QLineEdit>(*form, "currentEdit")->setText(QString::fromLatin1(c.text));
+        Named<QCheckBox>(*form, "manualCurrentCheck")->setChecked(c.useManual);
+        Named<QAction>(*form, "manualCurrentAction")->trigger();
         EXPECT_EQ(Frames(), (QStringList{QString::fromLatin1(c.frame), StatusRequest})) << c.text;
     }
     EXPECT_TRUE(ui.boxes.isEmpty());
@@ -220,9 +221,9 @@ TEST_F(DeviceOnLine, ManualCurrentThatIsNoCountSendsNothing)
     };
     for (const Case& c : cases) {
         ui.boxes.clear();
-        form->currentEdit->setText(QString::fromLatin1(c.text));
-        form->sendDataButton->click();
-        form->manualCurrentAction->trigger();
+        Named<QLineEdit>(*form, "currentEdit")->setText(QString::fromLatin1(c.text));
+        Named<QPushButton>(*form, "sendDataButton")->click();
+        Named<QAction>(*form, "manualCurrentAction")->trigger();
         const QString message = QString::fromLatin1(c.message);
         EXPECT_EQ(ui.Texts(BoxKind::Error), (QStringList{message, message})) << c.text;
     }
@@ -231,12 +232,12 @@ TEST_F(DeviceOnLine, ManualCurrentThatIsNoCountSendsNothing)
 
 TEST_F(DeviceOnLine, ManualControlSendsTheThreeSettingsAndDumpsTheStatus)
 {
-    form->manualRelayCheck->setChecked(true);
+    Named<QCheckBox>(*form, "manualRelayCheck")->setChecked(true);
     form->setLimitIndex(0);
-    form->manualLimitCheck->setChecked(false);
-    form->manualControlAction->trigger();
+    Named<QCheckBox>(*form, "manualLimitCheck")->setChecked(false);
+    Named<QAction>(*form, "manualControlAction")->trigger();
     EXPECT_EQ(Frames(), (QStringList{"07 01 00 00 00", StatusRequest}));
-    EXPECT_TRUE(form->manualRelayCheck->isChecked());
+    EXPECT_TRUE(Named<QCheckBox>(*form, "manualRelayCheck")->isChecked());
     EXPECT_EQ(Log()[0], QStringLiteral("ADC3 : 0390, Hi: 01, Lo: 86 = 13.000"));
     EXPECT_TRUE(Logged(QStringLiteral("Flags  : 00000001")));
 }
@@ -288,11 +289,11 @@ TEST_F(DeviceOnLine, RelayAsksWhichWayAndSwitchesOnlyOnYes)
             s.Flags = c.flags;
         });
         ui.answers = {c.answer};
-        form->relayButton->click();
+        Named<QPushButton>(*form, "relayButton")->click();
         EXPECT_EQ(ui.Texts(BoxKind::YesNo), c.questions) << c.name;
         EXPECT_EQ(ui.Texts(BoxKind::Error), c.errors) << c.name;
         EXPECT_EQ(Frames(), c.frames) << c.name;
-        EXPECT_EQ(form->relayLabel->text(), QString::fromLatin1(c.relayAfter)) << c.name;
+        EXPECT_EQ(Named<QLabel>(*form, "relayLabel")->text(), QString::fromLatin1(c.relayAfter)) << c.name;
         EXPECT_TRUE(LogEnabled) << c.name;
         EXPECT_FALSE(AnyTraceLogged()) << c.name;
     }
@@ -300,20 +301,20 @@ TEST_F(DeviceOnLine, RelayAsksWhichWayAndSwitchesOnlyOnYes)
 
 TEST_F(DeviceOnLine, RestartAsksFirstAndReportsAMissingAcknowledgement)
 {
-    form->restartAction->trigger(); // answered No
+    Named<QAction>(*form, "restartAction")->trigger(); // answered No
     EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("Are you sure?")});
     EXPECT_TRUE(NothingSent());
 
     ui.boxes.clear();
     ui.answers = {IDYES};
-    form->restartAction->trigger();
+    Named<QAction>(*form, "restartAction")->trigger();
     EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("Are you sure?")});
     EXPECT_EQ(Frames(), QStringList{QStringLiteral("02 00 00 00 00")});
 
     ui.boxes.clear();
     ui.answers = {IDYES};
     device.SetFault(ReplyFault::Silent);
-    form->restartAction->trigger();
+    Named<QAction>(*form, "restartAction")->trigger();
     EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{QStringLiteral("Restart error!")});
     EXPECT_TRUE(Logged(QStringLiteral("Receive error!")));
     EXPECT_GE(ui.beeps, 1);
@@ -325,7 +326,7 @@ TEST_F(DeviceOnLine, InfoTracesTheReplyAsTextAndRestoresTheTraceMode)
         TheEventLog().Clear();
         device.ClearFrames();
         form->link().RxTraceMode = mode;
-        form->infoAction->trigger();
+        Named<QAction>(*form, "infoAction")->trigger();
         EXPECT_EQ(form->link().RxTraceMode.load(), mode);
         EXPECT_EQ(Frames(), QStringList{QStringLiteral("01 00 00 00 00")});
         EXPECT_TRUE(Logged(QStringLiteral("R: VELMIRA PIC v1.0")))
@@ -351,11 +352,12 @@ TEST_F(DeviceOnLine, PollingCountsDownAndPollsAtTheFirstTickAndThenEveryInterval
     for (const Case& c : cases) {
         TimerInterval = c.interval;
         device.ClearFrames();
-        form->pollingAction->trigger();
-        ASSERT_TRUE(form->pollTimer->isActive());
-        form->pollTimer->stop();
+        Named<QAction>(*form, "pollingAction")->trigger();
+        ASSERT_TRUE(Named<QTimer>(*form, "pollTimer")->isActive());
+        Named<QTimer>(*form, "pollTimer")->stop();
         for (QPushButton* button :
-             {form->sendDataButton, form->getDataButton, form->relayButton, form->getCurrentButton})
+             {Named<QPushButton>(*form, "sendDataButton"), Named<QPushButton>(*form, "getDataButton"),
+              Named<QPushButton>(*form, "relayButton"), Named<QPushButton>(*form, "getCurrentButton")})
             EXPECT_FALSE(button->isEnabled());
         QStringList panels;
         QList<int> polls;
@@ -368,10 +370,12 @@ TEST_F(DeviceOnLine, PollingCountsDownAndPollsAtTheFirstTickAndThenEveryInterval
         EXPECT_EQ(polls, c.pollsAfterTick) << c.interval;
         EXPECT_EQ(Frames(), QStringList(c.pollsAfterTick.last(), StatusRequest));
 
-        form->pollingAction->trigger(); // off again: the next switch-on polls at its first tick
-        EXPECT_FALSE(form->pollTimer->isActive());
+        Named<QAction>(*form, "pollingAction")
+            ->trigger(); // off again: the next switch-on polls at its first tick
+        EXPECT_FALSE(Named<QTimer>(*form, "pollTimer")->isActive());
         for (QPushButton* button :
-             {form->sendDataButton, form->getDataButton, form->relayButton, form->getCurrentButton})
+             {Named<QPushButton>(*form, "sendDataButton"), Named<QPushButton>(*form, "getDataButton"),
+              Named<QPushButton>(*form, "relayButton"), Named<QPushButton>(*form, "getCurrentButton")})
             EXPECT_TRUE(button->isEnabled());
         EXPECT_EQ(form->statusPanel(0), c.panels.last());
     }
@@ -398,8 +402,8 @@ TEST_F(DeviceOnLine, PollingKeepsItsCountWhenTheIntervalChanges)
     for (const Case& c : cases) {
         TimerInterval = c.interval;
         device.ClearFrames();
-        form->pollingAction->trigger();
-        form->pollTimer->stop();
+        Named<QAction>(*form, "pollingAction")->trigger();
+        Named<QTimer>(*form, "pollTimer")->stop();
         for (int tick = 0; tick < c.ticksBefore; ++tick)
             form->pollTick();
         TimerInterval = c.newInterval;
@@ -412,7 +416,7 @@ TEST_F(DeviceOnLine, PollingKeepsItsCountWhenTheIntervalChanges)
         }
         EXPECT_EQ(panels, c.panels) << c.interval << " to " << c.newInterval;
         EXPECT_EQ(polls, c.pollsAfterTick) << c.interval << " to " << c.newInterval;
-        form->pollingAction->trigger();
+        Named<QAction>(*form, "pollingAction")->trigger();
     }
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
@@ -423,8 +427,8 @@ TEST_F(DeviceOnLine, LargestIntervalFromTheSettingsFilePollsAtTheFirstTick)
     WriteSettings("AutoOpen=0\r\nTimer=2147483647\r\n");
     form = std::make_unique<MainWindow>();
     ASSERT_EQ(TimerInterval, LargestInterval);
-    form->pollingAction->trigger();
-    form->pollTimer->stop();
+    Named<QAction>(*form, "pollingAction")->trigger();
+    Named<QTimer>(*form, "pollTimer")->stop();
     form->pollTick();
     EXPECT_EQ(Frames(), QStringList{StatusRequest});
     EXPECT_EQ(form->statusPanel(0), QStringLiteral(" 2147483647"));
@@ -436,14 +440,15 @@ TEST_F(DeviceOnLine, LargestIntervalFromTheSettingsFilePollsAtTheFirstTick)
 TEST_F(DeviceOnLine, PollingDumpsTheStatusOnlyWhileShowLogIsChecked)
 {
     TimerInterval = 1;
-    form->pollingAction->trigger();
-    form->pollTimer->stop();
-    form->showLogAction->trigger(); // unchecked
+    Named<QAction>(*form, "pollingAction")->trigger();
+    Named<QTimer>(*form, "pollTimer")->stop();
+    Named<QAction>(*form, "showLogAction")->trigger(); // unchecked
     form->pollTick();
-    EXPECT_EQ(form->currentEdit->text(), QStringLiteral("12.5")) << "the window follows the device";
+    EXPECT_EQ(Named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("12.5"))
+        << "the window follows the device";
     EXPECT_TRUE(Log().isEmpty()) << Log().join(QLatin1Char('|')).toStdString();
 
-    form->showLogAction->trigger();
+    Named<QAction>(*form, "showLogAction")->trigger();
     form->pollTick();
     EXPECT_EQ(Log().size(), 11);
     EXPECT_EQ(Log().last(), QStringLiteral("Port A : 00000001"));
@@ -451,23 +456,23 @@ TEST_F(DeviceOnLine, PollingDumpsTheStatusOnlyWhileShowLogIsChecked)
 
 TEST_F(DeviceOnLine, RunningTimerPollsOneTickAfterSwitchingOn)
 {
-    form->pollingAction->trigger(); // interval 5: only the first tick can poll this soon
+    Named<QAction>(*form, "pollingAction")->trigger(); // interval 5: only the first tick can poll this soon
     EXPECT_TRUE(QTest::qWaitFor([&] { return !device.Frames().empty(); }, 3000));
-    form->pollingAction->trigger();
+    Named<QAction>(*form, "pollingAction")->trigger();
     EXPECT_EQ(Frames(), QStringList{StatusRequest});
 }
 
 TEST_F(DeviceOnLine, SilentDeviceWhilePollingLogsTheErrorAndTicksStartNoSecondPoll)
 {
     TimerInterval = 1;
-    form->pollingAction->trigger();
-    form->pollTimer->stop();
+    Named<QAction>(*form, "pollingAction")->trigger();
+    Named<QTimer>(*form, "pollTimer")->stop();
     form->setStatusPanel(0, QStringLiteral("before"));
     device.SetFault(ReplyFault::Silent);
     bool nestedTickRan = false;
     QString panelAfterNestedTick;
     QTimer::singleShot(500, form.get(), [&] {
-        EXPECT_TRUE(form->pollInProgress);
+        EXPECT_TRUE(form->pollInProgress());
         form->pollTick();
         nestedTickRan = true;
         panelAfterNestedTick = form->statusPanel(0);
@@ -479,7 +484,7 @@ TEST_F(DeviceOnLine, SilentDeviceWhilePollingLogsTheErrorAndTicksStartNoSecondPo
     EXPECT_EQ(Log(), QStringList{QStringLiteral("GetCurrent error!")});
     EXPECT_GE(ui.beeps, 1);
     EXPECT_TRUE(ui.boxes.isEmpty());
-    EXPECT_FALSE(form->pollInProgress);
+    EXPECT_FALSE(form->pollInProgress());
     EXPECT_TRUE(LogEnabled);
     EXPECT_EQ(form->statusPanel(0), QStringLiteral(" 1"));
 }
@@ -499,22 +504,22 @@ TEST_F(DeviceOnLine, RunningTimerTicksInsideAPollsReplyWait)
         device.ClearFrames();
         device.SetFault(ReplyFault::Silent);
         TimerInterval = c.interval;
-        form->pollTimer->setInterval(20);
+        Named<QTimer>(*form, "pollTimer")->setInterval(20);
         int ticksWhenPollEnded = -1;
         const auto connection =
             QObject::connect(&TheEventLog(), &EventLog::lineAdded, form.get(), [&](const QString& line, int) {
                 if (line == QStringLiteral("GetCurrent error!") && ticksWhenPollEnded < 0) {
-                    ticksWhenPollEnded = form->ticksSincePoll;
-                    form->pollTimer->stop();
+                    ticksWhenPollEnded = form->ticksSincePoll();
+                    Named<QTimer>(*form, "pollTimer")->stop();
                 }
             });
-        form->pollingAction->trigger();
+        Named<QAction>(*form, "pollingAction")->trigger();
         EXPECT_TRUE(QTest::qWaitFor([&] { return ticksWhenPollEnded >= 0; }, 10000)) << c.interval;
         QObject::disconnect(connection);
         EXPECT_GE(ticksWhenPollEnded, c.leastTicksWhenPollEnds) << c.interval;
         EXPECT_EQ(Frames(), QStringList{StatusRequest}) << c.interval;
         EXPECT_EQ(Log(), QStringList{QStringLiteral("GetCurrent error!")}) << c.interval;
-        EXPECT_FALSE(form->pollInProgress) << c.interval;
+        EXPECT_FALSE(form->pollInProgress()) << c.interval;
     }
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
@@ -522,8 +527,8 @@ TEST_F(DeviceOnLine, RunningTimerTicksInsideAPollsReplyWait)
 TEST_F(DeviceOnLine, PollDuringACommandIsRefusedAndTheCommandCompletes)
 {
     TimerInterval = 1;
-    form->pollingAction->trigger();
-    form->pollTimer->stop();
+    Named<QAction>(*form, "pollingAction")->trigger();
+    Named<QTimer>(*form, "pollTimer")->stop();
     device.SetFault(ReplyFault::Split, 600); // keeps "Get Data" waiting for its second half
     QTimer::singleShot(250, form.get(), [&] { form->pollTick(); });
     form->getData();
@@ -531,9 +536,9 @@ TEST_F(DeviceOnLine, PollDuringACommandIsRefusedAndTheCommandCompletes)
     EXPECT_EQ(Frames(), QStringList{StatusRequest});
     EXPECT_TRUE(Logged(QStringLiteral("Cmd in progress...")));
     EXPECT_TRUE(Logged(QStringLiteral("GetCurrent error!")));
-    EXPECT_EQ(form->currentEdit->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(Named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("12.5"));
     EXPECT_TRUE(LogEnabled);
-    EXPECT_FALSE(form->pollInProgress);
+    EXPECT_FALSE(form->pollInProgress());
 }
 
 // As the tool is started beside velmira-sim: the port is a link to the pseudo-terminal, and its
@@ -553,12 +558,12 @@ TEST_F(DeviceOnLine, PortOpensAtFirstActivationOnlyAndFromTheMenu)
     EXPECT_EQ(Log().count(QStringLiteral("COM port opened")), 1);
     EXPECT_TRUE(form->link().portOpen());
 
-    form->closePortAction->trigger();
+    Named<QAction>(*form, "closePortAction")->trigger();
     EXPECT_EQ(Log().first(), QStringLiteral("COM port closed"));
     EXPECT_FALSE(form->link().portOpen());
-    form->openPortAction->trigger();
+    Named<QAction>(*form, "openPortAction")->trigger();
     EXPECT_EQ(Log().first(), QStringLiteral("COM port opened"));
-    form->getDataButton->click();
+    Named<QPushButton>(*form, "getDataButton")->click();
     EXPECT_EQ(Frames(), QStringList{StatusRequest});
     EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
 }

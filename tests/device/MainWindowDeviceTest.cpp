@@ -3,6 +3,7 @@
 #include "EventLog.h"
 #include "IniFile.h"
 #include "MainWindow.h"
+#include "Named.h"
 #include "ProgramPaths.h"
 #include "QStringPrinter.h"
 #include "RecordingUserInterface.h"
@@ -54,8 +55,14 @@ protected:
     }
 
     const QStringList& Log() const { return TheEventLog().Lines(); }
-    QColor LimitColour() const { return form->limitGroup->palette().color(QPalette::Window); }
-    QColor RelayColour() const { return form->relayLabel->palette().color(QPalette::WindowText); }
+    QColor LimitColour() const
+    {
+        return Named<QGroupBox>(*form, "limitGroup")->palette().color(QPalette::Window);
+    }
+    QColor RelayColour() const
+    {
+        return Named<QLabel>(*form, "relayLabel")->palette().color(QPalette::WindowText);
+    }
 };
 
 DeviceStatus Status(std::uint8_t portB, std::uint8_t flags)
@@ -77,22 +84,22 @@ TEST_F(DeviceShowStatus, ValuesRelayAndLimitDirection)
     s.L2 = 200;
     s.L3 = 255;
     form->showStatus(s, false);
-    EXPECT_EQ(form->currentEdit->text(), QStringLiteral("3.25"));
-    EXPECT_EQ(form->phase1Edit->text(), QStringLiteral("0"));
-    EXPECT_EQ(form->phase2Edit->text(), QStringLiteral("200"));
-    EXPECT_EQ(form->phase3Edit->text(), QStringLiteral("255"));
-    EXPECT_EQ(form->relayLabel->text(), QStringLiteral("Relay On"));
+    EXPECT_EQ(Named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("3.25"));
+    EXPECT_EQ(Named<QLineEdit>(*form, "phase1Edit")->text(), QStringLiteral("0"));
+    EXPECT_EQ(Named<QLineEdit>(*form, "phase2Edit")->text(), QStringLiteral("200"));
+    EXPECT_EQ(Named<QLineEdit>(*form, "phase3Edit")->text(), QStringLiteral("255"));
+    EXPECT_EQ(Named<QLabel>(*form, "relayLabel")->text(), QStringLiteral("Relay On"));
     EXPECT_EQ(RelayColour(), Purple);
     EXPECT_EQ(form->limitIndex(), 1);
-    EXPECT_FALSE(form->manualCurrentCheck->isChecked());
-    EXPECT_FALSE(form->manualRelayCheck->isChecked());
-    EXPECT_FALSE(form->manualLimitCheck->isChecked());
-    EXPECT_FALSE(form->limitGroup->isEnabled());
+    EXPECT_FALSE(Named<QCheckBox>(*form, "manualCurrentCheck")->isChecked());
+    EXPECT_FALSE(Named<QCheckBox>(*form, "manualRelayCheck")->isChecked());
+    EXPECT_FALSE(Named<QCheckBox>(*form, "manualLimitCheck")->isChecked());
+    EXPECT_FALSE(Named<QGroupBox>(*form, "limitGroup")->isEnabled());
     EXPECT_EQ(LimitColour(), ButtonFace());
     EXPECT_TRUE(Log().isEmpty()) << "no dump without the verbose flag";
 
     form->showStatus(Status(0xBF, 0x00), false);
-    EXPECT_EQ(form->relayLabel->text(), QStringLiteral("Relay Off"));
+    EXPECT_EQ(Named<QLabel>(*form, "relayLabel")->text(), QStringLiteral("Relay Off"));
     EXPECT_EQ(RelayColour(), Green);
     EXPECT_EQ(form->limitIndex(), 0);
 }
@@ -113,32 +120,32 @@ TEST_F(DeviceShowStatus, VerboseDumpReadsFromAdc3DownToPortA)
 
 TEST_F(DeviceShowStatus, CheckBoxesRunTheirHandlersOnlyWhenTheStateChanges)
 {
-    ASSERT_FALSE(form->currentEdit->isEnabled());
+    ASSERT_FALSE(Named<QLineEdit>(*form, "currentEdit")->isEnabled());
     form->showStatus(Status(0, UseManADC | UseManLimit), false);
-    EXPECT_TRUE(form->manualCurrentCheck->isChecked());
-    EXPECT_TRUE(form->currentEdit->isEnabled());
-    EXPECT_TRUE(form->manualLimitCheck->isChecked());
-    EXPECT_TRUE(form->limitGroup->isEnabled());
+    EXPECT_TRUE(Named<QCheckBox>(*form, "manualCurrentCheck")->isChecked());
+    EXPECT_TRUE(Named<QLineEdit>(*form, "currentEdit")->isEnabled());
+    EXPECT_TRUE(Named<QCheckBox>(*form, "manualLimitCheck")->isChecked());
+    EXPECT_TRUE(Named<QGroupBox>(*form, "limitGroup")->isEnabled());
 
     // Had the handlers run again, they would enable the controls once more.
-    form->currentEdit->setEnabled(false);
-    form->limitGroup->setEnabled(false);
+    Named<QLineEdit>(*form, "currentEdit")->setEnabled(false);
+    Named<QGroupBox>(*form, "limitGroup")->setEnabled(false);
     form->showStatus(Status(0, UseManADC | UseManLimit), false);
-    EXPECT_FALSE(form->currentEdit->isEnabled());
-    EXPECT_FALSE(form->limitGroup->isEnabled());
+    EXPECT_FALSE(Named<QLineEdit>(*form, "currentEdit")->isEnabled());
+    EXPECT_FALSE(Named<QGroupBox>(*form, "limitGroup")->isEnabled());
 
     form->showStatus(Status(0, UseManual), false);
-    EXPECT_TRUE(form->manualRelayCheck->isChecked());
-    EXPECT_FALSE(form->manualCurrentCheck->isChecked());
-    EXPECT_FALSE(form->manualLimitCheck->isChecked());
-    EXPECT_FALSE(form->currentEdit->isEnabled());
-    EXPECT_FALSE(form->limitGroup->isEnabled());
+    EXPECT_TRUE(Named<QCheckBox>(*form, "manualRelayCheck")->isChecked());
+    EXPECT_FALSE(Named<QCheckBox>(*form, "manualCurrentCheck")->isChecked());
+    EXPECT_FALSE(Named<QCheckBox>(*form, "manualLimitCheck")->isChecked());
+    EXPECT_FALSE(Named<QLineEdit>(*form, "currentEdit")->isEnabled());
+    EXPECT_FALSE(Named<QGroupBox>(*form, "limitGroup")->isEnabled());
 
     // The technician's click runs them too.
-    form->manualCurrentCheck->click();
-    EXPECT_TRUE(form->currentEdit->isEnabled());
-    form->manualLimitCheck->click();
-    EXPECT_TRUE(form->limitGroup->isEnabled());
+    Named<QCheckBox>(*form, "manualCurrentCheck")->click();
+    EXPECT_TRUE(Named<QLineEdit>(*form, "currentEdit")->isEnabled());
+    Named<QCheckBox>(*form, "manualLimitCheck")->click();
+    EXPECT_TRUE(Named<QGroupBox>(*form, "limitGroup")->isEnabled());
 }
 
 TEST_F(DeviceShowStatus, LimitGroupColourFollowsAllThreePhasesUnderAManualLimit)
@@ -173,7 +180,7 @@ using DeviceInterval = WindowFixture;
 TEST_F(DeviceInterval, NewValueIsLoggedWrittenAndReadAtTheNextStart)
 {
     ui.inputAnswers.push_back(QStringLiteral("10"));
-    form->setIntervalAction->trigger();
+    Named<QAction>(*form, "setIntervalAction")->trigger();
     ASSERT_EQ(ui.inputs.size(), 1);
     EXPECT_EQ(ui.inputs[0].caption, QStringLiteral("Set current timer interval"));
     EXPECT_EQ(ui.inputs[0].prompt, QStringLiteral("Enter new value in seconds"));
@@ -207,7 +214,7 @@ TEST_F(DeviceInterval, ValuesBelowOneBecomeOneAndAnUnchangedValueWritesNothing)
         TheEventLog().Clear();
         QFile::remove(IniFileName);
         ui.inputAnswers.push_back(QString::fromLatin1(c.text));
-        form->setIntervalAction->trigger();
+        Named<QAction>(*form, "setIntervalAction")->trigger();
         EXPECT_EQ(TimerInterval, c.interval) << c.text;
         if (c.logLine) {
             EXPECT_EQ(Log(), QStringList{QString::fromLatin1(c.logLine)}) << c.text;
@@ -229,7 +236,7 @@ TEST_F(DeviceInterval, CancelOrNonIntegerChangesNothing)
     ui.inputAnswers.push_back(QStringLiteral("99999999999"));
     ui.inputAnswers.push_back(QStringLiteral("2.5"));
     for (int i = 0; i < 4; ++i)
-        form->setIntervalAction->trigger();
+        Named<QAction>(*form, "setIntervalAction")->trigger();
     EXPECT_EQ(TimerInterval, DefaultTimerInterval);
     EXPECT_EQ(ui.Texts(BoxKind::Error),
               (QStringList{QStringLiteral("'abc' is not a valid integer value"),
@@ -243,7 +250,7 @@ TEST_F(DeviceInterval, FailedWriteIsReportedAfterTheIntervalIsInForce)
 {
     IniFileName = dir.path() + QStringLiteral("/missing/velmira.ini");
     ui.inputAnswers.push_back(QStringLiteral("20"));
-    form->setIntervalAction->trigger();
+    Named<QAction>(*form, "setIntervalAction")->trigger();
     EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{QStringLiteral("Unable to write to ") + IniFileName});
     EXPECT_EQ(TimerInterval, 20);
     EXPECT_EQ(Log(), QStringList{QStringLiteral("Timer value set to 20s")});

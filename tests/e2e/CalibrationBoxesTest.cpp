@@ -5,6 +5,7 @@
 #include "CalGridView.h"
 #include "CalibrationWindow.h"
 #include "MainWindow.h"
+#include "Named.h"
 #include "RealBoxes.h"
 #include "Settings.h"
 #include "ToolWindows.h"
@@ -34,17 +35,19 @@ public:
         ShowGraph();
         graph->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(graph.get()));
-        graph->gridView->setFocus();
+        Named<CalGridView>(*graph, "gridView")->setFocus();
         QApplication::processEvents();
     }
 
     QRect CellRect(int col, int row) const
     {
-        return graph->gridView->visualRect(graph->gridView->model()->index(row - 1, col - 1));
+        return Named<CalGridView>(*graph, "gridView")
+            ->visualRect(Named<CalGridView>(*graph, "gridView")->model()->index(row - 1, col - 1));
     }
     void ClickCell(int col, int row)
     {
-        QTest::mouseClick(graph->gridView->viewport(), Qt::LeftButton, {}, CellRect(col, row).center());
+        QTest::mouseClick(Named<CalGridView>(*graph, "gridView")->viewport(), Qt::LeftButton, {},
+                          CellRect(col, row).center());
     }
     static QWidget* Focus() { return QApplication::focusWidget(); }
     // Starts an edit of a cell with a typed character, as the technician does.
@@ -59,7 +62,7 @@ public:
     {
         ActivateGraph();
         ClickCell(col, row);
-        QTest::keyClick(graph->gridView, first);
+        QTest::keyClick(Named<CalGridView>(*graph, "gridView"), first);
         ASSERT_NE(qobject_cast<QLineEdit*>(Focus()), nullptr);
     }
     QString Cell(int col, int row) const { return graph->grid().Cell(col, row); }
@@ -114,7 +117,7 @@ TEST_P(EndingAnEdit, OfAnUnreadableReadingShowsTheBoxAndKeepsEverything)
     EXPECT_EQ(boxes.seen.first().text, BadReading);
     EXPECT_EQ(Cell(2, 2), QStringLiteral("5 .  "));
     EXPECT_EQ(Cell(4, 2), QStringLiteral("1 2 "));
-    EXPECT_TRUE(graph->modified);
+    EXPECT_TRUE(graph->isModified());
     ExpectCloseStillAsks(boxes);
 }
 
@@ -173,12 +176,12 @@ TEST_P(WithAnUnreadableCell, EveryRedrawShowsTheBoxAndTheToolGoesOn)
     file.write("0.0\r\n\r\n\r\n\r\n5 .  \r\n\r\n1 2 \r\n\r\n");
     file.close();
     boxes.OnDialog(RealBoxes::TypeAndAccept(sav));
-    QTest::keyClick(graph->gridView, Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(Named<CalGridView>(*graph, "gridView"), Qt::Key_L, Qt::ControlModifier);
     ASSERT_TRUE(boxes.WaitForBoxes(1));
     ASSERT_EQ(boxes.dialogsSeen, 1);
     ASSERT_EQ(boxes.Texts(), QStringList{BadReading});
     ASSERT_EQ(Cell(4, 2), QStringLiteral("1 2 "));
-    ASSERT_FALSE(graph->modified);
+    ASSERT_FALSE(graph->isModified());
 
     GetParam().act(*this);
     ASSERT_TRUE(boxes.WaitForBoxes(1 + GetParam().boxes));
@@ -189,51 +192,52 @@ TEST_P(WithAnUnreadableCell, EveryRedrawShowsTheBoxAndTheToolGoesOn)
     EXPECT_EQ(boxes.Texts(), expected);
     EXPECT_EQ(Cell(2, 2), QStringLiteral("5 .  "));
     EXPECT_EQ(Cell(4, 2), QStringLiteral("1 2 "));
-    if (graph->modified)
+    if (graph->isModified())
         ExpectCloseStillAsks(boxes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, WithAnUnreadableCell,
-    ::testing::Values(Action{"EditEndedByEnter",
-                             [](CalibrationBoxes& t) {
-                                 t.StartEdit(3, 4, '7');
-                                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-                             },
-                             1},
-                      Action{"EditEndedByEscape",
-                             [](CalibrationBoxes& t) {
-                                 t.StartEdit(3, 4, '7');
-                                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-                             },
-                             1},
-                      Action{"ResizeOfTheWindow",
-                             [](CalibrationBoxes& t) { t.graph->resize(t.graph->size() + QSize(40, 30)); },
-                             1},
-                      Action{"UpdateGraphShortcut",
-                             [](CalibrationBoxes& t) {
-                                 t.ActivateGraph();
-                                 QTest::keyClick(t.graph->gridView, Qt::Key_U, Qt::ControlModifier);
-                             },
-                             1},
-                      Action{"ShowAxis", [](CalibrationBoxes& t) { t.graph->showAxisAction->trigger(); }, 1},
-                      // The read-out of a reading that cannot be read: the box, and the current cell stays.
-                      Action{"ClickOnTheUnreadableReading",
-                             [](CalibrationBoxes& t) {
-                                 t.ClickCell(2, 3);
-                                 t.ClickCell(4, 2);
-                                 QTest::qWait(50);
-                                 EXPECT_EQ(t.graph->gridView->currentIndex(),
-                                           t.graph->gridView->model()->index(2, 1));
-                             },
-                             1},
-                      // Unsaved data from the load is asked about; the window comes to the front.
-                      Action{"ClosingTheMainWindowAfterAnEdit",
-                             [](CalibrationBoxes& t) {
-                                 t.StartEdit(3, 4, '7');
-                                 t.main->activateWindow();
-                             },
-                             1}),
+    ::testing::Values(
+        Action{"EditEndedByEnter",
+               [](CalibrationBoxes& t) {
+                   t.StartEdit(3, 4, '7');
+                   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+               },
+               1},
+        Action{"EditEndedByEscape",
+               [](CalibrationBoxes& t) {
+                   t.StartEdit(3, 4, '7');
+                   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+               },
+               1},
+        Action{"ResizeOfTheWindow",
+               [](CalibrationBoxes& t) { t.graph->resize(t.graph->size() + QSize(40, 30)); }, 1},
+        Action{"UpdateGraphShortcut",
+               [](CalibrationBoxes& t) {
+                   t.ActivateGraph();
+                   QTest::keyClick(Named<CalGridView>(*t.graph, "gridView"), Qt::Key_U, Qt::ControlModifier);
+               },
+               1},
+        Action{"ShowAxis", [](CalibrationBoxes& t) { Named<QAction>(*t.graph, "showAxisAction")->trigger(); },
+               1},
+        // The read-out of a reading that cannot be read: the box, and the current cell stays.
+        Action{"ClickOnTheUnreadableReading",
+               [](CalibrationBoxes& t) {
+                   t.ClickCell(2, 3);
+                   t.ClickCell(4, 2);
+                   QTest::qWait(50);
+                   EXPECT_EQ(Named<CalGridView>(*t.graph, "gridView")->currentIndex(),
+                             Named<CalGridView>(*t.graph, "gridView")->model()->index(2, 1));
+               },
+               1},
+        // Unsaved data from the load is asked about; the window comes to the front.
+        Action{"ClosingTheMainWindowAfterAnEdit",
+               [](CalibrationBoxes& t) {
+                   t.StartEdit(3, 4, '7');
+                   t.main->activateWindow();
+               },
+               1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The Data menu's own boxes and dialogs.
@@ -245,7 +249,7 @@ TEST_F(CalibrationBoxes, ClearAsksAndPutsTheDefaultContentBack)
     QApplication::processEvents();
     ASSERT_EQ(Cell(2, 3), QStringLiteral("7 .  "));
     boxes.Answer(QMessageBox::Yes);
-    graph->clearAction->trigger();
+    Named<QAction>(*graph, "clearAction")->trigger();
     ASSERT_TRUE(boxes.WaitForBoxes(1));
     EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Are you sure?")});
     EXPECT_TRUE(Cell(2, 3).isEmpty());
@@ -257,7 +261,7 @@ TEST_F(CalibrationBoxes, ClearAsksAndPutsTheDefaultContentBack)
 TEST_F(CalibrationBoxes, GenerateOnTheDefaultGridHasNothingToDo)
 {
     RealBoxes boxes;
-    graph->correctionTablesAction->trigger();
+    Named<QAction>(*graph, "correctionTablesAction")->trigger();
     ASSERT_TRUE(boxes.WaitForBoxes(3));
     EXPECT_EQ(boxes.Texts(),
               QStringList({"Nothing to do for ADC1", "Nothing to do for ADC2", "Nothing to do for ADC3"}));
@@ -272,13 +276,13 @@ TEST_F(CalibrationBoxes, SaveIntoAMissingFolderReportsAndKeepsTheDataUnsaved)
     QApplication::processEvents();
     const QString path = dir.filePath(QStringLiteral("missing/cal.sav"));
     boxes.OnDialog(RealBoxes::TypeAndAccept(path));
-    graph->saveAction->trigger();
+    Named<QAction>(*graph, "saveAction")->trigger();
     ASSERT_TRUE(boxes.WaitForBoxes(1));
     EXPECT_EQ(boxes.dialogsSeen, 1);
     EXPECT_EQ(boxes.seen.first().title, QStringLiteral("Error"));
     EXPECT_TRUE(boxes.seen.first().text.endsWith(QStringLiteral("No such file or directory")))
         << boxes.seen.first().text.toStdString();
-    EXPECT_EQ(graph->dataFileName, path);
+    EXPECT_EQ(graph->dataFileName(), path);
     EXPECT_FALSE(QFile::exists(path));
     ExpectCloseStillAsks(boxes);
 }

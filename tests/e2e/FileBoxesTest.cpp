@@ -2,6 +2,7 @@
 #include "CalGrid.h"
 #include "CalibrationWindow.h"
 #include "MainWindow.h"
+#include "Named.h"
 #include "ProgramPaths.h"
 #include "RealBoxes.h"
 #include "Settings.h"
@@ -44,7 +45,7 @@ TEST_F(FileBoxes, GenerateNamesEveryFileItCannotWrite)
     const QString gone = dir.filePath(QStringLiteral("gone")) + QLatin1Char('/');
     ProgramDir = gone;
     RealBoxes boxes;
-    graph->correctionTablesAction->trigger();
+    Named<QAction>(*graph, "correctionTablesAction")->trigger();
     ASSERT_TRUE(boxes.WaitForBoxes(6));
     boxes.Settle();
 
@@ -71,7 +72,7 @@ TEST_F(FileBoxes, LoadRefusesAFileWithALineNoCellCanHold)
     file.close();
     RealBoxes boxes;
     boxes.OnDialog(RealBoxes::TypeAndAccept(sav));
-    graph->loadAction->trigger();
+    Named<QAction>(*graph, "loadAction")->trigger();
     ASSERT_TRUE(boxes.WaitForBoxes(1));
     boxes.Settle();
 
@@ -79,5 +80,5 @@ TEST_F(FileBoxes, LoadRefusesAFileWithALineNoCellCanHold)
     EXPECT_EQ(boxes.Texts(), QStringList{sav + QStringLiteral(": line 1 is longer than 255 characters")});
     EXPECT_EQ(graph->grid().Cell(2, 1), QStringLiteral("0.0"));
     EXPECT_EQ(graph->grid().Cell(3, 1), QStringLiteral("2"));
-    EXPECT_EQ(graph->dataFileName, sav);
+    EXPECT_EQ(graph->dataFileName(), sav);
 }

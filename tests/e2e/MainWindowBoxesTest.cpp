@@ -3,6 +3,7 @@
 #include "CalibrationWindow.h"
 #include "EventLog.h"
 #include "MainWindow.h"
+#include "Named.h"
 #include "RealBoxes.h"
 #include "SerialLink.h"
 #include "Settings.h"
@@ -84,31 +85,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"About",
              true,
-             [](MainWindowBoxes& t, RealBoxes&) { t.main->aboutAction->trigger(); },
+             [](MainWindowBoxes& t, RealBoxes&) { Named<QAction>(*t.main, "aboutAction")->trigger(); },
              {QStringLiteral("Velmira measure service")}},
         Case{"GetDataFromASilentMeter",
              true,
              [](MainWindowBoxes& t, RealBoxes&) {
                  t.device.SetFault(ReplyFault::Silent);
-                 t.Click(t.main->getDataButton);
+                 t.Click(Named<QPushButton>(*t.main, "getDataButton"));
              },
              {QStringLiteral("GetStatus error!")}},
         Case{"GetCurrentFromASilentMeter",
              true,
              [](MainWindowBoxes& t, RealBoxes&) {
                  t.device.SetFault(ReplyFault::Silent);
-                 t.Click(t.main->getCurrentButton);
+                 t.Click(Named<QPushButton>(*t.main, "getCurrentButton"));
              },
              {QStringLiteral("GetCurrent error!")}},
         Case{"RelayWithoutManualControl",
              true,
-             [](MainWindowBoxes& t, RealBoxes&) { t.Click(t.main->relayButton); },
+             [](MainWindowBoxes& t, RealBoxes&) { t.Click(Named<QPushButton>(*t.main, "relayButton")); },
              {QStringLiteral("Manual control disabled!")}},
         Case{"RelayQuestionAnsweredNo",
              true,
              [](MainWindowBoxes& t, RealBoxes&) {
                  t.device.ChangeState([](DeviceState& s) { s.Flags = 0x01; });
-                 t.Click(t.main->relayButton);
+                 t.Click(Named<QPushButton>(*t.main, "relayButton"));
              },
              {QStringLiteral("Switch relay On?")},
              {QMessageBox::No},
@@ -117,44 +118,45 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              [](MainWindowBoxes& t, RealBoxes&) {
                  t.device.SetFault(ReplyFault::Silent);
-                 t.main->restartAction->trigger();
+                 Named<QAction>(*t.main, "restartAction")->trigger();
              },
              {QStringLiteral("Are you sure?"), QStringLiteral("Restart error!")},
              {QMessageBox::Yes}},
         Case{"SendDataWithoutACurrent",
              true,
-             [](MainWindowBoxes& t, RealBoxes&) { t.Click(t.main->sendDataButton); },
+             [](MainWindowBoxes& t, RealBoxes&) { t.Click(Named<QPushButton>(*t.main, "sendDataButton")); },
              {NotACurrent},
              {},
              [](MainWindowBoxes& t) { EXPECT_TRUE(t.device.Frames().empty()); }},
-        Case{"SetManualCurrentWithoutACurrent",
-             true,
-             [](MainWindowBoxes& t, RealBoxes&) { t.main->manualCurrentAction->trigger(); },
-             {NotACurrent},
-             {},
-             [](MainWindowBoxes& t) { EXPECT_TRUE(t.device.Frames().empty()); }},
+        Case{
+            "SetManualCurrentWithoutACurrent",
+            true,
+            [](MainWindowBoxes& t, RealBoxes&) { Named<QAction>(*t.main, "manualCurrentAction")->trigger(); },
+            {NotACurrent},
+            {},
+            [](MainWindowBoxes& t) { EXPECT_TRUE(t.device.Frames().empty()); }},
         Case{"IntervalThatIsNoNumber",
              true,
              [](MainWindowBoxes& t, RealBoxes& boxes) {
                  boxes.OnDialog(RealBoxes::TypeAndAccept(QStringLiteral("x")));
-                 t.main->setIntervalAction->trigger();
+                 Named<QAction>(*t.main, "setIntervalAction")->trigger();
              },
              {QStringLiteral("'x' is not a valid integer value")},
              {},
              [](MainWindowBoxes&) { EXPECT_EQ(TimerInterval, DefaultTimerInterval); }},
         Case{"GetDataWithoutAPort",
              false,
-             [](MainWindowBoxes& t, RealBoxes&) { t.Click(t.main->getDataButton); },
+             [](MainWindowBoxes& t, RealBoxes&) { t.Click(Named<QPushButton>(*t.main, "getDataButton")); },
              {NoPortBox, NoHandleBox, QStringLiteral("GetStatus error!")}},
         // Polling switched on while another box is open: the poll's boxes come on top of it.
         Case{"PollWhileAnotherBoxIsOpen",
              false,
              [](MainWindowBoxes& t, RealBoxes& boxes) {
                  boxes.whileOpen = [&t](const RealBoxes::Seen&) {
-                     t.main->pollingAction->trigger();
+                     Named<QAction>(*t.main, "pollingAction")->trigger();
                      QTest::qWait(1500);
                  };
-                 t.main->aboutAction->trigger();
+                 Named<QAction>(*t.main, "aboutAction")->trigger();
              },
              {QStringLiteral("Velmira measure service"), NoPortBox, NoHandleBox},
              {},
@@ -167,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              [](MainWindowBoxes& t, RealBoxes& boxes) {
                  boxes.whileOpen = [&t](const RealBoxes::Seen&) { t.main->close(); };
-                 t.main->aboutAction->trigger();
+                 Named<QAction>(*t.main, "aboutAction")->trigger();
              },
              {QStringLiteral("Velmira measure service")},
              {},
@@ -175,15 +177,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ClosingWithUnsavedDataWhileABoxIsOpen",
              true,
              [](MainWindowBoxes& t, RealBoxes& boxes) {
-                 t.graph->modified = true;
+                 t.graph->setModified(true);
                  boxes.whileOpen = [&t](const RealBoxes::Seen&) { t.main->close(); };
-                 t.main->aboutAction->trigger();
+                 Named<QAction>(*t.main, "aboutAction")->trigger();
              },
              {QStringLiteral("Velmira measure service"), QStringLiteral("Data modified! Save?")},
              {QMessageBox::Ok, QMessageBox::Cancel},
              [](MainWindowBoxes& t) {
                  EXPECT_TRUE(t.main->isVisible());
                  EXPECT_TRUE(t.graph->isVisible());
-                 t.graph->modified = false;
+                 t.graph->setModified(false);
              }}),
     [](const auto& info) { return std::string(info.param.name); });

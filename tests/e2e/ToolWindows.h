@@ -3,8 +3,10 @@
 #include "CalibrationWindow.h"
 #include "EventLog.h"
 #include "MainWindow.h"
+#include "Named.h"
 #include "ProgramPaths.h"
 #include "Settings.h"
+#include <QAction>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -43,16 +45,16 @@ public:
     }
     void ShowGraph()
     {
-        main->showCalibrationAction->trigger();
+        Named<QAction>(*main, "showCalibrationAction")->trigger();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(graph.get()));
     }
     void TearDown() override
     {
-        if (main && main->pollingAction->isChecked())
-            main->pollingAction->trigger();
+        if (main && Named<QAction>(*main, "pollingAction")->isChecked())
+            Named<QAction>(*main, "pollingAction")->trigger();
         // Nothing left to ask about when the windows go.
         if (graph)
-            graph->modified = false;
+            graph->setModified(false);
         main.reset();
         graph.reset();
         ProgramDir = savedDir;
