@@ -51,7 +51,7 @@ SerialLink::SerialLink(QObject* parent) : QObject(parent) {}
 SerialLink::~SerialLink()
 {
     // The window normally ran ShutDown already; this only makes sure no thread outlives the link.
-    if (ReadThread || ComHandle != NoPortHandle)
+    if (Receiver || ComHandle != NoPortHandle)
         DoShutDown();
 }
 
@@ -86,7 +86,7 @@ void SerialLink::RequestPortAction(PortAction action)
 {
     // Asked from inside the receive thread's own trace call or error box (a handler run by the log,
     // a timer tick under the box): that thread cannot end before the call returns, so go on after it.
-    if (ReadThread && ReadThread->InSynchronizedCall()) {
+    if (Receiver && Receiver->InSynchronizedCall()) {
         QTimer::singleShot(0, this, [this, action] { RequestPortAction(action); });
         return;
     }
@@ -125,17 +125,17 @@ void SerialLink::RunPortAction(PortAction action)
 
 void SerialLink::StopReadThread(bool settle)
 {
-    if (!ReadThread)
+    if (!Receiver)
         return;
-    ReadThread->RequestStop();
+    Receiver->RequestStop();
     if (settle) {
         ComSetMask(ComHandle, 0);
         Delay(StopDelayMs);
     }
     // The thread may be waiting for the main thread to show its trace line, so keep handling events.
-    while (!ReadThread->wait(QDeadlineTimer(StopPollMs)))
+    while (!Receiver->wait(QDeadlineTimer(StopPollMs)))
         QCoreApplication::processEvents();
-    ReadThread.reset();
+    Receiver.reset();
 }
 
 bool SerialLink::FailStep(const QString& step)
@@ -186,8 +186,8 @@ void SerialLink::DoOpenComPort()
         FailStep(QStringLiteral("SetCommMask"));
     QThread::msleep(SettleMs);
     FlushInput();
-    ReadThread = std::make_unique<ReceiveThread>(ComHandle, Rx, RxTraceMode, this);
-    ReadThread->start(QThread::NormalPriority);
+    Receiver = std::make_unique<ReceiveThread>(ComHandle, Rx, RxTraceMode, this);
+    Receiver->start(QThread::NormalPriority);
     PortOpen = true;
     AddLog(QStringLiteral("COM port opened"));
 }

@@ -57,7 +57,7 @@ public:
     PortHandle comHandle() const { return ComHandle; }
     bool portOpen() const { return PortOpen; }
     bool cmdBusy() const { return CmdBusy; }
-    const ReceiveThread* readThread() const { return ReadThread.get(); }
+    const ReceiveThread* receiveThread() const { return Receiver.get(); }
 
 signals:
     // The state of the running transaction for status bar panel 1: "", "Sending data...", then the
@@ -82,5 +82,5 @@ private:
     bool PortActionRunning = false;
     PortAction PendingAction = PortAction::None;
     ReceiveBuffer Rx;
-    std::unique_ptr<ReceiveThread> ReadThread;
+    std::unique_ptr<ReceiveThread> Receiver;
 };

@@ -199,7 +199,7 @@ void BM_IdlePortCpu(benchmark::State& state)
     Bench& bench = TheBench();
     if (!bench.link.portOpen())
         bench.link.OpenComPort();
-    const ReceiveThread* thread = bench.link.readThread();
+    const ReceiveThread* thread = bench.link.receiveThread();
     const std::uint64_t passesBefore = thread ? thread->Passes() : 0;
     double idleSeconds = 0.0;
     double processPct = 0.0;
@@ -238,7 +238,7 @@ void BM_StopLatency(benchmark::State& state)
     int iteration = 0;
     for (auto _ : state) {
         bench.link.OpenComPort();
-        const ReceiveThread* thread = bench.link.readThread();
+        const ReceiveThread* thread = bench.link.receiveThread();
         if (!thread) {
             state.SkipWithError("the virtual meter's port did not open");
             return;

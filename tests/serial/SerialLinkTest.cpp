@@ -153,7 +153,7 @@ TEST_F(SerialLinkTest, OpeningConfiguresTheLineFromTheSettings)
     EXPECT_TRUE(ui.boxes.isEmpty());
     EXPECT_EQ(Log().count(QStringLiteral("COM port opened")), 2);
     EXPECT_TRUE(link.portOpen());
-    EXPECT_NE(link.readThread(), nullptr);
+    EXPECT_NE(link.receiveThread(), nullptr);
 }
 
 TEST_F(SerialLinkTest, FailedOpeningsReportTheirStep)
@@ -195,7 +195,7 @@ TEST_F(SerialLinkTest, FailedOpeningsReportTheirStep)
         EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{c.box});
         EXPECT_FALSE(Log().contains(QStringLiteral("COM port opened")));
         EXPECT_FALSE(link.portOpen());
-        EXPECT_EQ(link.readThread(), nullptr);
+        EXPECT_EQ(link.receiveThread(), nullptr);
         EXPECT_EQ(link.comHandle() > 0, c.handleOpen);
         if (holder > 0)
             ComClose(std::exchange(holder, InvalidPortHandle));
@@ -206,12 +206,12 @@ TEST_F(SerialLinkTest, OpeningTwiceReplacesTheThread)
 {
     link.OpenComPort();
     bool firstFinished = false;
-    QObject::connect(link.readThread(), &QThread::finished, [&] { firstFinished = true; });
+    QObject::connect(link.receiveThread(), &QThread::finished, [&] { firstFinished = true; });
     link.OpenComPort();
     EXPECT_TRUE(firstFinished);
     EXPECT_EQ(Log().count(QStringLiteral("COM port opened")), 2);
     ASSERT_TRUE(PumpUntil([] { return ReceiveThread::Running() == 1; }));
-    EXPECT_TRUE(link.readThread()->isRunning());
+    EXPECT_TRUE(link.receiveThread()->isRunning());
 
     link.SendCommand(StatusFrame, StatusLength);
     EXPECT_EQ(link.RxCount(), StatusLength);
@@ -228,7 +228,7 @@ TEST_F(SerialLinkTest, ClosingReleasesThePortAndAlwaysLogs)
     EXPECT_EQ(Log(), QStringList{QStringLiteral("COM port closed")});
     EXPECT_FALSE(link.portOpen());
     EXPECT_EQ(link.comHandle(), NoPortHandle);
-    EXPECT_EQ(link.readThread(), nullptr);
+    EXPECT_EQ(link.receiveThread(), nullptr);
     PortHandle other = ComCreateFile(device.SlavePath());
     EXPECT_GT(other, 0);
     ComClose(other);
@@ -420,9 +420,9 @@ TEST_F(SerialLinkTest, HangUpDuringATransactionLeavesTheToolWorking)
     EXPECT_TRUE(Log().contains(QStringLiteral("Receive error!")));
 
     // The thread keeps its 10 ms rhythm on a dead line: a spinning loop would run thousands of passes.
-    const auto before = link.readThread()->Passes();
+    const auto before = link.receiveThread()->Passes();
     PumpFor(500);
-    EXPECT_LT(link.readThread()->Passes() - before, 200u);
+    EXPECT_LT(link.receiveThread()->Passes() - before, 200u);
 
     // The next command fails at the write, and the technician can open another port.
     link.SendCommand(StatusFrame, StatusLength);
@@ -497,7 +497,7 @@ TEST_F(SerialLinkTest, StopWhileWaitingEndsTheThreadAtOnce)
         PumpFor(50);
         std::atomic<std::int64_t> endedNs{0};
         QObject::connect(
-            link.readThread(), &QThread::finished, link.readThread(),
+            link.receiveThread(), &QThread::finished, link.receiveThread(),
             [&endedNs] { endedNs = std::chrono::steady_clock::now().time_since_epoch().count(); },
             Qt::DirectConnection);
         // Should the stop not reach a waiting thread, a hang-up still ends it and the bound fails.
@@ -507,7 +507,7 @@ TEST_F(SerialLinkTest, StopWhileWaitingEndsTheThreadAtOnce)
         rescue.start(2000);
         const auto asked = std::chrono::steady_clock::now();
         c.stop(link);
-        ASSERT_EQ(link.readThread(), nullptr);
+        ASSERT_EQ(link.receiveThread(), nullptr);
         ASSERT_NE(endedNs.load(), 0);
         const auto ended =
             std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(endedNs));
@@ -520,9 +520,9 @@ TEST_F(SerialLinkTest, StopWhileWaitingEndsTheThreadAtOnce)
 TEST_F(SerialLinkTest, SilentOpenPortMakesNoPasses)
 {
     Open();
-    const auto before = link.readThread()->Passes();
+    const auto before = link.receiveThread()->Passes();
     PumpFor(300);
-    EXPECT_LE(link.readThread()->Passes() - before, 1u);
+    EXPECT_LE(link.receiveThread()->Passes() - before, 1u);
 
     // And it still wakes for a burst.
     device.SendUnsolicited({0x05, 0x1A, 0xFF});
@@ -536,11 +536,11 @@ TEST_F(SerialLinkTest, HangUpWhileWaitingIsNoticed)
 {
     Open();
     PumpFor(50);
-    const auto before = link.readThread()->Passes();
+    const auto before = link.receiveThread()->Passes();
     device.HangUp();
     ASSERT_TRUE(PumpUntil([&] { return device.HungUp(); }));
     PumpFor(500);
-    const auto passes = link.readThread()->Passes() - before;
+    const auto passes = link.receiveThread()->Passes() - before;
     EXPECT_GT(passes, 0u);
     EXPECT_LT(passes, 200u);
 
@@ -596,7 +596,7 @@ TEST_F(SerialLinkTest, ProgramEndReleasesThePort)
 {
     Open();
     link.ShutDown();
-    EXPECT_EQ(link.readThread(), nullptr);
+    EXPECT_EQ(link.receiveThread(), nullptr);
     EXPECT_EQ(link.comHandle(), NoPortHandle);
     PortHandle other = ComCreateFile(device.SlavePath());
     EXPECT_GT(other, 0);
