@@ -5,13 +5,10 @@
 
 #include <algorithm>
 
-bool LogEnabled = true;
-int LogLines = DefaultLogLines;
-
 void EventLog::Add(const QString& text)
 {
     // A negative count read from the settings is taken as 0, so the trimming always ends.
-    const qsizetype keep = std::max(LogLines, 0);
+    const qsizetype keep = std::max(lineLimit_, 0);
     int removed = 0;
     while (lines_.size() > keep) {
         lines_.removeLast();
@@ -36,7 +33,7 @@ EventLog& TheEventLog()
 
 void AddLog(const QString& text)
 {
-    if (!LogEnabled)
+    if (!TheEventLog().IsEnabled())
         return;
     TheEventLog().Add(text);
 }

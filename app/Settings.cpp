@@ -33,7 +33,8 @@ void ReadStartSettings()
     const IniFile ini(IniFileName);
     const QString section = QLatin1String(IniSection);
     AutoOpen = ini.ReadBool(section, QStringLiteral("AutoOpen"), AutoOpen);
-    LogLines = ini.ReadInteger(section, QStringLiteral("LogLines"), LogLines);
+    TheEventLog().SetLineLimit(
+        ini.ReadInteger(section, QStringLiteral("LogLines"), TheEventLog().LineLimit()));
     GridLines = ini.ReadInteger(section, QStringLiteral("GridLines"), GridLines);
     TimerInterval = ini.ReadInteger(section, QStringLiteral("Timer"), TimerInterval);
     if (TimerInterval < 1)

@@ -229,7 +229,7 @@ void SerialLink::SendCommand(const QByteArray& frame, std::uint8_t expected)
 {
     if (CmdBusy) {
         MessageBeep();
-        LogEnabled = true;
+        TheEventLog().SetEnabled(true);
         AddLog(QStringLiteral("Cmd in progress..."));
         return;
     }

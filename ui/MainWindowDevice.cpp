@@ -58,8 +58,8 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
 // be on again whichever way the handler ends.
 auto LogOffUntilScopeEnd()
 {
-    LogEnabled = false;
-    return qScopeGuard([] { LogEnabled = true; });
+    TheEventLog().SetEnabled(false);
+    return qScopeGuard([] { TheEventLog().SetEnabled(true); });
 }
 
 } // namespace

@@ -100,9 +100,9 @@ std::unique_ptr<QPlainTextEdit> BareMemo(int logLines)
 void BM_AddLogRepainted(benchmark::State& state)
 {
     MainWindow& form = *TheWindow().form;
-    LogLines = int(state.range(0));
+    TheEventLog().SetLineLimit(int(state.range(0)));
     TheEventLog().Clear();
-    for (int i = 0; i <= LogLines; ++i)
+    for (int i = 0; i <= TheEventLog().LineLimit(); ++i)
         AddLog(TraceLine(i));
     QApplication::processEvents();
     PaintCounter counter(form.findChild<LogView*>(QStringLiteral("logView")));
@@ -145,7 +145,7 @@ void BM_FloodMemory(benchmark::State& state)
 {
     MainWindow& form = *TheWindow().form;
     for (auto _ : state) {
-        LogLines = FloodLogLines;
+        TheEventLog().SetLineLimit(FloodLogLines);
         TheEventLog().Clear();
         QApplication::processEvents();
         const long before = TrimmedResidentKb();
@@ -163,7 +163,7 @@ void BM_FloodMemory(benchmark::State& state)
             form.findChild<LogView*>(QStringLiteral("logView"))->toPlainText().count(QLatin1Char('\n')) + 1);
     }
     TheEventLog().Clear();
-    LogLines = 100;
+    TheEventLog().SetLineLimit(100);
 }
 BENCHMARK(BM_FloodMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -10,8 +10,8 @@ protected:
     void SetUp() override
     {
         TheEventLog().Clear();
-        LogEnabled = true;
-        LogLines = 100;
+        TheEventLog().SetEnabled(true);
+        TheEventLog().SetLineLimit(100);
     }
     void TearDown() override { SetUp(); }
     static void Fill(int n)
@@ -39,7 +39,7 @@ TEST_F(EventLogFixture, KeepsLogLinesPlusOne)
 TEST_F(EventLogFixture, ZeroAndNegativeKeepOnlyTheNewest)
 {
     for (int limit : {0, -5}) {
-        LogLines = limit;
+        TheEventLog().SetLineLimit(limit);
         Fill(3);
         EXPECT_EQ(Lines(), QStringList{QStringLiteral("2")}) << limit;
     }
@@ -58,7 +58,7 @@ TEST_F(EventLogFixture, TrailingBlanksAndControlsAreTrimmed)
 TEST_F(EventLogFixture, DisabledLogDiscards)
 {
     AddLog(QStringLiteral("kept"));
-    LogEnabled = false;
+    TheEventLog().SetEnabled(false);
     AddLog(QStringLiteral("dropped"));
     EXPECT_EQ(Lines(), QStringList{QStringLiteral("kept")});
 }

@@ -174,7 +174,7 @@ protected:
     {
         IniFileName = path;
         AutoOpen = DefaultAutoOpen;
-        LogLines = DefaultLogLines;
+        TheEventLog().SetLineLimit(DefaultLogLines);
         GridLines = DefaultGridLines;
         TimerInterval = DefaultTimerInterval;
     }
@@ -185,7 +185,7 @@ TEST_F(StartSettings, DefaultsWithoutAFile)
 {
     ReadStartSettings();
     EXPECT_TRUE(AutoOpen);
-    EXPECT_EQ(LogLines, 100);
+    EXPECT_EQ(TheEventLog().LineLimit(), 100);
     EXPECT_EQ(GridLines, 15);
     EXPECT_EQ(TimerInterval, 5);
     const PortSettings port = ReadPortSettings();
@@ -199,7 +199,7 @@ TEST_F(StartSettings, ValuesFromTheFile)
           "2580\r\n");
     ReadStartSettings();
     EXPECT_FALSE(AutoOpen);
-    EXPECT_EQ(LogLines, 32);
+    EXPECT_EQ(TheEventLog().LineLimit(), 32);
     EXPECT_EQ(GridLines, 3);
     EXPECT_EQ(TimerInterval, 1);
     const PortSettings port = ReadPortSettings();
@@ -213,7 +213,7 @@ TEST_F(StartSettings, QuotedValuesOfEveryKey)
           "port=\"/dev/ttyUSB0\"\r\nbaud='9600'\r\n");
     ReadStartSettings();
     EXPECT_FALSE(AutoOpen);
-    EXPECT_EQ(LogLines, 32);
+    EXPECT_EQ(TheEventLog().LineLimit(), 32);
     EXPECT_EQ(GridLines, 3);
     EXPECT_EQ(TimerInterval, 7);
     const PortSettings port = ReadPortSettings();

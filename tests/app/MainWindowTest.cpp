@@ -48,8 +48,8 @@ protected:
     void SetUp() override
     {
         ProgramDir = dir.path() + QLatin1Char('/');
-        LogLines = DefaultLogLines;
-        LogEnabled = true;
+        TheEventLog().SetLineLimit(DefaultLogLines);
+        TheEventLog().SetEnabled(true);
     }
     void TearDown() override { ProgramDir = savedDir; }
 
@@ -130,10 +130,10 @@ TEST_F(MainWindowTest, MemoMirrorsTheLogLineByLine)
     MainWindow form;
     for (const Case& c : cases) {
         TheEventLog().Clear();
-        LogLines = 50;
+        TheEventLog().SetLineLimit(50);
         for (int i = 0; i < 20; ++i)
             AddLog(QStringLiteral("earlier %1").arg(i));
-        LogLines = c.logLines;
+        TheEventLog().SetLineLimit(c.logLines);
         for (int i = 0; i < c.added; ++i) {
             AddLog(QStringLiteral("line %1  ").arg(i));
             ASSERT_EQ(Named<LogView>(form, "logView")->toPlainText(),
@@ -171,7 +171,7 @@ TEST_F(MainWindowTest, MemoOnScreenMatchesAFreshPaint)
     QWidget* viewport = Named<LogView>(form, "logView")->viewport();
     for (const Case& c : cases) {
         TheEventLog().Clear();
-        LogLines = c.logLines;
+        TheEventLog().SetLineLimit(c.logLines);
         for (int i = 0; i < c.before; ++i)
             AddLog(QStringLiteral("R: 00 3C 01 F4 01 E0 02 0D 00 19 40 00 00 00 00 %1").arg(i));
         // Painted first, so that the scroll below moves pixels on screen.

@@ -49,8 +49,8 @@ protected:
         ASSERT_TRUE(device.IsValid());
         device.Start();
         ProgramDir = dir.path() + QLatin1Char('/');
-        LogEnabled = true;
-        LogLines = DefaultLogLines;
+        TheEventLog().SetEnabled(true);
+        TheEventLog().SetLineLimit(DefaultLogLines);
         TimerInterval = DefaultTimerInterval;
         AutoOpen = DefaultAutoOpen;
         WriteSettings("AutoOpen=0\r\n");
@@ -155,7 +155,7 @@ TEST_F(DeviceOnLine, GetCurrentLogsTheFiveWordsWithoutTrace)
     };
     // The opening's and the transaction's own lines are switched off with the log.
     EXPECT_EQ(Log(), expected);
-    EXPECT_TRUE(LogEnabled);
+    EXPECT_TRUE(TheEventLog().IsEnabled());
     EXPECT_EQ(Named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("?")) << "no control changes";
 
     device.SetFault(ReplyFault::Short, 1);
@@ -294,7 +294,7 @@ TEST_F(DeviceOnLine, RelayAsksWhichWayAndSwitchesOnlyOnYes)
         EXPECT_EQ(ui.Texts(BoxKind::Error), c.errors) << c.name;
         EXPECT_EQ(Frames(), c.frames) << c.name;
         EXPECT_EQ(Named<QLabel>(*form, "relayLabel")->text(), QString::fromLatin1(c.relayAfter)) << c.name;
-        EXPECT_TRUE(LogEnabled) << c.name;
+        EXPECT_TRUE(TheEventLog().IsEnabled()) << c.name;
         EXPECT_FALSE(AnyTraceLogged()) << c.name;
     }
 }
@@ -485,7 +485,7 @@ TEST_F(DeviceOnLine, SilentDeviceWhilePollingLogsTheErrorAndTicksStartNoSecondPo
     EXPECT_GE(ui.beeps, 1);
     EXPECT_TRUE(ui.boxes.isEmpty());
     EXPECT_FALSE(form->pollInProgress());
-    EXPECT_TRUE(LogEnabled);
+    EXPECT_TRUE(TheEventLog().IsEnabled());
     EXPECT_EQ(form->statusPanel(0), QStringLiteral(" 1"));
 }
 
@@ -537,7 +537,7 @@ TEST_F(DeviceOnLine, PollDuringACommandIsRefusedAndTheCommandCompletes)
     EXPECT_TRUE(Logged(QStringLiteral("Cmd in progress...")));
     EXPECT_TRUE(Logged(QStringLiteral("GetCurrent error!")));
     EXPECT_EQ(Named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("12.5"));
-    EXPECT_TRUE(LogEnabled);
+    EXPECT_TRUE(TheEventLog().IsEnabled());
     EXPECT_FALSE(form->pollInProgress());
 }
 

@@ -42,8 +42,8 @@ protected:
     void SetUp() override
     {
         ProgramDir = dir.path() + QLatin1Char('/');
-        LogEnabled = true;
-        LogLines = DefaultLogLines;
+        TheEventLog().SetEnabled(true);
+        TheEventLog().SetLineLimit(DefaultLogLines);
         TimerInterval = DefaultTimerInterval;
         form = std::make_unique<MainWindow>();
     }

@@ -30,7 +30,7 @@ public:
         ProgramDir = dir.path() + QLatin1Char('/');
         GridLines = DefaultGridLines;
         TimerInterval = DefaultTimerInterval;
-        LogEnabled = true;
+        TheEventLog().SetEnabled(true);
         QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[init]\r\nAutoOpen=0\r\nport=" +

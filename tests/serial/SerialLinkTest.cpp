@@ -63,11 +63,11 @@ protected:
         ASSERT_TRUE(settingsDir.isValid());
         device.Start();
         savedIniFileName = IniFileName;
-        savedLogLines = LogLines;
+        savedLogLines = TheEventLog().LineLimit();
         IniFileName = settingsDir.filePath(QStringLiteral("velmira.ini"));
         WriteSettings(device.SlavePath());
-        LogLines = 10000;
-        LogEnabled = true;
+        TheEventLog().SetLineLimit(10000);
+        TheEventLog().SetEnabled(true);
         TheEventLog().Clear();
         QObject::connect(&link, &SerialLink::transactionText,
                          [this](const QString& text) { panel.append(text); });
@@ -78,8 +78,8 @@ protected:
         link.ShutDown();
         EXPECT_EQ(ReceiveThread::Running(), 0);
         IniFileName = savedIniFileName;
-        LogLines = savedLogLines;
-        LogEnabled = true;
+        TheEventLog().SetLineLimit(savedLogLines);
+        TheEventLog().SetEnabled(true);
     }
 
     void WriteSettings(const std::string& port, const QByteArray& extra = {})
@@ -349,9 +349,9 @@ TEST_F(SerialLinkTest, TraceFollowsTheTraceMode)
 TEST_F(SerialLinkTest, LogSwitchedOffStillStoresAndCounts)
 {
     Open();
-    LogEnabled = false;
+    TheEventLog().SetEnabled(false);
     link.SendCommand(StatusFrame, StatusLength);
-    LogEnabled = true;
+    TheEventLog().SetEnabled(true);
     EXPECT_EQ(link.RxCount(), StatusLength);
     EXPECT_TRUE(Log().isEmpty());
 }
@@ -378,13 +378,13 @@ TEST_F(SerialLinkTest, OverflowRestartsTheBufferWithTheNewBurst)
 TEST_F(SerialLinkTest, SecondCommandDuringTheWaitIsRefused)
 {
     Open();
-    LogEnabled = false; // as the polling timer leaves it
+    TheEventLog().SetEnabled(false); // as the polling timer leaves it
     QTimer::singleShot(50, [&] { link.SendCommand(QByteArray("\x04", 1), 12); });
     link.SendCommand(StatusFrame, StatusLength);
     EXPECT_EQ(device.Frames(), (std::vector<SimFrame>{{CmdStatus, 0, 0, 0, 0}}));
     EXPECT_EQ(link.RxReply(), StatusOfDevice());
     EXPECT_EQ(ui.beeps, 1);
-    EXPECT_TRUE(LogEnabled);
+    EXPECT_TRUE(TheEventLog().IsEnabled());
     // The refusal switched the log back on, so the running transaction's trace shows up after it.
     EXPECT_EQ(Log(), (QStringList{QStringLiteral("Cmd in progress..."), HexTrace(StatusOfDevice())}));
 }
