@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-// The event log's lines, newest first. The main window's memo mirrors it.
+// The event log's lines, newest first. The main window's log view shows them.
 class EventLog : public QObject
 {
     Q_OBJECT

@@ -4,7 +4,7 @@
 
 class EventLog;
 
-// The event log memo: a read-only view straight over the log's own lines, newest on top, no wrap.
+// The event log view: a read-only view straight over the log's own lines, newest on top, no wrap.
 // It keeps no copy of the lines, so its memory does not grow however long the tool runs; a new line
 // moves the rows already on screen down by one and only the row that comes into sight is painted.
 // Whole lines can be selected with the mouse (Shift extends) or Ctrl+A and copied with Ctrl+C.

@@ -180,7 +180,7 @@ void MainWindow::buildPanel()
     logView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     layout->addWidget(logView, 1);
 
-    // Tab order as on the form: the buttons first, then the boxes, the group and the checks. The
+    // Tab order down the panel: the buttons first, then the boxes, the group and the checks. The
     // group box itself takes no focus, so its items stand in its place.
     QWidget* order[] = {sendDataButton,
                         getDataButton,

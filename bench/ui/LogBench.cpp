@@ -1,4 +1,4 @@
-// What one event log line costs with the memo repainted after it, next to a bare QPlainTextEdit that
+// What one event log line costs with the log view repainted after it, next to a bare QPlainTextEdit that
 // keeps its lines with maximumBlockCount and appendPlainText, repainted the same way; and what a
 // flood of lines leaves behind in memory.
 #include "EventLog.h"

@@ -117,7 +117,7 @@ TEST_F(MainWindowTest, MemoShowsTheBoundedLogNewestFirst)
     EXPECT_EQ(TheEventLog().Lines().size(), 3);
 }
 
-// The memo against the log after every line, over the limits where trimming takes one line,
+// The log view against the log after every line, over the limits where trimming takes one line,
 // several at once (a smaller limit read later) and everything but the newest.
 TEST_F(MainWindowTest, MemoMirrorsTheLogLineByLine)
 {
@@ -146,7 +146,7 @@ TEST_F(MainWindowTest, MemoMirrorsTheLogLineByLine)
 }
 
 // A new line moves the rows already on screen instead of painting them again; what is on screen
-// afterwards must be exactly what the memo paints from scratch: the new line on top, trimmed lines
+// afterwards must be exactly what the log view paints from scratch: the new line on top, trimmed lines
 // gone, also when the technician has scrolled down or sideways.
 TEST_F(MainWindowTest, MemoOnScreenMatchesAFreshPaint)
 {
@@ -439,7 +439,7 @@ TEST_F(MainWindowTest, AtItsSmallestTheWindowStillShowsTheWholePanel)
     const auto inWindow = [&](const QWidget* w) { return QRect(w->mapTo(&form, QPoint(0, 0)), w->size()); };
     const QRect menu = inWindow(form.menuBar());
     const QRect panel = inWindow(Named<QWidget>(form, "valuePanel"));
-    const QRect memo = inWindow(Named<LogView>(form, "logView"));
+    const QRect logView = inWindow(Named<LogView>(form, "logView"));
     const QRect status = inWindow(form.statusBar());
     EXPECT_EQ(form.width(), 434);
     EXPECT_EQ(form.height(), menu.height() + 217 + status.height());
@@ -452,12 +452,12 @@ TEST_F(MainWindowTest, AtItsSmallestTheWindowStillShowsTheWholePanel)
         const std::string name = control->metaObject()->className() + std::string(" ") +
                                  control->property("text").toString().toStdString();
         EXPECT_TRUE(panel.contains(r)) << name;
-        EXPECT_FALSE(memo.intersects(r)) << name;
+        EXPECT_FALSE(logView.intersects(r)) << name;
         EXPECT_FALSE(status.intersects(r)) << name;
         EXPECT_FALSE(menu.intersects(r)) << name;
     }
-    // The memo takes what is left, down to nothing; grown again, it gets the room back first.
-    EXPECT_LE(memo.top(), status.top());
+    // The log view takes what is left, down to nothing; grown again, it gets the room back first.
+    EXPECT_LE(logView.top(), status.top());
     form.resize(form.width(), form.height() + 100);
     QApplication::processEvents();
     EXPECT_EQ(Named<LogView>(form, "logView")->height(), 100);
