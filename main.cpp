@@ -31,9 +31,9 @@ int main(int argc, char* argv[])
     // Lets Wayland desktops match the window to the installed menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.velmira.Velmira"));
 
-    // The main window reads GridLines, which the calibration window is built from.
+    // The main window reads the settings file, whose grid lines the calibration window is built with.
     MainWindow mainWindow;
-    CalibrationWindow calibrationWindow;
+    CalibrationWindow calibrationWindow(mainWindow.settings().gridLines);
     mainWindow.setCalibrationWindow(&calibrationWindow);
     mainWindow.show();
     return app.exec();

@@ -2,12 +2,6 @@
 
 #include "EventLog.h"
 #include "IniFile.h"
-#include "ProgramPaths.h"
-
-QString IniFileName;
-bool AutoOpen = DefaultAutoOpen;
-int GridLines = DefaultGridLines;
-int TimerInterval = DefaultTimerInterval;
 
 namespace {
 
@@ -23,27 +17,26 @@ QByteArray AsciiUpper(const QString& text)
 
 } // namespace
 
-void InitIniFileName()
+void Settings::NameFile(const QString& programDir, const QString& programName)
 {
-    IniFileName = ProgramDir + ProgramName + QStringLiteral(".ini");
+    fileName = programDir + programName + QStringLiteral(".ini");
 }
 
-void ReadStartSettings()
+void Settings::ReadStart(EventLog& log)
 {
-    const IniFile ini(IniFileName);
+    const IniFile ini(fileName);
     const QString section = QLatin1String(IniSection);
-    AutoOpen = ini.ReadBool(section, QStringLiteral("AutoOpen"), AutoOpen);
-    TheEventLog().SetLineLimit(
-        ini.ReadInteger(section, QStringLiteral("LogLines"), TheEventLog().LineLimit()));
-    GridLines = ini.ReadInteger(section, QStringLiteral("GridLines"), GridLines);
-    TimerInterval = ini.ReadInteger(section, QStringLiteral("Timer"), TimerInterval);
-    if (TimerInterval < 1)
-        TimerInterval = 1;
+    autoOpen = ini.ReadBool(section, QStringLiteral("AutoOpen"), autoOpen);
+    log.SetLineLimit(ini.ReadInteger(section, QStringLiteral("LogLines"), log.LineLimit()));
+    gridLines = ini.ReadInteger(section, QStringLiteral("GridLines"), gridLines);
+    timerInterval = ini.ReadInteger(section, QStringLiteral("Timer"), timerInterval);
+    if (timerInterval < 1)
+        timerInterval = 1;
 }
 
-PortSettings ReadPortSettings()
+PortSettings Settings::ReadPort() const
 {
-    const IniFile ini(IniFileName);
+    const IniFile ini(fileName);
     const QString section = QLatin1String(IniSection);
     PortSettings settings;
     settings.port = AsciiUpper(ini.ReadString(section, QStringLiteral("port"), QLatin1String(DefaultPort)));
@@ -51,7 +44,7 @@ PortSettings ReadPortSettings()
     return settings;
 }
 
-void WriteTimerInterval(int seconds)
+void Settings::WriteTimerInterval(int seconds) const
 {
-    IniFile(IniFileName).WriteInteger(QLatin1String(IniSection), QStringLiteral("timer"), seconds);
+    IniFile(fileName).WriteInteger(QLatin1String(IniSection), QStringLiteral("timer"), seconds);
 }

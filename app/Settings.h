@@ -3,9 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-// The settings file beside the executable, section "init".
-extern QString IniFileName;
-
 inline constexpr char IniSection[] = "init";
 inline constexpr char DefaultPort[] = "\\\\.\\COM1";
 constexpr int DefaultBaud = 19200;
@@ -14,26 +11,35 @@ constexpr int DefaultLogLines = 100;
 constexpr int DefaultGridLines = 15;
 constexpr int DefaultTimerInterval = 5;
 
-// Read once at start by the main window; GridLines is used by the calibration window.
-extern bool AutoOpen;
-extern int GridLines;
-extern int TimerInterval;
-
-// Sets IniFileName from ProgramDir and ProgramName.
-void InitIniFileName();
-
-// Reads "AutoOpen", "LogLines", "GridLines" and "Timer", in that order, each with the
-// variable's current value as its default. A Timer below 1 becomes 1.
-void ReadStartSettings();
-
 struct PortSettings
 {
     QByteArray port; // upper-cased, as the port is opened under it
     int baud = DefaultBaud;
 };
 
-// Read anew at every opening of the port, so an edited file takes effect at the next opening.
-PortSettings ReadPortSettings();
+class EventLog;
 
-// Writes the polling interval under "timer"; raises "Unable to write to <file>" on failure.
-void WriteTimerInterval(int seconds);
+// The settings file beside the executable, section "init", and the start values read from it.
+// The main window owns the tool's one instance and reads it at start; the link reads the port
+// from it at every opening and the calibration window is built with its grid lines.
+struct Settings
+{
+    QString fileName;
+    bool autoOpen = DefaultAutoOpen;
+    int gridLines = DefaultGridLines;
+    // The polling interval in seconds; the technician may change it while the tool runs.
+    int timerInterval = DefaultTimerInterval;
+
+    // Names the file from the program's directory and name.
+    void NameFile(const QString& programDir, const QString& programName);
+
+    // Reads "AutoOpen", "LogLines" (into the event log's line limit), "GridLines" and "Timer", in
+    // that order, each with the current value as its default. A Timer below 1 becomes 1.
+    void ReadStart(EventLog& log);
+
+    // Read anew at every opening of the port, so an edited file takes effect at the next opening.
+    PortSettings ReadPort() const;
+
+    // Writes the polling interval under "timer"; raises "Unable to write to <file>" on failure.
+    void WriteTimerInterval(int seconds) const;
+};

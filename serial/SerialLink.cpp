@@ -46,7 +46,7 @@ QString FrameDump(const QByteArray& frame)
 
 } // namespace
 
-SerialLink::SerialLink(QObject* parent) : QObject(parent) {}
+SerialLink::SerialLink(const Settings& settings, QObject* parent) : QObject(parent), settings(settings) {}
 
 SerialLink::~SerialLink()
 {
@@ -75,7 +75,7 @@ void SerialLink::OpenOnFirstActivation()
     if (!FirstActivate)
         return;
     FirstActivate = false;
-    if (AutoOpen)
+    if (settings.autoOpen)
         OpenComPort();
 }
 
@@ -147,8 +147,8 @@ bool SerialLink::FailStep(const QString& step)
 
 bool SerialLink::InitComPort()
 {
-    const PortSettings settings = ReadPortSettings();
-    ComHandle = ComCreateFile(settings.port.toStdString());
+    const PortSettings port = settings.ReadPort();
+    ComHandle = ComCreateFile(port.port.toStdString());
     if (ComHandle == InvalidPortHandle) {
         ErrorBox(QStringLiteral("CreateFile INVALID_HANDLE_VALUE\r") + SystemText());
         return false;
@@ -156,7 +156,7 @@ bool SerialLink::InitComPort()
     ComLineSettings line;
     if (!ComGetState(ComHandle, line))
         return FailStep(QStringLiteral("GetCommState"));
-    line.BaudRate = static_cast<std::uint32_t>(settings.baud);
+    line.BaudRate = static_cast<std::uint32_t>(port.baud);
     line.ByteSize = 8;
     line.Parity = NoParity;
     line.StopBits = OneStopBit;

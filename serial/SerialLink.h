@@ -3,6 +3,7 @@
 #include "ComApi.h"
 #include "ReceiveBuffer.h"
 #include "ReceiveThread.h"
+#include "Settings.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -25,7 +26,8 @@ class SerialLink : public QObject
     Q_OBJECT
 
 public:
-    explicit SerialLink(QObject* parent = nullptr);
+    // The settings are read at the first activation (AutoOpen) and at every opening (port, baud).
+    explicit SerialLink(const Settings& settings, QObject* parent = nullptr);
     ~SerialLink() override;
 
     // Reads "port" and "baud" anew, opens the port and configures it; each failing step reports
@@ -35,7 +37,7 @@ public:
     void OpenComPort();
     // "Close COM port".
     void ClosePort();
-    // The main window's activation: opens the port the first time when AutoOpen is set.
+    // The main window's activation: opens the port the first time when "AutoOpen" is set.
     void OpenOnFirstActivation();
     // Program end: stops the thread, lowers RTS then DTR and closes the port.
     void ShutDown();
@@ -75,6 +77,7 @@ private:
     void StopReadThread(bool settle);
     bool FailStep(const QString& step);
 
+    const Settings& settings;
     PortHandle ComHandle = NoPortHandle;
     bool PortOpen = false;
     bool FirstActivate = true;

@@ -100,7 +100,7 @@ int main(int argc, char* argv[])
     boxes.fileToOpen = sav.fileName();
 
     MainWindow mainWindow;
-    CalibrationWindow calibrationWindow;
+    CalibrationWindow calibrationWindow(mainWindow.settings().gridLines);
     mainWindow.setCalibrationWindow(&calibrationWindow);
     mainWindow.show();
     QApplication::processEvents();

@@ -46,13 +46,13 @@ constexpr int GridFontPixels = 16;
 
 } // namespace
 
-CalibrationWindow::CalibrationWindow(QWidget* parent) : QMainWindow(parent), grid_(GridLines)
+CalibrationWindow::CalibrationWindow(int gridLines, QWidget* parent) : QMainWindow(parent), grid_(gridLines)
 {
     setWindowTitle(QStringLiteral("Graph"));
     buildMenu();
     buildGrid();
     nameControls();
-    startUp();
+    startUp(gridLines);
     resize(GridWidth + DesignImageWidth, menuBar()->sizeHint().height() + DesignImageHeight);
     setMinimumSize(MinimumWidth, MinimumHeight);
 }
@@ -80,11 +80,11 @@ void CalibrationWindow::nameControls()
         control->setObjectName(QLatin1String(name));
 }
 
-void CalibrationWindow::startUp()
+void CalibrationWindow::startUp(int gridLines)
 {
     // A longer .sav file would load only partly and a later Save would cut it short, so the
     // technician is told. The main window was created first and has cleared its log by now.
-    if (GridLines > grid_.DataRows())
+    if (gridLines > grid_.DataRows())
         AddLog(Format("GridLines limited to %d", grid_.DataRows()));
     dataModified = false;
     const QString sav = QStringLiteral("*.sav");

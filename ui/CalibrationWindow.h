@@ -20,7 +20,8 @@ class CalibrationWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit CalibrationWindow(QWidget* parent = nullptr);
+    // gridLines: the "GridLines" setting, which sizes the grid.
+    explicit CalibrationWindow(int gridLines, QWidget* parent = nullptr);
     ~CalibrationWindow() override;
 
     // Asks about unsaved calibration data when the tool is closed.
@@ -60,7 +61,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void startUp();
+    void startUp(int gridLines);
     void buildMenu();
     void buildGrid();
     void paintFixedSection(QPainter& painter, int col, int row, const QRect& sectionRect);

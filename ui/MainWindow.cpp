@@ -282,8 +282,8 @@ void MainWindow::startUp()
     const QString measurementLog = ProgramDir + ProgramName + QStringLiteral(".cur");
     if (!QFile::exists(measurementLog))
         AppendToFile(MeasurementLogHeader, measurementLog);
-    InitIniFileName();
-    ReadStartSettings();
+    toolSettings.NameFile(ProgramDir, ProgramName);
+    toolSettings.ReadStart(TheEventLog());
     for (QLineEdit* box : {currentEdit, phase1Edit, phase2Edit, phase3Edit})
         box->setText(QStringLiteral("?"));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Settings.h"
+
 #include <QByteArray>
 #include <QMainWindow>
 
@@ -29,7 +31,11 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The calibration window is created after this one (it needs GridLines).
+    // The settings file read at start; the calibration window is created after this window,
+    // from its grid lines.
+    Settings& settings() { return toolSettings; }
+    const Settings& settings() const { return toolSettings; }
+
     void setCalibrationWindow(CalibrationWindow* window);
     CalibrationWindow* calibrationWindow() const { return calibration; }
 
@@ -143,6 +149,7 @@ private:
     QAction* restartAction = nullptr;
     QAction* showCalibrationAction = nullptr;
 
+    Settings toolSettings;
     CalibrationWindow* calibration = nullptr;
     SerialLink* serialLink = nullptr;
 };

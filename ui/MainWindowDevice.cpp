@@ -248,7 +248,7 @@ void MainWindow::togglePolling()
     // The action has already toggled its own check mark.
     const bool polling = pollingAction->isChecked();
     // The first tick after switching on polls at once.
-    pollTicks = TimerInterval;
+    pollTicks = toolSettings.timerInterval;
     if (polling)
         pollTimer->start();
     else
@@ -261,7 +261,7 @@ void MainWindow::pollTick()
 {
     // A poll is due when this tick's count would reach the interval. Asking before counting never
     // counts past the interval, so the largest one polls at the first tick and counts down too.
-    if (pollTicks >= TimerInterval - 1) {
+    if (pollTicks >= toolSettings.timerInterval - 1) {
         pollTicks = 0;
         // A tick that arrives inside a running poll's reply wait must not start another.
         if (pollRunning)
@@ -280,21 +280,21 @@ void MainWindow::pollTick()
     } else {
         ++pollTicks;
     }
-    setStatusPanel(0, Format(" %d", TimerInterval - pollTicks));
+    setStatusPanel(0, Format(" %d", toolSettings.timerInterval - pollTicks));
 }
 
 void MainWindow::setPollingInterval()
 {
     const std::optional<QString> text = CurrentUserInterface().InputBox(
         QStringLiteral("Set current timer interval"), QStringLiteral("Enter new value in seconds"),
-        QString::number(TimerInterval));
+        QString::number(toolSettings.timerInterval));
     if (!text)
         return;
     const int seconds = std::max(StrToInt(*text), 1);
-    if (seconds == TimerInterval)
+    if (seconds == toolSettings.timerInterval)
         return;
-    TimerInterval = seconds;
+    toolSettings.timerInterval = seconds;
     AddLog(Format("Timer value set to %ds", seconds));
     // Raises "Unable to write to ..." when the file is read-only; the new interval stays in force.
-    WriteTimerInterval(seconds);
+    toolSettings.WriteTimerInterval(seconds);
 }

@@ -7,7 +7,7 @@
 
 void MainWindow::connectLink()
 {
-    serialLink = new SerialLink(this);
+    serialLink = new SerialLink(toolSettings, this);
     connect(serialLink, &SerialLink::transactionText, this,
             [this](const QString& text) { setStatusPanel(1, text); });
 }

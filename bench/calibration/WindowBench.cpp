@@ -55,9 +55,10 @@ QStringList FullCells(int rows)
     return cells;
 }
 
-void SetRows(benchmark::State& state)
+// The grid lines of the run: its "GridLines" setting.
+int Rows(const benchmark::State& state)
 {
-    GridLines = static_cast<int>(state.range(0));
+    return static_cast<int>(state.range(0));
 }
 
 void ReportErrors(benchmark::State& state)
@@ -69,9 +70,8 @@ void ReportErrors(benchmark::State& state)
 // Building the window and its grid, as at start-up.
 void BM_CreateWindow(benchmark::State& state)
 {
-    SetRows(state);
     for (auto _ : state) {
-        CalibrationWindow form;
+        CalibrationWindow form(Rows(state));
         benchmark::DoNotOptimize(&form);
     }
 }
@@ -79,9 +79,8 @@ void BM_CreateWindow(benchmark::State& state)
 // Building it and showing it the first time, which draws the graph of the default content.
 void BM_CreateAndShowWindow(benchmark::State& state)
 {
-    SetRows(state);
     for (auto _ : state) {
-        CalibrationWindow form;
+        CalibrationWindow form(Rows(state));
         form.show();
         QApplication::processEvents();
     }
@@ -90,13 +89,12 @@ void BM_CreateAndShowWindow(benchmark::State& state)
 // "Load" of a file that fills every row, with the redraw that follows it.
 void BM_LoadFullSav(benchmark::State& state)
 {
-    SetRows(state);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("full.sav"));
-    SaveSavFile(path, SavText(FullCells(GridLines)));
+    SaveSavFile(path, SavText(FullCells(Rows(state))));
     Dialogs().openAnswer = path;
     Dialogs().lastBox.clear();
-    CalibrationWindow form;
+    CalibrationWindow form(Rows(state));
     form.show();
     QApplication::processEvents();
     for (auto _ : state) {
@@ -109,13 +107,12 @@ void BM_LoadFullSav(benchmark::State& state)
 // "Update Graph" on a full grid: three columns collected, column 1 rewritten, every point drawn.
 void BM_RedrawFullGrid(benchmark::State& state)
 {
-    SetRows(state);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("full.sav"));
-    SaveSavFile(path, SavText(FullCells(GridLines)));
+    SaveSavFile(path, SavText(FullCells(Rows(state))));
     Dialogs().openAnswer = path;
     Dialogs().lastBox.clear();
-    CalibrationWindow form;
+    CalibrationWindow form(Rows(state));
     form.show();
     QApplication::processEvents();
     form.load();

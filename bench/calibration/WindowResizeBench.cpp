@@ -59,8 +59,7 @@ struct GraphWindow
     GraphWindow()
     {
         InitProgramPaths(dir.path() + QStringLiteral("/velmira"));
-        GridLines = DefaultGridLines;
-        form = std::make_unique<CalibrationWindow>();
+        form = std::make_unique<CalibrationWindow>(DefaultGridLines);
         form->show();
         QApplication::processEvents();
     }

@@ -47,8 +47,8 @@ struct Bench
     Bench()
     {
         device.Start();
-        IniFileName = dir.filePath(QStringLiteral("velmira.ini"));
-        QFile ini(IniFileName);
+        settings.fileName = dir.filePath(QStringLiteral("velmira.ini"));
+        QFile ini(settings.fileName);
         if (ini.open(QIODevice::WriteOnly))
             ini.write("[init]\r\nport=" + QByteArray::fromStdString(device.SlavePath()) + "\r\n");
         ini.close();
@@ -57,7 +57,8 @@ struct Bench
 
     VirtualDevice device;
     QTemporaryDir dir;
-    SerialLink link;
+    Settings settings;
+    SerialLink link{settings};
 };
 
 Bench& TheBench()

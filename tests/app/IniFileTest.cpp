@@ -170,25 +170,20 @@ TEST_F(IniFixture, AFailedWriteNamesTheFile)
 class StartSettings : public IniFixture
 {
 protected:
-    void SetUp() override
-    {
-        IniFileName = path;
-        AutoOpen = DefaultAutoOpen;
-        TheEventLog().SetLineLimit(DefaultLogLines);
-        GridLines = DefaultGridLines;
-        TimerInterval = DefaultTimerInterval;
-    }
-    void TearDown() override { SetUp(); }
+    void SetUp() override { settings.fileName = path; }
+
+    Settings settings;
+    EventLog log;
 };
 
 TEST_F(StartSettings, DefaultsWithoutAFile)
 {
-    ReadStartSettings();
-    EXPECT_TRUE(AutoOpen);
-    EXPECT_EQ(TheEventLog().LineLimit(), 100);
-    EXPECT_EQ(GridLines, 15);
-    EXPECT_EQ(TimerInterval, 5);
-    const PortSettings port = ReadPortSettings();
+    settings.ReadStart(log);
+    EXPECT_TRUE(settings.autoOpen);
+    EXPECT_EQ(log.LineLimit(), 100);
+    EXPECT_EQ(settings.gridLines, 15);
+    EXPECT_EQ(settings.timerInterval, 5);
+    const PortSettings port = settings.ReadPort();
     EXPECT_EQ(port.port, QByteArray("\\\\.\\COM1"));
     EXPECT_EQ(port.baud, 19200);
 }
@@ -197,12 +192,12 @@ TEST_F(StartSettings, ValuesFromTheFile)
 {
     Write("[init]\r\nAutoOpen=0\r\nLogLines=0x20\r\nGridLines=3\r\nTimer=-4\r\nport=\\\\.\\com3\r\nbaud=$"
           "2580\r\n");
-    ReadStartSettings();
-    EXPECT_FALSE(AutoOpen);
-    EXPECT_EQ(TheEventLog().LineLimit(), 32);
-    EXPECT_EQ(GridLines, 3);
-    EXPECT_EQ(TimerInterval, 1);
-    const PortSettings port = ReadPortSettings();
+    settings.ReadStart(log);
+    EXPECT_FALSE(settings.autoOpen);
+    EXPECT_EQ(log.LineLimit(), 32);
+    EXPECT_EQ(settings.gridLines, 3);
+    EXPECT_EQ(settings.timerInterval, 1);
+    const PortSettings port = settings.ReadPort();
     EXPECT_EQ(port.port, QByteArray("\\\\.\\COM3"));
     EXPECT_EQ(port.baud, 9600);
 }
@@ -211,12 +206,12 @@ TEST_F(StartSettings, QuotedValuesOfEveryKey)
 {
     Write("[init]\r\nAutoOpen=\"0\"\r\nLogLines='0x20'\r\nGridLines=\"3\"\r\nTimer=\"7\"\r\n"
           "port=\"/dev/ttyUSB0\"\r\nbaud='9600'\r\n");
-    ReadStartSettings();
-    EXPECT_FALSE(AutoOpen);
-    EXPECT_EQ(TheEventLog().LineLimit(), 32);
-    EXPECT_EQ(GridLines, 3);
-    EXPECT_EQ(TimerInterval, 7);
-    const PortSettings port = ReadPortSettings();
+    settings.ReadStart(log);
+    EXPECT_FALSE(settings.autoOpen);
+    EXPECT_EQ(log.LineLimit(), 32);
+    EXPECT_EQ(settings.gridLines, 3);
+    EXPECT_EQ(settings.timerInterval, 7);
+    const PortSettings port = settings.ReadPort();
     EXPECT_EQ(port.port, QByteArray("/DEV/TTYUSB0"));
     EXPECT_EQ(port.baud, 9600);
 }
@@ -224,18 +219,18 @@ TEST_F(StartSettings, QuotedValuesOfEveryKey)
 TEST_F(StartSettings, TimerOfZeroOrEmpty)
 {
     Write("[init]\r\nTimer=0\r\n");
-    ReadStartSettings();
-    EXPECT_EQ(TimerInterval, 1);
-    TimerInterval = DefaultTimerInterval;
+    settings.ReadStart(log);
+    EXPECT_EQ(settings.timerInterval, 1);
+    settings.timerInterval = DefaultTimerInterval;
     Write("[init]\r\nTimer=\r\n");
-    ReadStartSettings();
-    EXPECT_EQ(TimerInterval, 5);
+    settings.ReadStart(log);
+    EXPECT_EQ(settings.timerInterval, 5);
 }
 
 TEST_F(StartSettings, TheWrittenIntervalIsReadBackAtTheNextStart)
 {
     Write("[init]\r\nTimer=5\r\n");
-    WriteTimerInterval(10);
-    ReadStartSettings();
-    EXPECT_EQ(TimerInterval, 10);
+    settings.WriteTimerInterval(10);
+    settings.ReadStart(log);
+    EXPECT_EQ(settings.timerInterval, 10);
 }

@@ -43,18 +43,9 @@ protected:
     QTemporaryDir dir;
     RecordingUserInterface ui;
     QString savedDir = ProgramDir;
-    int savedGridLines = GridLines;
 
-    void SetUp() override
-    {
-        ProgramDir = dir.path() + QLatin1Char('/');
-        GridLines = DefaultGridLines;
-    }
-    void TearDown() override
-    {
-        ProgramDir = savedDir;
-        GridLines = savedGridLines;
-    }
+    void SetUp() override { ProgramDir = dir.path() + QLatin1Char('/'); }
+    void TearDown() override { ProgramDir = savedDir; }
 
     static QModelIndex Index(CalibrationWindow& form, int col, int row)
     {
@@ -116,7 +107,7 @@ protected:
 
 TEST_F(CalibrationWindowTest, OpensWithItsMenuGridAndDesignedGraphSize)
 {
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Graph"));
     const QList<QAction*> items = form.menuBar()->actions().constFirst()->menu()->actions();
     QStringList captions;
@@ -154,8 +145,7 @@ TEST_F(CalibrationWindowTest, GridLinesOutsideTheBoundsStillBuildTheWindow)
 {
     for (const auto& [setting, rows] : std::vector<std::pair<int, int>>{
              {2147483647, 10000}, {10001, 10000}, {10000, 10000}, {0, 1}, {-3, 1}}) {
-        GridLines = setting;
-        CalibrationWindow form;
+        CalibrationWindow form(setting);
         ASSERT_EQ(Named<CalGridView>(form, "gridView")->model()->rowCount(), rows) << setting;
         EXPECT_EQ(form.grid().Cell(2, rows), QStringLiteral("34.1"));
     }
@@ -181,10 +171,10 @@ TEST_F(CalibrationWindowTest, CappedGridLinesAreLoggedAtStartUpAfterTheLogIsClea
         WriteFile(ProgramDir + ProgramName + QStringLiteral(".ini"),
                   "[init]\r\nAutoOpen=0\r\nGridLines=" + QByteArray(c.setting) + "\r\n");
         AddLog(QStringLiteral("left from before"));
-        // As the program starts: the main window reads GridLines, then the calibration window
-        // is built from it.
+        // As the program starts: the main window reads the settings, then the calibration window
+        // is built with its grid lines.
         MainWindow mainWindow;
-        CalibrationWindow calibrationWindow;
+        CalibrationWindow calibrationWindow(mainWindow.settings().gridLines);
         mainWindow.setCalibrationWindow(&calibrationWindow);
         EXPECT_EQ(TheEventLog().Lines(), c.log) << c.setting;
         EXPECT_EQ(Named<LogView>(mainWindow, "logView")->toPlainText(), c.log.join(QLatin1Char('\n')))
@@ -195,8 +185,7 @@ TEST_F(CalibrationWindowTest, CappedGridLinesAreLoggedAtStartUpAfterTheLogIsClea
 TEST_F(CalibrationWindowTest, AFullFileOfTheLargestGridLoadsAndSavesWhole)
 {
     constexpr int Rows = 10000;
-    GridLines = Rows;
-    CalibrationWindow form;
+    CalibrationWindow form(Rows);
     ASSERT_EQ(form.grid().DataRows(), Rows);
     QByteArray content;
     for (int row = 1; row <= Rows; ++row) {
@@ -247,7 +236,7 @@ void PrintTo(const Edit& edit, std::ostream* os)
 TEST_P(Editing, TypingChangesOnlyTheCellClosingMarksModifiedAndRedraws)
 {
     const Edit& edit = GetParam();
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     Show(form);
     Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, edit.col, edit.row));
     const QImage before = Named<GraphImage>(form, "graph")->Picture();
@@ -291,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Calibration, Editing,
 // The technician can type and move with the keys at once, without first clicking a cell.
 TEST_F(CalibrationWindowTest, KeysStartOnTheFirstReferenceCurrent)
 {
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     Show(form);
     EXPECT_EQ(Named<CalGridView>(form, "gridView")->currentIndex(), Index(form, 2, 1));
     QTest::keyClick(Named<CalGridView>(form, "gridView"), Qt::Key_Down);
@@ -307,7 +296,7 @@ TEST_F(CalibrationWindowTest, KeysStartOnTheFirstReferenceCurrent)
 
 TEST_F(CalibrationWindowTest, ColumnsZeroAndOneCannotBeEdited)
 {
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     for (int row = 1; row <= 15; ++row) {
         EXPECT_FALSE(Index(form, 1, row).flags() & Qt::ItemIsEditable);
         EXPECT_FALSE(Index(form, 1, row).flags() & Qt::ItemIsSelectable);
@@ -338,7 +327,7 @@ void PrintTo(const Selection& selection, std::ostream* os)
 
 TEST_P(Selecting, ReadingCellDrawsItsDeviationOnTheGraph)
 {
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     SetRow(form, 1, GetParam().row);
     Show(form);
     Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, 2, 2));
@@ -361,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CalibrationWindowTest, ReadoutStaysUntilTheNextRedrawAndIsOverdrawnInPlace)
 {
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     SetRow(form, 1, {"0.50", "16", "14", "20"});
     Show(form);
     form.updateGraph();
@@ -375,7 +364,7 @@ TEST_F(CalibrationWindowTest, ReadoutStaysUntilTheNextRedrawAndIsOverdrawnInPlac
 
 TEST_F(CalibrationWindowTest, ClickOnTheCurrentCellIsNoMoveAndDrawsNoReadout)
 {
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     SetRow(form, 1, {"0.50", "16", "14", "20"});
     Show(form);
     const QPoint cell = Named<CalGridView>(form, "gridView")->visualRect(Index(form, 3, 1)).center();
@@ -395,7 +384,7 @@ TEST_F(CalibrationWindowTest, ClickOnTheCurrentCellIsNoMoveAndDrawsNoReadout)
 
 TEST_F(CalibrationWindowTest, UnreadableReadingKeepsTheCurrentCellAndReports)
 {
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     SetRow(form, 1, {"0.50", "1 2 ", "", ""});
     Show(form);
     Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, 2, 1));
@@ -412,7 +401,7 @@ TEST_F(CalibrationWindowTest, UnreadableReadingKeepsTheCurrentCellAndReports)
 
 TEST_F(CalibrationWindowTest, UnreadableCellEndsEveryRedrawWithTheConversionMessage)
 {
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     SetRow(form, 2, {"3", "", "1 2 ", ""});
     Show(form);
     Named<QAction>(form, "updateGraphAction")->trigger();
@@ -426,7 +415,7 @@ TEST_F(CalibrationWindowTest, UnreadableCellEndsEveryRedrawWithTheConversionMess
 
 TEST_F(CalibrationWindowTest, ResizeFitsTheBitmapToTheImageAndRedraws)
 {
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     SetRow(form, 5, {"10", "300", "290", "310"});
     Show(form);
     form.resize(900, 700);
@@ -462,7 +451,7 @@ TEST_P(Resizing, RedrawsOnceForEveryNewImageSizeAndNeverForTheSameSize)
     const ResizeCase& c = GetParam();
     {
         // Every redraw of this grid ends with one conversion error: the errors count the redraws.
-        CalibrationWindow form;
+        CalibrationWindow form(DefaultGridLines);
         SetRow(form, 2, {"3", "", "1 2 ", ""});
         Show(form);
         QApplication::processEvents();
@@ -473,7 +462,7 @@ TEST_P(Resizing, RedrawsOnceForEveryNewImageSizeAndNeverForTheSameSize)
     }
     ui.boxes.clear();
     {
-        CalibrationWindow form;
+        CalibrationWindow form(DefaultGridLines);
         SetRow(form, 5, {"10", "300", "290", "310"});
         Show(form);
         Named<GraphImage>(form, "graph")->Picture().fill(Qt::red);
@@ -536,7 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The image shows its bitmap, also where only part of it is exposed.
 TEST_F(CalibrationWindowTest, ImageShowsItsBitmapInEveryExposedPart)
 {
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     SetRow(form, 5, {"10", "300", "290", "310"});
     Show(form);
     const QImage& picture = Named<GraphImage>(form, "graph")->Picture();
@@ -554,7 +543,7 @@ TEST_F(CalibrationWindowTest, ImageShowsItsBitmapInEveryExposedPart)
 // whose text changed, so it repaints nothing else.
 TEST_F(CalibrationWindowTest, RedrawTellsTheGridOnlyAboutChangedColumnOneTexts)
 {
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     Show(form);
     QSignalSpy changes(Named<CalGridView>(form, "gridView")->model(), &QAbstractItemModel::dataChanged);
     form.updateGraph();
@@ -574,7 +563,7 @@ TEST_F(CalibrationWindowTest, RedrawTellsTheGridOnlyAboutChangedColumnOneTexts)
 
 TEST_F(CalibrationWindowTest, ShowAxisFlipsItsMarkAndRedraws)
 {
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     Show(form);
     const int gridX = AmpGridX(1, Named<GraphImage>(form, "graph")->width());
     Named<QAction>(form, "showAxisAction")->trigger();
@@ -587,7 +576,7 @@ TEST_F(CalibrationWindowTest, ShowAxisFlipsItsMarkAndRedraws)
 
 TEST_F(CalibrationWindowTest, ClearAsksAndOnYesPutsTheDefaultsBackKeepingModified)
 {
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     Show(form);
     SetRow(form, 1, {"0.0", "3", "4", "5"});
     SetRow(form, 7, {"12", "360", "361", "362"});
@@ -632,7 +621,7 @@ TEST_P(Closing, UnsavedDataKeepsTheToolOpenOnYesAndCancel)
 {
     const CloseQuestion& q = GetParam();
     MainWindow mainWindow;
-    CalibrationWindow calibrationWindow;
+    CalibrationWindow calibrationWindow(mainWindow.settings().gridLines);
     mainWindow.setCalibrationWindow(&calibrationWindow);
     calibrationWindow.setModified(q.modified);
     ui.answers = {q.answer};
@@ -656,7 +645,7 @@ INSTANTIATE_TEST_SUITE_P(Calibration, Closing,
 
 TEST_F(CalibrationWindowTest, SaveWritesEveryCellOfColumnsTwoToFiveAndClearsModified)
 {
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     form.setModified(true);
     const QString path = SavPath(QStringLiteral("cal.sav"));
     ui.fileAnswers = {path};
@@ -686,7 +675,7 @@ TEST_F(CalibrationWindowTest, SaveWritesEveryCellOfColumnsTwoToFiveAndClearsModi
 
 TEST_F(CalibrationWindowTest, SaveThenLoadGivesTheTextsBackWithColumnOneComputedAnew)
 {
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     SetRow(form, 2, {"1 .5 ", "45  ", "4   ", ""});
     SetRow(form, 3, {"  .  ", "", "", "7   "});
     const QString path = SavPath(QStringLiteral("round.sav"));
@@ -740,7 +729,7 @@ void PrintTo(const LoadCase& c, std::ostream* os)
 
 TEST_P(Loading, FillsCellsRowByRowUpToTheGridsSize)
 {
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     for (int row = 1; row <= 15; ++row)
         SetRow(form, row, {"old", "old", "old", "old"});
     const QString path = SavPath(QStringLiteral("in.sav"));
@@ -780,7 +769,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CalibrationWindowTest, CancelledDialogsChangeNothing)
 {
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     form.setModified(true);
     const QString name = form.dataFileName();
     const QStringList before = Column(form, 2);
@@ -806,7 +795,7 @@ TEST_F(CalibrationWindowTest, FailedLoadReportsAndKeepsTheGridAndModifiedButTake
     };
     for (const auto& [path, message] : cases) {
         ui.boxes.clear();
-        CalibrationWindow form;
+        CalibrationWindow form(DefaultGridLines);
         SetRow(form, 1, {"0.50", "16", "14", "20"});
         SetRow(form, 2, {"1", "31", "", ""});
         form.setModified(true);
@@ -826,7 +815,7 @@ TEST_F(CalibrationWindowTest, FailedLoadReportsAndKeepsTheGridAndModifiedButTake
 // Save must not lose the old file or report a failure as success.
 TEST_F(CalibrationWindowTest, FailedSaveKeepsTheOldFileAndModified)
 {
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     form.setModified(true);
     // A folder of that name stands where the file would go; its content is the "old file".
     const QString blocked = SavPath(QStringLiteral("blocked.sav"));
@@ -857,7 +846,7 @@ TEST_F(CalibrationWindowTest, FailedSaveKeepsTheOldFileAndModified)
 
 TEST_F(CalibrationWindowTest, GenerateTakesEachChannelsPointsFromTheGrid)
 {
-    CalibrationWindow form;
+    CalibrationWindow form(DefaultGridLines);
     SetRow(form, 1, {"0.0", "2", "", ""});
     SetRow(form, 2, {"2", "61", "", ""});
     SetRow(form, 3, {"4", "118", "", ""});
@@ -875,7 +864,7 @@ TEST_F(CalibrationWindowTest, InfinityOrNanInALoadedFileIsReportedByRedrawAndGen
 {
     for (const char* current : {"inf", "-Infinity", "NaN"}) {
         ui.boxes.clear();
-        CalibrationWindow form;
+        CalibrationWindow form(DefaultGridLines);
         const QString path = SavPath(QStringLiteral("odd.sav"));
         WriteFile(path,
                   "0.0\r\n2\r\n\r\n\r\n" + QByteArray(current) + "\r\n61\r\n\r\n\r\n4\r\n118\r\n\r\n\r\n");

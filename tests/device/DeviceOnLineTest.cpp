@@ -51,8 +51,6 @@ protected:
         ProgramDir = dir.path() + QLatin1Char('/');
         TheEventLog().SetEnabled(true);
         TheEventLog().SetLineLimit(DefaultLogLines);
-        TimerInterval = DefaultTimerInterval;
-        AutoOpen = DefaultAutoOpen;
         WriteSettings("AutoOpen=0\r\n");
         form = std::make_unique<MainWindow>();
     }
@@ -60,8 +58,6 @@ protected:
     {
         form.reset();
         ProgramDir = savedDir;
-        TimerInterval = DefaultTimerInterval;
-        AutoOpen = DefaultAutoOpen;
     }
 
     void WriteSettings(const QByteArray& more, const QByteArray& port = {})
@@ -350,7 +346,7 @@ TEST_F(DeviceOnLine, PollingCountsDownAndPollsAtTheFirstTickAndThenEveryInterval
         {LargestInterval, {" 2147483647", " 2147483646", " 2147483645"}, {1, 1, 1}},
     };
     for (const Case& c : cases) {
-        TimerInterval = c.interval;
+        form->settings().timerInterval = c.interval;
         device.ClearFrames();
         Named<QAction>(*form, "pollingAction")->trigger();
         ASSERT_TRUE(Named<QTimer>(*form, "pollTimer")->isActive());
@@ -400,13 +396,13 @@ TEST_F(DeviceOnLine, PollingKeepsItsCountWhenTheIntervalChanges)
         {10, 4, 3, {" 3", " 2", " 1", " 3"}, {2, 2, 2, 3}},
     };
     for (const Case& c : cases) {
-        TimerInterval = c.interval;
+        form->settings().timerInterval = c.interval;
         device.ClearFrames();
         Named<QAction>(*form, "pollingAction")->trigger();
         Named<QTimer>(*form, "pollTimer")->stop();
         for (int tick = 0; tick < c.ticksBefore; ++tick)
             form->pollTick();
-        TimerInterval = c.newInterval;
+        form->settings().timerInterval = c.newInterval;
         QStringList panels;
         QList<int> polls;
         for (int tick = 0; tick < c.panels.size(); ++tick) {
@@ -426,7 +422,7 @@ TEST_F(DeviceOnLine, LargestIntervalFromTheSettingsFilePollsAtTheFirstTick)
     form.reset();
     WriteSettings("AutoOpen=0\r\nTimer=2147483647\r\n");
     form = std::make_unique<MainWindow>();
-    ASSERT_EQ(TimerInterval, LargestInterval);
+    ASSERT_EQ(form->settings().timerInterval, LargestInterval);
     Named<QAction>(*form, "pollingAction")->trigger();
     Named<QTimer>(*form, "pollTimer")->stop();
     form->pollTick();
@@ -439,7 +435,7 @@ TEST_F(DeviceOnLine, LargestIntervalFromTheSettingsFilePollsAtTheFirstTick)
 
 TEST_F(DeviceOnLine, PollingDumpsTheStatusOnlyWhileShowLogIsChecked)
 {
-    TimerInterval = 1;
+    form->settings().timerInterval = 1;
     Named<QAction>(*form, "pollingAction")->trigger();
     Named<QTimer>(*form, "pollTimer")->stop();
     Named<QAction>(*form, "showLogAction")->trigger(); // unchecked
@@ -464,7 +460,7 @@ TEST_F(DeviceOnLine, RunningTimerPollsOneTickAfterSwitchingOn)
 
 TEST_F(DeviceOnLine, SilentDeviceWhilePollingLogsTheErrorAndTicksStartNoSecondPoll)
 {
-    TimerInterval = 1;
+    form->settings().timerInterval = 1;
     Named<QAction>(*form, "pollingAction")->trigger();
     Named<QTimer>(*form, "pollTimer")->stop();
     form->setStatusPanel(0, QStringLiteral("before"));
@@ -503,7 +499,7 @@ TEST_F(DeviceOnLine, RunningTimerTicksInsideAPollsReplyWait)
         TheEventLog().Clear();
         device.ClearFrames();
         device.SetFault(ReplyFault::Silent);
-        TimerInterval = c.interval;
+        form->settings().timerInterval = c.interval;
         Named<QTimer>(*form, "pollTimer")->setInterval(20);
         int ticksWhenPollEnded = -1;
         const auto connection =
@@ -526,7 +522,7 @@ TEST_F(DeviceOnLine, RunningTimerTicksInsideAPollsReplyWait)
 
 TEST_F(DeviceOnLine, PollDuringACommandIsRefusedAndTheCommandCompletes)
 {
-    TimerInterval = 1;
+    form->settings().timerInterval = 1;
     Named<QAction>(*form, "pollingAction")->trigger();
     Named<QTimer>(*form, "pollTimer")->stop();
     device.SetFault(ReplyFault::Split, 600); // keeps "Get Data" waiting for its second half

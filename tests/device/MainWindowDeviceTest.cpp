@@ -44,14 +44,12 @@ protected:
         ProgramDir = dir.path() + QLatin1Char('/');
         TheEventLog().SetEnabled(true);
         TheEventLog().SetLineLimit(DefaultLogLines);
-        TimerInterval = DefaultTimerInterval;
         form = std::make_unique<MainWindow>();
     }
     void TearDown() override
     {
         form.reset();
         ProgramDir = savedDir;
-        TimerInterval = DefaultTimerInterval;
     }
 
     const QStringList& Log() const { return TheEventLog().Lines(); }
@@ -185,15 +183,16 @@ TEST_F(DeviceInterval, NewValueIsLoggedWrittenAndReadAtTheNextStart)
     EXPECT_EQ(ui.inputs[0].caption, QStringLiteral("Set current timer interval"));
     EXPECT_EQ(ui.inputs[0].prompt, QStringLiteral("Enter new value in seconds"));
     EXPECT_EQ(ui.inputs[0].value, QStringLiteral("5"));
-    EXPECT_EQ(TimerInterval, 10);
+    EXPECT_EQ(form->settings().timerInterval, 10);
     EXPECT_EQ(Log(), QStringList{QStringLiteral("Timer value set to 10s")});
-    EXPECT_EQ(IniFile(IniFileName).ReadInteger(QStringLiteral("init"), QStringLiteral("Timer"), 0), 10);
+    EXPECT_EQ(
+        IniFile(form->settings().fileName).ReadInteger(QStringLiteral("init"), QStringLiteral("Timer"), 0),
+        10);
     EXPECT_TRUE(ui.boxes.isEmpty());
 
     form.reset();
-    TimerInterval = DefaultTimerInterval;
     form = std::make_unique<MainWindow>();
-    EXPECT_EQ(TimerInterval, 10);
+    EXPECT_EQ(form->settings().timerInterval, 10);
 }
 
 TEST_F(DeviceInterval, ValuesBelowOneBecomeOneAndAnUnchangedValueWritesNothing)
@@ -212,18 +211,19 @@ TEST_F(DeviceInterval, ValuesBelowOneBecomeOneAndAnUnchangedValueWritesNothing)
     };
     for (const Case& c : cases) {
         TheEventLog().Clear();
-        QFile::remove(IniFileName);
+        QFile::remove(form->settings().fileName);
         ui.inputAnswers.push_back(QString::fromLatin1(c.text));
         Named<QAction>(*form, "setIntervalAction")->trigger();
-        EXPECT_EQ(TimerInterval, c.interval) << c.text;
+        EXPECT_EQ(form->settings().timerInterval, c.interval) << c.text;
         if (c.logLine) {
             EXPECT_EQ(Log(), QStringList{QString::fromLatin1(c.logLine)}) << c.text;
-            EXPECT_EQ(IniFile(IniFileName).ReadInteger(QStringLiteral("init"), QStringLiteral("timer"), 0),
+            EXPECT_EQ(IniFile(form->settings().fileName)
+                          .ReadInteger(QStringLiteral("init"), QStringLiteral("timer"), 0),
                       c.interval)
                 << c.text;
         } else {
             EXPECT_TRUE(Log().isEmpty()) << c.text;
-            EXPECT_FALSE(QFile::exists(IniFileName)) << c.text;
+            EXPECT_FALSE(QFile::exists(form->settings().fileName)) << c.text;
         }
     }
     EXPECT_TRUE(ui.boxes.isEmpty());
@@ -237,22 +237,23 @@ TEST_F(DeviceInterval, CancelOrNonIntegerChangesNothing)
     ui.inputAnswers.push_back(QStringLiteral("2.5"));
     for (int i = 0; i < 4; ++i)
         Named<QAction>(*form, "setIntervalAction")->trigger();
-    EXPECT_EQ(TimerInterval, DefaultTimerInterval);
+    EXPECT_EQ(form->settings().timerInterval, DefaultTimerInterval);
     EXPECT_EQ(ui.Texts(BoxKind::Error),
               (QStringList{QStringLiteral("'abc' is not a valid integer value"),
                            QStringLiteral("'99999999999' is not a valid integer value"),
                            QStringLiteral("'2.5' is not a valid integer value")}));
     EXPECT_TRUE(Log().isEmpty());
-    EXPECT_FALSE(QFile::exists(IniFileName));
+    EXPECT_FALSE(QFile::exists(form->settings().fileName));
 }
 
 TEST_F(DeviceInterval, FailedWriteIsReportedAfterTheIntervalIsInForce)
 {
-    IniFileName = dir.path() + QStringLiteral("/missing/velmira.ini");
+    form->settings().fileName = dir.path() + QStringLiteral("/missing/velmira.ini");
     ui.inputAnswers.push_back(QStringLiteral("20"));
     Named<QAction>(*form, "setIntervalAction")->trigger();
-    EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{QStringLiteral("Unable to write to ") + IniFileName});
-    EXPECT_EQ(TimerInterval, 20);
+    EXPECT_EQ(ui.Texts(BoxKind::Error),
+              QStringList{QStringLiteral("Unable to write to ") + form->settings().fileName});
+    EXPECT_EQ(form->settings().timerInterval, 20);
     EXPECT_EQ(Log(), QStringList{QStringLiteral("Timer value set to 20s")});
 }
 

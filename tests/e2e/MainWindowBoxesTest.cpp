@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
              },
              {QStringLiteral("'x' is not a valid integer value")},
              {},
-             [](MainWindowBoxes&) { EXPECT_EQ(TimerInterval, DefaultTimerInterval); }},
+             [](MainWindowBoxes& t) { EXPECT_EQ(t.main->settings().timerInterval, DefaultTimerInterval); }},
         Case{"GetDataWithoutAPort",
              false,
              [](MainWindowBoxes& t, RealBoxes&) { t.Click(Named<QPushButton>(*t.main, "getDataButton")); },

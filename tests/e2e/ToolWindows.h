@@ -28,8 +28,6 @@ public:
     void StartWindows(const QByteArray& port = {})
     {
         ProgramDir = dir.path() + QLatin1Char('/');
-        GridLines = DefaultGridLines;
-        TimerInterval = DefaultTimerInterval;
         TheEventLog().SetEnabled(true);
         QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
@@ -38,7 +36,7 @@ public:
                   "\r\n");
         ini.close();
         main = std::make_unique<MainWindow>();
-        graph = std::make_unique<CalibrationWindow>();
+        graph = std::make_unique<CalibrationWindow>(main->settings().gridLines);
         main->setCalibrationWindow(graph.get());
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
@@ -58,10 +56,8 @@ public:
         main.reset();
         graph.reset();
         ProgramDir = savedDir;
-        TimerInterval = savedInterval;
     }
 
 private:
     QString savedDir = ProgramDir;
-    int savedInterval = TimerInterval;
 };

@@ -62,9 +62,8 @@ protected:
         ASSERT_TRUE(device.IsValid());
         ASSERT_TRUE(settingsDir.isValid());
         device.Start();
-        savedIniFileName = IniFileName;
         savedLogLines = TheEventLog().LineLimit();
-        IniFileName = settingsDir.filePath(QStringLiteral("velmira.ini"));
+        settings.fileName = settingsDir.filePath(QStringLiteral("velmira.ini"));
         WriteSettings(device.SlavePath());
         TheEventLog().SetLineLimit(10000);
         TheEventLog().SetEnabled(true);
@@ -77,14 +76,13 @@ protected:
     {
         link.ShutDown();
         EXPECT_EQ(ReceiveThread::Running(), 0);
-        IniFileName = savedIniFileName;
         TheEventLog().SetLineLimit(savedLogLines);
         TheEventLog().SetEnabled(true);
     }
 
     void WriteSettings(const std::string& port, const QByteArray& extra = {})
     {
-        QFile ini(IniFileName);
+        QFile ini(settings.fileName);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write("[init]\r\nport=" + QByteArray::fromStdString(port) + "\r\n" + extra);
     }
@@ -125,9 +123,9 @@ protected:
     VirtualDevice device;
     QTemporaryDir settingsDir;
     RecordingUserInterface ui;
-    SerialLink link;
+    Settings settings;
+    SerialLink link{settings};
     QStringList panel;
-    QString savedIniFileName;
     int savedLogLines = 0;
 };
 
@@ -578,10 +576,9 @@ TEST_F(SerialLinkTest, ThreadErrorIsShownAndReceptionGoesOn)
 
 TEST_F(SerialLinkTest, FirstActivationOpensOnlyWithAutoOpen)
 {
-    const bool savedAutoOpen = AutoOpen;
     for (bool autoOpen : {false, true}) {
-        SerialLink fresh;
-        AutoOpen = autoOpen;
+        SerialLink fresh(settings);
+        settings.autoOpen = autoOpen;
         TheEventLog().Clear();
         fresh.OpenOnFirstActivation();
         fresh.OpenOnFirstActivation();
@@ -589,7 +586,6 @@ TEST_F(SerialLinkTest, FirstActivationOpensOnlyWithAutoOpen)
         EXPECT_EQ(fresh.portOpen(), autoOpen);
         fresh.ShutDown();
     }
-    AutoOpen = savedAutoOpen;
 }
 
 TEST_F(SerialLinkTest, ProgramEndReleasesThePort)
