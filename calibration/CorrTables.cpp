@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
-TCorrTables CorrTables{};
+CorrectionTables CorrTables{};
 
 namespace {
 
@@ -53,7 +53,7 @@ int SignMagnitudeCode(int entry)
     return entry >= 0 ? entry : SignBit - entry;
 }
 
-QByteArray CorrTableIncText(int n, const TCorrRow& row)
+QByteArray CorrTableIncText(int n, const CorrTableRow& row)
 {
     QByteArray text = Latin1(Format("corrtablecompute%d\r\n     addwf PCL,F\r\ncorrtable%d\r\n", n, n));
     for (int i = 0; i < CorrTableEntries; ++i) {

@@ -13,11 +13,11 @@
 constexpr int CorrTableEntries = 256;
 constexpr int CorrChannels = 3;
 
-using TCorrRow = std::array<int8_t, CorrTableEntries>;
-using TCorrTables = std::array<TCorrRow, CorrChannels>;
+using CorrTableRow = std::array<int8_t, CorrTableEntries>;
+using CorrectionTables = std::array<CorrTableRow, CorrChannels>;
 
 // One row per ADC channel (row 0 is ADC1); only the include writer reads it.
-extern TCorrTables CorrTables;
+extern CorrectionTables CorrTables;
 
 // The grid column that holds channel n's readings (ADC1 is column 3).
 constexpr int ChannelColumn(int n)
@@ -35,7 +35,7 @@ int SignMagnitudeCode(int entry);
 // The assembler include for channel n: labels, 256 retlw lines with a comment before every
 // tenth, and the check that the table stays within one program-memory page. CR LF line ends,
 // none after the last line.
-QByteArray CorrTableIncText(int n, const TCorrRow& row);
+QByteArray CorrTableIncText(int n, const CorrTableRow& row);
 
 // The amperes line, CR LF, and the corrections line without a line end.
 QByteArray CorrListingText(const CorrectionRow& row);

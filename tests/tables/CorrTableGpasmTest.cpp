@@ -110,7 +110,7 @@ protected:
         if (std::string(GPASM_EXECUTABLE).empty())
             GTEST_SKIP() << "gpasm (gputils) is not installed";
         const CorrectionRow computed = ComputeCorrectionRow(Saturating.points);
-        TCorrRow row{};
+        CorrTableRow row{};
         std::copy(computed.entries.begin(), computed.entries.end(), row.begin());
         include = CorrTableIncText(Channel, row);
     }

@@ -52,7 +52,7 @@ protected:
         savedDir = ProgramDir;
         ProgramDir = dir.path() + QLatin1Char('/');
         // A run must clear what an earlier one left.
-        for (TCorrRow& row : CorrTables)
+        for (CorrTableRow& row : CorrTables)
             row.fill(0x55);
     }
     void TearDown() override { ProgramDir = savedDir; }
