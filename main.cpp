@@ -25,15 +25,16 @@ int main(int argc, char* argv[])
     }
 
     VelmiraApplication app(argc, argv);
-    InitProgramPaths(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
+    const ProgramPaths paths =
+        SplitProgramPath(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
     // The task-bar title. Not the display name: Qt would append that to every caption.
     QCoreApplication::setApplicationName(QStringLiteral("<Velmira>"));
     // Lets Wayland desktops match the window to the installed menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.velmira.Velmira"));
 
     // The main window reads the settings file, whose grid lines the calibration window is built with.
-    MainWindow mainWindow;
-    CalibrationWindow calibrationWindow(mainWindow.settings().gridLines);
+    MainWindow mainWindow(paths);
+    CalibrationWindow calibrationWindow(paths, mainWindow.settings().gridLines);
     mainWindow.setCalibrationWindow(&calibrationWindow);
     mainWindow.show();
     return app.exec();

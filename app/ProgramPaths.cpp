@@ -1,8 +1,5 @@
 #include "ProgramPaths.h"
 
-QString ProgramName;
-QString ProgramDir;
-
 ProgramPaths SplitProgramPath(const QString& absolutePath)
 {
     const qsizetype separator = absolutePath.lastIndexOf(QLatin1Char('/'));
@@ -12,11 +9,4 @@ ProgramPaths SplitProgramPath(const QString& absolutePath)
         name.truncate(dot);
     const QString dir = absolutePath.left(separator + 1).left(MaxPathText);
     return {name, dir};
-}
-
-void InitProgramPaths(const QString& executablePath)
-{
-    const ProgramPaths paths = SplitProgramPath(executablePath);
-    ProgramName = paths.name;
-    ProgramDir = paths.dir;
 }

@@ -2,13 +2,11 @@
 
 #include <QString>
 
-// The executable's file name without its last extension, and its directory with a
-// trailing separator. Every side file is named from them.
-extern QString ProgramName;
-extern QString ProgramDir;
-
 constexpr int MaxPathText = 255;
 
+// The executable's file name without its last extension, and its directory with a trailing
+// separator. Every side file is named from them. The entry point makes one and hands it to the
+// windows, which keep a reference to it.
 struct ProgramPaths
 {
     QString name;
@@ -17,5 +15,3 @@ struct ProgramPaths
 
 // Splits an absolute executable path into the program name and directory.
 ProgramPaths SplitProgramPath(const QString& absolutePath);
-// Sets ProgramName and ProgramDir from the running executable (or the given path).
-void InitProgramPaths(const QString& executablePath);

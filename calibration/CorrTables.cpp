@@ -38,14 +38,14 @@ bool WriteOrReport(const QString& fileName, const QByteArray& text)
 
 } // namespace
 
-QString CorrTableIncFileName(int n)
+QString CorrTableIncFileName(const ProgramPaths& paths, int n)
 {
-    return ProgramDir + Format("corrtable%d.inc", n);
+    return paths.dir + Format("corrtable%d.inc", n);
 }
 
-QString CorrListingFileName(int n)
+QString CorrListingFileName(const ProgramPaths& paths, int n)
 {
-    return ProgramDir + ProgramName + QString::number(n) + QStringLiteral(".inc");
+    return paths.dir + paths.name + QString::number(n) + QStringLiteral(".inc");
 }
 
 int SignMagnitudeCode(int entry)
@@ -73,9 +73,9 @@ QByteArray CorrListingText(const CorrectionRow& row)
     return Latin1(row.amperesLine) + "\r\n" + Latin1(row.correctionsLine);
 }
 
-void WriteCorrTableInc(uint8_t n)
+void WriteCorrTableInc(const ProgramPaths& paths, uint8_t n)
 {
-    const QString fileName = CorrTableIncFileName(n);
+    const QString fileName = CorrTableIncFileName(paths, n);
     const QFileInfo existing(fileName);
     if (existing.exists() && !existing.isDir()) {
         if (AskYesNo(QStringLiteral("Overwrite file ") + fileName + QStringLiteral("?")) != IDYES)
@@ -85,7 +85,7 @@ void WriteCorrTableInc(uint8_t n)
         InfoBox(QStringLiteral("File ") + fileName + QStringLiteral(" created!"));
 }
 
-void CalcCorrectionTables(const std::function<tiarray(int column)>& collectPoints)
+void CalcCorrectionTables(const ProgramPaths& paths, const std::function<tiarray(int column)>& collectPoints)
 {
     CorrTables = {};
     // The count runs over the whole run, so a later channel repeats the total so far.
@@ -106,7 +106,7 @@ void CalcCorrectionTables(const std::function<tiarray(int column)>& collectPoint
         saturations += row.saturations;
         if (saturations > 0)
             ErrorBox(Format("Correction exceeded max value 127! (%dx)", saturations));
-        WriteOrReport(CorrListingFileName(n), CorrListingText(row));
-        WriteCorrTableInc(static_cast<uint8_t>(n));
+        WriteOrReport(CorrListingFileName(paths, n), CorrListingText(row));
+        WriteCorrTableInc(paths, static_cast<uint8_t>(n));
     }
 }

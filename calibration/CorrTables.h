@@ -2,6 +2,7 @@
 
 #include "CalPoint.h"
 #include "CorrectionRow.h"
+#include "ProgramPaths.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,9 +26,9 @@ constexpr int ChannelColumn(int n)
     return n + 2;
 }
 
-// "corrtable<n>.inc" and "<ProgramName><n>.inc" in ProgramDir.
-QString CorrTableIncFileName(int n);
-QString CorrListingFileName(int n);
+// "corrtable<n>.inc" and "<program name><n>.inc" in the program's directory.
+QString CorrTableIncFileName(const ProgramPaths& paths, int n);
+QString CorrListingFileName(const ProgramPaths& paths, int n);
 
 // The byte the firmware reads back: magnitude in bits 0..6, sign in bit 7.
 int SignMagnitudeCode(int entry);
@@ -43,11 +44,11 @@ QByteArray CorrListingText(const CorrectionRow& row);
 // Writes "corrtable<n>.inc" from row n of CorrTables. An existing file is replaced only when
 // the technician answers Yes; a file that cannot be written is reported in an error box
 // instead of "File ... created!".
-void WriteCorrTableInc(uint8_t n);
+void WriteCorrTableInc(const ProgramPaths& paths, uint8_t n);
 
 // "Generate CORRTABLE.INC files": for each channel 1..3 collects the points of its grid
 // column, computes its row of CorrTables and writes the listing and the include file,
 // telling the technician about skipped channels, saturation and the files in between.
 // An error from collectPoints or from the computation (two points at 0 A) ends the run and
 // reaches the caller; what was written for the channels before stays.
-void CalcCorrectionTables(const std::function<tiarray(int column)>& collectPoints);
+void CalcCorrectionTables(const ProgramPaths& paths, const std::function<tiarray(int column)>& collectPoints);

@@ -72,7 +72,7 @@ int main(int argc, char* argv[])
 
     // The side files go to a scratch program directory, the port to the virtual meter.
     QTemporaryDir programDir;
-    InitProgramPaths(programDir.filePath(QStringLiteral("velmira")));
+    const ProgramPaths paths = SplitProgramPath(programDir.filePath(QStringLiteral("velmira")));
     VirtualDevice device;
     if (!device.IsValid()) {
         std::perror("velmira-shots: pseudo-terminal");
@@ -83,7 +83,7 @@ int main(int argc, char* argv[])
         s.Adc = {4, 378, 371, 383, 376};
     });
     device.Start();
-    QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
+    QFile ini(paths.dir + paths.name + QStringLiteral(".ini"));
     if (!ini.open(QIODevice::WriteOnly))
         return 1;
     ini.write("[init]\r\nport=" + QByteArray::fromStdString(device.SlavePath()) + "\r\nAutoOpen=0\r\n");
@@ -99,8 +99,8 @@ int main(int argc, char* argv[])
     sav.close();
     boxes.fileToOpen = sav.fileName();
 
-    MainWindow mainWindow;
-    CalibrationWindow calibrationWindow(mainWindow.settings().gridLines);
+    MainWindow mainWindow(paths);
+    CalibrationWindow calibrationWindow(paths, mainWindow.settings().gridLines);
     mainWindow.setCalibrationWindow(&calibrationWindow);
     mainWindow.show();
     QApplication::processEvents();

@@ -46,7 +46,8 @@ constexpr int GridFontPixels = 16;
 
 } // namespace
 
-CalibrationWindow::CalibrationWindow(int gridLines, QWidget* parent) : QMainWindow(parent), grid_(gridLines)
+CalibrationWindow::CalibrationWindow(const ProgramPaths& paths, int gridLines, QWidget* parent)
+    : QMainWindow(parent), paths(paths), grid_(gridLines)
 {
     setWindowTitle(QStringLiteral("Graph"));
     buildMenu();
@@ -92,14 +93,14 @@ void CalibrationWindow::startUp(int gridLines)
     openRequest.title = QStringLiteral("Open");
     openRequest.filters = {sav, any};
     openRequest.defaultSuffix = QStringLiteral(".sav");
-    openRequest.directory = ProgramDir;
+    openRequest.directory = paths.dir;
     openRequest.mustExist = true;
     saveRequest.title = QStringLiteral("Save");
     saveRequest.filters = {sav, QStringLiteral("*.epr"), any};
     saveRequest.defaultSuffix = QStringLiteral(".sav");
-    saveRequest.directory = ProgramDir;
+    saveRequest.directory = paths.dir;
     saveRequest.confirmOverwrite = true;
-    dataFile = ProgramDir + ProgramName + QStringLiteral(".sav");
+    dataFile = paths.dir + paths.name + QStringLiteral(".sav");
     // The grid's texts (headers, row numbers, default content) were made with the grid.
 }
 
@@ -402,7 +403,7 @@ void CalibrationWindow::clear()
 
 void CalibrationWindow::generateCorrectionTables()
 {
-    CalcCorrectionTables([this](int column) {
+    CalcCorrectionTables(paths, [this](int column) {
         tiarray points;
         int count = 0;
         collectPoints(points, count, column);

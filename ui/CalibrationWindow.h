@@ -4,6 +4,7 @@
 #include "CalPoint.h"
 #include "GraphCanvas.h"
 #include "GridCellPainter.h"
+#include "ProgramPaths.h"
 #include "UserInterface.h"
 
 #include <QMainWindow>
@@ -21,7 +22,8 @@ class CalibrationWindow : public QMainWindow
 
 public:
     // gridLines: the "GridLines" setting, which sizes the grid.
-    explicit CalibrationWindow(int gridLines, QWidget* parent = nullptr);
+    // paths: where the .sav and table files go; it must outlive the window.
+    explicit CalibrationWindow(const ProgramPaths& paths, int gridLines, QWidget* parent = nullptr);
     ~CalibrationWindow() override;
 
     // Asks about unsaved calibration data when the tool is closed.
@@ -72,6 +74,7 @@ private:
 
     void nameControls();
 
+    const ProgramPaths& paths;
     bool dataModified = false;
     QString dataFile;
     FileDialogRequest openRequest;

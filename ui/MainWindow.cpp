@@ -58,7 +58,7 @@ template <typename Widget> Widget* Place(Widget* widget, int left, int top, int 
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(const ProgramPaths& paths, QWidget* parent) : QMainWindow(parent), paths(paths)
 {
     setWindowTitle(QStringLiteral("Velmira"));
     setFont(CourierNewBold(PanelFontPixels));
@@ -279,10 +279,10 @@ void MainWindow::startUp()
     // Amperes are parsed and shown with "." whatever the technician's regional settings.
     std::setlocale(LC_NUMERIC, "C");
     TheEventLog().Clear();
-    const QString measurementLog = ProgramDir + ProgramName + QStringLiteral(".cur");
+    const QString measurementLog = paths.dir + paths.name + QStringLiteral(".cur");
     if (!QFile::exists(measurementLog))
         AppendToFile(MeasurementLogHeader, measurementLog);
-    toolSettings.NameFile(ProgramDir, ProgramName);
+    toolSettings.NameFile(paths.dir, paths.name);
     toolSettings.ReadStart(TheEventLog());
     for (QLineEdit* box : {currentEdit, phase1Edit, phase2Edit, phase3Edit})
         box->setText(QStringLiteral("?"));

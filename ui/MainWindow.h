@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgramPaths.h"
 #include "Settings.h"
 
 #include <QByteArray>
@@ -28,7 +29,8 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // paths: where the side files go; it must outlive the window.
+    explicit MainWindow(const ProgramPaths& paths, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The settings file read at start; the calibration window is created after this window,
@@ -149,6 +151,7 @@ private:
     QAction* restartAction = nullptr;
     QAction* showCalibrationAction = nullptr;
 
+    const ProgramPaths& paths;
     Settings toolSettings;
     CalibrationWindow* calibration = nullptr;
     SerialLink* serialLink = nullptr;

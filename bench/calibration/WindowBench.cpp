@@ -3,6 +3,7 @@
 // beside the default 15 rows and the earlier cap of 1000 rows.
 #include "CalGrid.h"
 #include "CalibrationWindow.h"
+#include "ProgramPaths.h"
 #include "SavFile.h"
 #include "Settings.h"
 #include "UserInterface.h"
@@ -55,6 +56,9 @@ QStringList FullCells(int rows)
     return cells;
 }
 
+// No program directory: the side files, as before, go to the working directory.
+const ProgramPaths BenchPaths;
+
 // The grid lines of the run: its "GridLines" setting.
 int Rows(const benchmark::State& state)
 {
@@ -71,7 +75,7 @@ void ReportErrors(benchmark::State& state)
 void BM_CreateWindow(benchmark::State& state)
 {
     for (auto _ : state) {
-        CalibrationWindow form(Rows(state));
+        CalibrationWindow form(BenchPaths, Rows(state));
         benchmark::DoNotOptimize(&form);
     }
 }
@@ -80,7 +84,7 @@ void BM_CreateWindow(benchmark::State& state)
 void BM_CreateAndShowWindow(benchmark::State& state)
 {
     for (auto _ : state) {
-        CalibrationWindow form(Rows(state));
+        CalibrationWindow form(BenchPaths, Rows(state));
         form.show();
         QApplication::processEvents();
     }
@@ -94,7 +98,7 @@ void BM_LoadFullSav(benchmark::State& state)
     SaveSavFile(path, SavText(FullCells(Rows(state))));
     Dialogs().openAnswer = path;
     Dialogs().lastBox.clear();
-    CalibrationWindow form(Rows(state));
+    CalibrationWindow form(BenchPaths, Rows(state));
     form.show();
     QApplication::processEvents();
     for (auto _ : state) {
@@ -112,7 +116,7 @@ void BM_RedrawFullGrid(benchmark::State& state)
     SaveSavFile(path, SavText(FullCells(Rows(state))));
     Dialogs().openAnswer = path;
     Dialogs().lastBox.clear();
-    CalibrationWindow form(Rows(state));
+    CalibrationWindow form(BenchPaths, Rows(state));
     form.show();
     QApplication::processEvents();
     form.load();

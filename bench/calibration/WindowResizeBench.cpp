@@ -58,12 +58,12 @@ struct GraphWindow
 {
     GraphWindow()
     {
-        InitProgramPaths(dir.path() + QStringLiteral("/velmira"));
-        form = std::make_unique<CalibrationWindow>(DefaultGridLines);
+        form = std::make_unique<CalibrationWindow>(paths, DefaultGridLines);
         form->show();
         QApplication::processEvents();
     }
     QTemporaryDir dir;
+    const ProgramPaths paths{QStringLiteral("velmira"), dir.path() + QLatin1Char('/')};
     std::unique_ptr<CalibrationWindow> form;
 };
 

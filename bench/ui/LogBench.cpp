@@ -61,16 +61,16 @@ struct Window
 {
     Window()
     {
-        InitProgramPaths(dir.path() + QStringLiteral("/velmira"));
-        QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
+        QFile ini(paths.dir + paths.name + QStringLiteral(".ini"));
         if (ini.open(QIODevice::WriteOnly))
             ini.write("[init]\r\nAutoOpen=0\r\n");
         ini.close();
-        form = std::make_unique<MainWindow>();
+        form = std::make_unique<MainWindow>(paths);
         form->show();
         QApplication::processEvents();
     }
     QTemporaryDir dir;
+    const ProgramPaths paths{QStringLiteral("velmira"), dir.path() + QLatin1Char('/')};
     std::unique_ptr<MainWindow> form;
 };
 

@@ -32,8 +32,8 @@ int main(int argc, char** argv)
     }
     device.Start();
     QTemporaryDir dir;
-    InitProgramPaths(dir.path() + QStringLiteral("/velmira"));
-    QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
+    const ProgramPaths paths{QStringLiteral("velmira"), dir.path() + QLatin1Char('/')};
+    QFile ini(paths.dir + paths.name + QStringLiteral(".ini"));
     if (!ini.open(QIODevice::WriteOnly))
         return 1;
     ini.write("[init]\r\nport=" + QByteArray::fromStdString(device.SlavePath()) +
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
 
     int errors = 0;
     {
-        MainWindow form;
+        MainWindow form(paths);
         form.show();
         form.findChild<QAction*>(QStringLiteral("pollingAction"))->trigger();
         // The ticks are driven here, one poll each; the window timer would only add skipped ones.

@@ -42,21 +42,19 @@ class MainWindowTest : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
+    ProgramPaths paths{QStringLiteral("velmira"), dir.path() + QLatin1Char('/')};
     RecordingUserInterface ui;
-    QString savedDir = ProgramDir;
 
     void SetUp() override
     {
-        ProgramDir = dir.path() + QLatin1Char('/');
         TheEventLog().SetLineLimit(DefaultLogLines);
         TheEventLog().SetEnabled(true);
     }
-    void TearDown() override { ProgramDir = savedDir; }
 
-    QString CurFile() const { return ProgramDir + ProgramName + QStringLiteral(".cur"); }
+    QString CurFile() const { return paths.dir + paths.name + QStringLiteral(".cur"); }
     void WriteIni(const QByteArray& content)
     {
-        QFile f(ProgramDir + ProgramName + QStringLiteral(".ini"));
+        QFile f(paths.dir + paths.name + QStringLiteral(".ini"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(content);
     }
@@ -66,7 +64,7 @@ protected:
 
 TEST_F(MainWindowTest, StartsWithItsCaptionAndUnknownValues)
 {
-    MainWindow form;
+    MainWindow form(paths);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Velmira"));
     for (QLineEdit* box : {Named<QLineEdit>(form, "currentEdit"), Named<QLineEdit>(form, "phase1Edit"),
                            Named<QLineEdit>(form, "phase2Edit"), Named<QLineEdit>(form, "phase3Edit")})
@@ -87,7 +85,7 @@ TEST_F(MainWindowTest, StartsWithItsCaptionAndUnknownValues)
 TEST_F(MainWindowTest, MeasurementLogGetsItsHeaderOnce)
 {
     {
-        MainWindow first;
+        MainWindow first(paths);
     }
     QFile cur(CurFile());
     ASSERT_TRUE(cur.open(QIODevice::ReadOnly));
@@ -101,7 +99,7 @@ TEST_F(MainWindowTest, MeasurementLogGetsItsHeaderOnce)
     cur.write("measurement\r\n");
     cur.close();
     {
-        MainWindow second;
+        MainWindow second(paths);
     }
     ASSERT_TRUE(cur.open(QIODevice::ReadOnly));
     EXPECT_EQ(cur.readAll(), header + "measurement\r\n");
@@ -110,7 +108,7 @@ TEST_F(MainWindowTest, MeasurementLogGetsItsHeaderOnce)
 TEST_F(MainWindowTest, MemoShowsTheBoundedLogNewestFirst)
 {
     WriteIni("[init]\r\nLogLines=2\r\n");
-    MainWindow form;
+    MainWindow form(paths);
     for (const char* line : {"one", "two", "three", "four \r\n"})
         AddLog(QString::fromLatin1(line));
     EXPECT_EQ(Named<LogView>(form, "logView")->toPlainText(), QStringLiteral("four\nthree\ntwo"));
@@ -127,7 +125,7 @@ TEST_F(MainWindowTest, MemoMirrorsTheLogLineByLine)
         int added;
     };
     const Case cases[] = {{0, 5}, {1, 5}, {3, 40}, {100, 250}};
-    MainWindow form;
+    MainWindow form(paths);
     for (const Case& c : cases) {
         TheEventLog().Clear();
         TheEventLog().SetLineLimit(50);
@@ -165,7 +163,7 @@ TEST_F(MainWindowTest, MemoOnScreenMatchesAFreshPaint)
         {"scrolled sideways", 100, 30, 5, 0, 40},  {"only the newest", 0, 0, 4, 0, 0},
     };
     WriteIni("[init]\r\nAutoOpen=0\r\n"); // shown and activated: no port
-    MainWindow form;
+    MainWindow form(paths);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     QWidget* viewport = Named<LogView>(form, "logView")->viewport();
@@ -199,7 +197,7 @@ TEST_F(MainWindowTest, MemoOnScreenMatchesAFreshPaint)
 TEST_F(MainWindowTest, MemoLinesCanBeSelectedAndCopied)
 {
     WriteIni("[init]\r\nAutoOpen=0\r\n"); // shown and activated: no port
-    MainWindow form;
+    MainWindow form(paths);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     for (const char* line : {"oldest", "middle", "newest"})
@@ -227,7 +225,7 @@ TEST_F(MainWindowTest, MemoLinesCanBeSelectedAndCopied)
 
 TEST_F(MainWindowTest, AboutAndShowLog)
 {
-    MainWindow form;
+    MainWindow form(paths);
     Named<QAction>(form, "aboutAction")->trigger();
     EXPECT_EQ(ui.Texts(BoxKind::Info), QStringList{QStringLiteral("Velmira measure service")});
     Named<QAction>(form, "showLogAction")->trigger();
@@ -238,7 +236,7 @@ TEST_F(MainWindowTest, AboutAndShowLog)
 
 TEST_F(MainWindowTest, ExitClosesTheWindow)
 {
-    MainWindow form;
+    MainWindow form(paths);
     form.show();
     ASSERT_TRUE(form.isVisible());
     Named<QAction>(form, "exitAction")->trigger();
@@ -294,7 +292,7 @@ TEST(TopLevelErrorReport, AnErrorEndsTheHandlerAndIsShown)
 
 TEST_F(MainWindowTest, TheLogCannotBeTypedInto)
 {
-    MainWindow form;
+    MainWindow form(paths);
     AddLog(QStringLiteral("COM port opened"));
     form.show();
     Named<LogView>(form, "logView")->setFocus();
@@ -384,7 +382,7 @@ std::string TabStops(MainWindow& form, QWidget* first, int stopCount)
 TEST_F(MainWindowTest, TabMeetsTheControlsInTheFormsOrderWithTheLimitGroupAsOneStop)
 {
     WriteIni("[init]\r\nAutoOpen=0\r\n");
-    MainWindow form;
+    MainWindow form(paths);
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -429,7 +427,7 @@ TEST_F(MainWindowTest, TabMeetsTheControlsInTheFormsOrderWithTheLimitGroupAsOneS
 TEST_F(MainWindowTest, AtItsSmallestTheWindowStillShowsTheWholePanel)
 {
     WriteIni("[init]\r\nAutoOpen=0\r\n");
-    MainWindow form;
+    MainWindow form(paths);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.resize(1, 1); // taken as the smallest size

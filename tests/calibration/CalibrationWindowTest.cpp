@@ -41,11 +41,8 @@ class CalibrationWindowTest : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
+    ProgramPaths paths{QStringLiteral("velmira"), dir.path() + QLatin1Char('/')};
     RecordingUserInterface ui;
-    QString savedDir = ProgramDir;
-
-    void SetUp() override { ProgramDir = dir.path() + QLatin1Char('/'); }
-    void TearDown() override { ProgramDir = savedDir; }
 
     static QModelIndex Index(CalibrationWindow& form, int col, int row)
     {
@@ -89,7 +86,7 @@ protected:
         return image;
     }
 
-    QString SavPath(const QString& name) const { return ProgramDir + name; }
+    QString SavPath(const QString& name) const { return paths.dir + name; }
     void WriteFile(const QString& path, const QByteArray& content)
     {
         QFile file(path);
@@ -107,7 +104,7 @@ protected:
 
 TEST_F(CalibrationWindowTest, OpensWithItsMenuGridAndDesignedGraphSize)
 {
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Graph"));
     const QList<QAction*> items = form.menuBar()->actions().constFirst()->menu()->actions();
     QStringList captions;
@@ -121,7 +118,7 @@ TEST_F(CalibrationWindowTest, OpensWithItsMenuGridAndDesignedGraphSize)
     EXPECT_TRUE(Named<QAction>(form, "showAxisAction")->isCheckable());
     EXPECT_FALSE(Named<QAction>(form, "showAxisAction")->isChecked());
     EXPECT_FALSE(form.isModified());
-    EXPECT_EQ(form.dataFileName(), ProgramDir + ProgramName + QStringLiteral(".sav"));
+    EXPECT_EQ(form.dataFileName(), paths.dir + paths.name + QStringLiteral(".sav"));
 
     Show(form);
     EXPECT_EQ(Named<GraphImage>(form, "graph")->size(), QSize(318, 403));
@@ -145,7 +142,7 @@ TEST_F(CalibrationWindowTest, GridLinesOutsideTheBoundsStillBuildTheWindow)
 {
     for (const auto& [setting, rows] : std::vector<std::pair<int, int>>{
              {2147483647, 10000}, {10001, 10000}, {10000, 10000}, {0, 1}, {-3, 1}}) {
-        CalibrationWindow form(setting);
+        CalibrationWindow form(paths, setting);
         ASSERT_EQ(Named<CalGridView>(form, "gridView")->model()->rowCount(), rows) << setting;
         EXPECT_EQ(form.grid().Cell(2, rows), QStringLiteral("34.1"));
     }
@@ -168,13 +165,13 @@ TEST_F(CalibrationWindowTest, CappedGridLinesAreLoggedAtStartUpAfterTheLogIsClea
         {"0", {}}, // raised to one row: the grid is still there to type into, nothing is lost
     };
     for (const Case& c : cases) {
-        WriteFile(ProgramDir + ProgramName + QStringLiteral(".ini"),
+        WriteFile(paths.dir + paths.name + QStringLiteral(".ini"),
                   "[init]\r\nAutoOpen=0\r\nGridLines=" + QByteArray(c.setting) + "\r\n");
         AddLog(QStringLiteral("left from before"));
         // As the program starts: the main window reads the settings, then the calibration window
         // is built with its grid lines.
-        MainWindow mainWindow;
-        CalibrationWindow calibrationWindow(mainWindow.settings().gridLines);
+        MainWindow mainWindow(paths);
+        CalibrationWindow calibrationWindow(paths, mainWindow.settings().gridLines);
         mainWindow.setCalibrationWindow(&calibrationWindow);
         EXPECT_EQ(TheEventLog().Lines(), c.log) << c.setting;
         EXPECT_EQ(Named<LogView>(mainWindow, "logView")->toPlainText(), c.log.join(QLatin1Char('\n')))
@@ -185,7 +182,7 @@ TEST_F(CalibrationWindowTest, CappedGridLinesAreLoggedAtStartUpAfterTheLogIsClea
 TEST_F(CalibrationWindowTest, AFullFileOfTheLargestGridLoadsAndSavesWhole)
 {
     constexpr int Rows = 10000;
-    CalibrationWindow form(Rows);
+    CalibrationWindow form(paths, Rows);
     ASSERT_EQ(form.grid().DataRows(), Rows);
     QByteArray content;
     for (int row = 1; row <= Rows; ++row) {
@@ -236,7 +233,7 @@ void PrintTo(const Edit& edit, std::ostream* os)
 TEST_P(Editing, TypingChangesOnlyTheCellClosingMarksModifiedAndRedraws)
 {
     const Edit& edit = GetParam();
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     Show(form);
     Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, edit.col, edit.row));
     const QImage before = Named<GraphImage>(form, "graph")->Picture();
@@ -280,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Calibration, Editing,
 // The technician can type and move with the keys at once, without first clicking a cell.
 TEST_F(CalibrationWindowTest, KeysStartOnTheFirstReferenceCurrent)
 {
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     Show(form);
     EXPECT_EQ(Named<CalGridView>(form, "gridView")->currentIndex(), Index(form, 2, 1));
     QTest::keyClick(Named<CalGridView>(form, "gridView"), Qt::Key_Down);
@@ -296,7 +293,7 @@ TEST_F(CalibrationWindowTest, KeysStartOnTheFirstReferenceCurrent)
 
 TEST_F(CalibrationWindowTest, ColumnsZeroAndOneCannotBeEdited)
 {
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     for (int row = 1; row <= 15; ++row) {
         EXPECT_FALSE(Index(form, 1, row).flags() & Qt::ItemIsEditable);
         EXPECT_FALSE(Index(form, 1, row).flags() & Qt::ItemIsSelectable);
@@ -327,7 +324,7 @@ void PrintTo(const Selection& selection, std::ostream* os)
 
 TEST_P(Selecting, ReadingCellDrawsItsDeviationOnTheGraph)
 {
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     SetRow(form, 1, GetParam().row);
     Show(form);
     Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, 2, 2));
@@ -350,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CalibrationWindowTest, ReadoutStaysUntilTheNextRedrawAndIsOverdrawnInPlace)
 {
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     SetRow(form, 1, {"0.50", "16", "14", "20"});
     Show(form);
     form.updateGraph();
@@ -364,7 +361,7 @@ TEST_F(CalibrationWindowTest, ReadoutStaysUntilTheNextRedrawAndIsOverdrawnInPlac
 
 TEST_F(CalibrationWindowTest, ClickOnTheCurrentCellIsNoMoveAndDrawsNoReadout)
 {
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     SetRow(form, 1, {"0.50", "16", "14", "20"});
     Show(form);
     const QPoint cell = Named<CalGridView>(form, "gridView")->visualRect(Index(form, 3, 1)).center();
@@ -384,7 +381,7 @@ TEST_F(CalibrationWindowTest, ClickOnTheCurrentCellIsNoMoveAndDrawsNoReadout)
 
 TEST_F(CalibrationWindowTest, UnreadableReadingKeepsTheCurrentCellAndReports)
 {
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     SetRow(form, 1, {"0.50", "1 2 ", "", ""});
     Show(form);
     Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, 2, 1));
@@ -401,7 +398,7 @@ TEST_F(CalibrationWindowTest, UnreadableReadingKeepsTheCurrentCellAndReports)
 
 TEST_F(CalibrationWindowTest, UnreadableCellEndsEveryRedrawWithTheConversionMessage)
 {
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     SetRow(form, 2, {"3", "", "1 2 ", ""});
     Show(form);
     Named<QAction>(form, "updateGraphAction")->trigger();
@@ -415,7 +412,7 @@ TEST_F(CalibrationWindowTest, UnreadableCellEndsEveryRedrawWithTheConversionMess
 
 TEST_F(CalibrationWindowTest, ResizeFitsTheBitmapToTheImageAndRedraws)
 {
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     SetRow(form, 5, {"10", "300", "290", "310"});
     Show(form);
     form.resize(900, 700);
@@ -451,7 +448,7 @@ TEST_P(Resizing, RedrawsOnceForEveryNewImageSizeAndNeverForTheSameSize)
     const ResizeCase& c = GetParam();
     {
         // Every redraw of this grid ends with one conversion error: the errors count the redraws.
-        CalibrationWindow form(DefaultGridLines);
+        CalibrationWindow form(paths, DefaultGridLines);
         SetRow(form, 2, {"3", "", "1 2 ", ""});
         Show(form);
         QApplication::processEvents();
@@ -462,7 +459,7 @@ TEST_P(Resizing, RedrawsOnceForEveryNewImageSizeAndNeverForTheSameSize)
     }
     ui.boxes.clear();
     {
-        CalibrationWindow form(DefaultGridLines);
+        CalibrationWindow form(paths, DefaultGridLines);
         SetRow(form, 5, {"10", "300", "290", "310"});
         Show(form);
         Named<GraphImage>(form, "graph")->Picture().fill(Qt::red);
@@ -525,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The image shows its bitmap, also where only part of it is exposed.
 TEST_F(CalibrationWindowTest, ImageShowsItsBitmapInEveryExposedPart)
 {
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     SetRow(form, 5, {"10", "300", "290", "310"});
     Show(form);
     const QImage& picture = Named<GraphImage>(form, "graph")->Picture();
@@ -543,7 +540,7 @@ TEST_F(CalibrationWindowTest, ImageShowsItsBitmapInEveryExposedPart)
 // whose text changed, so it repaints nothing else.
 TEST_F(CalibrationWindowTest, RedrawTellsTheGridOnlyAboutChangedColumnOneTexts)
 {
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     Show(form);
     QSignalSpy changes(Named<CalGridView>(form, "gridView")->model(), &QAbstractItemModel::dataChanged);
     form.updateGraph();
@@ -563,7 +560,7 @@ TEST_F(CalibrationWindowTest, RedrawTellsTheGridOnlyAboutChangedColumnOneTexts)
 
 TEST_F(CalibrationWindowTest, ShowAxisFlipsItsMarkAndRedraws)
 {
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     Show(form);
     const int gridX = AmpGridX(1, Named<GraphImage>(form, "graph")->width());
     Named<QAction>(form, "showAxisAction")->trigger();
@@ -576,7 +573,7 @@ TEST_F(CalibrationWindowTest, ShowAxisFlipsItsMarkAndRedraws)
 
 TEST_F(CalibrationWindowTest, ClearAsksAndOnYesPutsTheDefaultsBackKeepingModified)
 {
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     Show(form);
     SetRow(form, 1, {"0.0", "3", "4", "5"});
     SetRow(form, 7, {"12", "360", "361", "362"});
@@ -620,8 +617,8 @@ class Closing : public CalibrationWindowTest, public ::testing::WithParamInterfa
 TEST_P(Closing, UnsavedDataKeepsTheToolOpenOnYesAndCancel)
 {
     const CloseQuestion& q = GetParam();
-    MainWindow mainWindow;
-    CalibrationWindow calibrationWindow(mainWindow.settings().gridLines);
+    MainWindow mainWindow(paths);
+    CalibrationWindow calibrationWindow(paths, mainWindow.settings().gridLines);
     mainWindow.setCalibrationWindow(&calibrationWindow);
     calibrationWindow.setModified(q.modified);
     ui.answers = {q.answer};
@@ -635,7 +632,7 @@ TEST_P(Closing, UnsavedDataKeepsTheToolOpenOnYesAndCancel)
     // Kept open, the calibration window comes up so the data can be saved.
     EXPECT_EQ(calibrationWindow.isVisible(), !q.canClose);
     // Nothing is saved by the question itself.
-    EXPECT_EQ(QDir(ProgramDir).entryList({"*.sav"}, QDir::Files), QStringList());
+    EXPECT_EQ(QDir(paths.dir).entryList({"*.sav"}, QDir::Files), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Calibration, Closing,
@@ -645,7 +642,7 @@ INSTANTIATE_TEST_SUITE_P(Calibration, Closing,
 
 TEST_F(CalibrationWindowTest, SaveWritesEveryCellOfColumnsTwoToFiveAndClearsModified)
 {
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     form.setModified(true);
     const QString path = SavPath(QStringLiteral("cal.sav"));
     ui.fileAnswers = {path};
@@ -656,8 +653,8 @@ TEST_F(CalibrationWindowTest, SaveWritesEveryCellOfColumnsTwoToFiveAndClearsModi
     EXPECT_EQ(request.title, QStringLiteral("Save"));
     EXPECT_EQ(request.filters, QStringList({"*.sav", "*.epr", "*.*"}));
     EXPECT_EQ(request.defaultSuffix, QStringLiteral(".sav"));
-    EXPECT_EQ(request.directory, ProgramDir);
-    EXPECT_EQ(request.fileName, ProgramDir + ProgramName + QStringLiteral(".sav"));
+    EXPECT_EQ(request.directory, paths.dir);
+    EXPECT_EQ(request.fileName, paths.dir + paths.name + QStringLiteral(".sav"));
     EXPECT_TRUE(request.confirmOverwrite);
 
     const QByteArray content = ReadFile(path);
@@ -675,7 +672,7 @@ TEST_F(CalibrationWindowTest, SaveWritesEveryCellOfColumnsTwoToFiveAndClearsModi
 
 TEST_F(CalibrationWindowTest, SaveThenLoadGivesTheTextsBackWithColumnOneComputedAnew)
 {
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     SetRow(form, 2, {"1 .5 ", "45  ", "4   ", ""});
     SetRow(form, 3, {"  .  ", "", "", "7   "});
     const QString path = SavPath(QStringLiteral("round.sav"));
@@ -695,7 +692,7 @@ TEST_F(CalibrationWindowTest, SaveThenLoadGivesTheTextsBackWithColumnOneComputed
     EXPECT_EQ(request.title, QStringLiteral("Open"));
     EXPECT_EQ(request.filters, QStringList({"*.sav", "*.*"}));
     EXPECT_EQ(request.defaultSuffix, QStringLiteral(".sav"));
-    EXPECT_EQ(request.directory, ProgramDir);
+    EXPECT_EQ(request.directory, paths.dir);
     EXPECT_EQ(request.fileName, path);
     EXPECT_TRUE(request.mustExist);
     for (int col = 2; col <= 5; ++col)
@@ -729,7 +726,7 @@ void PrintTo(const LoadCase& c, std::ostream* os)
 
 TEST_P(Loading, FillsCellsRowByRowUpToTheGridsSize)
 {
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     for (int row = 1; row <= 15; ++row)
         SetRow(form, row, {"old", "old", "old", "old"});
     const QString path = SavPath(QStringLiteral("in.sav"));
@@ -769,7 +766,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CalibrationWindowTest, CancelledDialogsChangeNothing)
 {
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     form.setModified(true);
     const QString name = form.dataFileName();
     const QStringList before = Column(form, 2);
@@ -780,7 +777,7 @@ TEST_F(CalibrationWindowTest, CancelledDialogsChangeNothing)
     EXPECT_TRUE(form.isModified());
     EXPECT_EQ(form.dataFileName(), name);
     EXPECT_EQ(Column(form, 2), before);
-    EXPECT_EQ(QDir(ProgramDir).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(QDir(paths.dir).entryList(QDir::Files), QStringList());
 }
 
 // A file that cannot be read, or that holds a line no cell can hold, changes no cell.
@@ -795,7 +792,7 @@ TEST_F(CalibrationWindowTest, FailedLoadReportsAndKeepsTheGridAndModifiedButTake
     };
     for (const auto& [path, message] : cases) {
         ui.boxes.clear();
-        CalibrationWindow form(DefaultGridLines);
+        CalibrationWindow form(paths, DefaultGridLines);
         SetRow(form, 1, {"0.50", "16", "14", "20"});
         SetRow(form, 2, {"1", "31", "", ""});
         form.setModified(true);
@@ -815,7 +812,7 @@ TEST_F(CalibrationWindowTest, FailedLoadReportsAndKeepsTheGridAndModifiedButTake
 // Save must not lose the old file or report a failure as success.
 TEST_F(CalibrationWindowTest, FailedSaveKeepsTheOldFileAndModified)
 {
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     form.setModified(true);
     // A folder of that name stands where the file would go; its content is the "old file".
     const QString blocked = SavPath(QStringLiteral("blocked.sav"));
@@ -828,12 +825,12 @@ TEST_F(CalibrationWindowTest, FailedSaveKeepsTheOldFileAndModified)
     };
     for (const auto& [path, message] : cases) {
         ui.boxes.clear();
-        const QStringList entries = QDir(ProgramDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList entries = QDir(paths.dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         ui.fileAnswers = {path};
         Named<QAction>(form, "saveAction")->trigger();
         EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{message});
         EXPECT_TRUE(form.isModified());
-        EXPECT_EQ(QDir(ProgramDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
+        EXPECT_EQ(QDir(paths.dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
     }
     EXPECT_EQ(ReadFile(blocked + QStringLiteral("/old")), QByteArray("old data\r\n"));
 
@@ -846,16 +843,16 @@ TEST_F(CalibrationWindowTest, FailedSaveKeepsTheOldFileAndModified)
 
 TEST_F(CalibrationWindowTest, GenerateTakesEachChannelsPointsFromTheGrid)
 {
-    CalibrationWindow form(DefaultGridLines);
+    CalibrationWindow form(paths, DefaultGridLines);
     SetRow(form, 1, {"0.0", "2", "", ""});
     SetRow(form, 2, {"2", "61", "", ""});
     SetRow(form, 3, {"4", "118", "", ""});
     Named<QAction>(form, "correctionTablesAction")->trigger();
-    const QString include = ProgramDir + QStringLiteral("corrtable1.inc");
+    const QString include = paths.dir + QStringLiteral("corrtable1.inc");
     EXPECT_EQ(ui.Texts(), QStringList({"File " + include + " created!", "Nothing to do for ADC2",
                                        "Nothing to do for ADC3"}));
     EXPECT_TRUE(QFile::exists(include));
-    EXPECT_TRUE(QFile::exists(ProgramDir + ProgramName + QStringLiteral("1.inc")));
+    EXPECT_TRUE(QFile::exists(paths.dir + paths.name + QStringLiteral("1.inc")));
     EXPECT_EQ(form.grid().Cell(1, 3), QStringLiteral("120.0"));
 }
 
@@ -864,7 +861,7 @@ TEST_F(CalibrationWindowTest, InfinityOrNanInALoadedFileIsReportedByRedrawAndGen
 {
     for (const char* current : {"inf", "-Infinity", "NaN"}) {
         ui.boxes.clear();
-        CalibrationWindow form(DefaultGridLines);
+        CalibrationWindow form(paths, DefaultGridLines);
         const QString path = SavPath(QStringLiteral("odd.sav"));
         WriteFile(path,
                   "0.0\r\n2\r\n\r\n\r\n" + QByteArray(current) + "\r\n61\r\n\r\n\r\n4\r\n118\r\n\r\n\r\n");
@@ -880,7 +877,7 @@ TEST_F(CalibrationWindowTest, InfinityOrNanInALoadedFileIsReportedByRedrawAndGen
         ui.boxes.clear();
         Named<QAction>(form, "correctionTablesAction")->trigger();
         EXPECT_EQ(ui.Texts(), quoted) << current;
-        EXPECT_FALSE(QFile::exists(ProgramDir + QStringLiteral("corrtable1.inc")));
-        EXPECT_FALSE(QFile::exists(ProgramDir + ProgramName + QStringLiteral("1.inc")));
+        EXPECT_FALSE(QFile::exists(paths.dir + QStringLiteral("corrtable1.inc")));
+        EXPECT_FALSE(QFile::exists(paths.dir + paths.name + QStringLiteral("1.inc")));
     }
 }

@@ -39,30 +39,25 @@ class DeviceOnLine : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
+    ProgramPaths paths{QStringLiteral("velmira"), dir.path() + QLatin1Char('/')};
     RecordingUserInterface ui;
     VirtualDevice device;
-    QString savedDir = ProgramDir;
     std::unique_ptr<MainWindow> form;
 
     void SetUp() override
     {
         ASSERT_TRUE(device.IsValid());
         device.Start();
-        ProgramDir = dir.path() + QLatin1Char('/');
         TheEventLog().SetEnabled(true);
         TheEventLog().SetLineLimit(DefaultLogLines);
         WriteSettings("AutoOpen=0\r\n");
-        form = std::make_unique<MainWindow>();
+        form = std::make_unique<MainWindow>(paths);
     }
-    void TearDown() override
-    {
-        form.reset();
-        ProgramDir = savedDir;
-    }
+    void TearDown() override { form.reset(); }
 
     void WriteSettings(const QByteArray& more, const QByteArray& port = {})
     {
-        QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
+        QFile ini(paths.dir + paths.name + QStringLiteral(".ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         const QByteArray path = port.isEmpty() ? QByteArray::fromStdString(device.SlavePath()) : port;
         ini.write("[init]\r\nport=" + path + "\r\n" + more);
@@ -277,7 +272,7 @@ TEST_F(DeviceOnLine, RelayAsksWhichWayAndSwitchesOnlyOnYes)
          "Relay On"},
     };
     for (const Case& c : cases) {
-        form = std::make_unique<MainWindow>();
+        form = std::make_unique<MainWindow>(paths);
         device.ClearFrames();
         ui.boxes.clear();
         ChangeDevice([&](DeviceState& s) {
@@ -421,7 +416,7 @@ TEST_F(DeviceOnLine, LargestIntervalFromTheSettingsFilePollsAtTheFirstTick)
 {
     form.reset();
     WriteSettings("AutoOpen=0\r\nTimer=2147483647\r\n");
-    form = std::make_unique<MainWindow>();
+    form = std::make_unique<MainWindow>(paths);
     ASSERT_EQ(form->settings().timerInterval, LargestInterval);
     Named<QAction>(*form, "pollingAction")->trigger();
     Named<QTimer>(*form, "pollTimer")->stop();
@@ -495,7 +490,7 @@ TEST_F(DeviceOnLine, RunningTimerTicksInsideAPollsReplyWait)
         int leastTicksWhenPollEnds;
     } cases[] = {{1000, 1}, {2, 0}};
     for (const Case& c : cases) {
-        form = std::make_unique<MainWindow>();
+        form = std::make_unique<MainWindow>(paths);
         TheEventLog().Clear();
         device.ClearFrames();
         device.SetFault(ReplyFault::Silent);
@@ -545,7 +540,7 @@ TEST_F(DeviceOnLine, PortOpensAtFirstActivationOnlyAndFromTheMenu)
     ASSERT_TRUE(QFile::link(QString::fromStdString(device.SlavePath()), link));
     form.reset();
     WriteSettings("AutoOpen=1\r\n", QFile::encodeName(link));
-    form = std::make_unique<MainWindow>();
+    form = std::make_unique<MainWindow>(paths);
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(form.get(), &activate);
     QApplication::sendEvent(form.get(), &activate);

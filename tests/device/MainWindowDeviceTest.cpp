@@ -35,22 +35,17 @@ class WindowFixture : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
+    ProgramPaths paths{QStringLiteral("velmira"), dir.path() + QLatin1Char('/')};
     RecordingUserInterface ui;
-    QString savedDir = ProgramDir;
     std::unique_ptr<MainWindow> form;
 
     void SetUp() override
     {
-        ProgramDir = dir.path() + QLatin1Char('/');
         TheEventLog().SetEnabled(true);
         TheEventLog().SetLineLimit(DefaultLogLines);
-        form = std::make_unique<MainWindow>();
+        form = std::make_unique<MainWindow>(paths);
     }
-    void TearDown() override
-    {
-        form.reset();
-        ProgramDir = savedDir;
-    }
+    void TearDown() override { form.reset(); }
 
     const QStringList& Log() const { return TheEventLog().Lines(); }
     QColor LimitColour() const
@@ -191,7 +186,7 @@ TEST_F(DeviceInterval, NewValueIsLoggedWrittenAndReadAtTheNextStart)
     EXPECT_TRUE(ui.boxes.isEmpty());
 
     form.reset();
-    form = std::make_unique<MainWindow>();
+    form = std::make_unique<MainWindow>(paths);
     EXPECT_EQ(form->settings().timerInterval, 10);
 }
 

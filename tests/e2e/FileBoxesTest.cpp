@@ -43,7 +43,7 @@ TEST_F(FileBoxes, GenerateNamesEveryFileItCannotWrite)
     SetRow(1, {"0.0", "2", "2", "2"});
     SetRow(2, {"2", "61", "61", "61"});
     const QString gone = dir.filePath(QStringLiteral("gone")) + QLatin1Char('/');
-    ProgramDir = gone;
+    paths.dir = gone;
     RealBoxes boxes;
     Named<QAction>(*graph, "correctionTablesAction")->trigger();
     ASSERT_TRUE(boxes.WaitForBoxes(6));
@@ -51,7 +51,7 @@ TEST_F(FileBoxes, GenerateNamesEveryFileItCannotWrite)
 
     QStringList expected;
     for (int n = 1; n <= 3; ++n) {
-        expected << gone + ProgramName + QString::number(n) +
+        expected << gone + paths.name + QString::number(n) +
                         QStringLiteral(".inc: No such file or directory");
         expected << gone + QStringLiteral("corrtable%1.inc: No such file or directory").arg(n);
     }

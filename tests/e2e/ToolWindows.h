@@ -22,21 +22,21 @@ class ToolWindows : public ::testing::Test
 {
 public:
     QTemporaryDir dir;
+    ProgramPaths paths{QStringLiteral("velmira"), dir.path() + QLatin1Char('/')};
     std::unique_ptr<MainWindow> main;
     std::unique_ptr<CalibrationWindow> graph;
 
     void StartWindows(const QByteArray& port = {})
     {
-        ProgramDir = dir.path() + QLatin1Char('/');
         TheEventLog().SetEnabled(true);
-        QFile ini(ProgramDir + ProgramName + QStringLiteral(".ini"));
+        QFile ini(paths.dir + paths.name + QStringLiteral(".ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[init]\r\nAutoOpen=0\r\nport=" +
                   (port.isEmpty() ? QFile::encodeName(dir.filePath(QStringLiteral("no-port"))) : port) +
                   "\r\n");
         ini.close();
-        main = std::make_unique<MainWindow>();
-        graph = std::make_unique<CalibrationWindow>(main->settings().gridLines);
+        main = std::make_unique<MainWindow>(paths);
+        graph = std::make_unique<CalibrationWindow>(paths, main->settings().gridLines);
         main->setCalibrationWindow(graph.get());
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
@@ -55,9 +55,7 @@ public:
             graph->setModified(false);
         main.reset();
         graph.reset();
-        ProgramDir = savedDir;
     }
 
 private:
-    QString savedDir = ProgramDir;
 };

@@ -49,17 +49,14 @@ class CorrectionRun : public ::testing::Test
 protected:
     void SetUp() override
     {
-        savedDir = ProgramDir;
-        ProgramDir = dir.path() + QLatin1Char('/');
         // A run must clear what an earlier one left.
         for (CorrTableRow& row : CorrTables)
             row.fill(0x55);
     }
-    void TearDown() override { ProgramDir = savedDir; }
 
     void Run(const Channels& channels)
     {
-        CalcCorrectionTables([this, channels](int column) {
+        CalcCorrectionTables(paths, [this, channels](int column) {
             columnsAsked.push_back(column);
             return channels[column - ChannelColumn(1)];
         });
@@ -71,13 +68,13 @@ protected:
         for (const auto& box : ui.boxes) {
             const char* kind = box.kind == BoxKind::Info ? "I " : box.kind == BoxKind::Error ? "E " : "Q ";
             boxes.push_back(kind +
-                            QString(box.text).replace(ProgramDir, QStringLiteral("<dir>/")).toStdString());
+                            QString(box.text).replace(paths.dir, QStringLiteral("<dir>/")).toStdString());
         }
         return boxes;
     }
 
     QTemporaryDir dir;
-    QString savedDir;
+    ProgramPaths paths{QStringLiteral("velmira"), dir.path() + QLatin1Char('/')};
     RecordingUserInterface ui;
     std::vector<int> columnsAsked;
 };
@@ -111,12 +108,13 @@ TEST_P(CorrectionRuns, MessagesFilesAndTables)
         if (example)
             std::copy(example->entries.begin(), example->entries.end(), expected.begin());
         EXPECT_EQ(Row(n), expected) << "channel " << n;
-        EXPECT_EQ(QFile::exists(CorrTableIncFileName(n)), example != nullptr) << "channel " << n;
-        EXPECT_EQ(ReadFile(CorrListingFileName(n)), example ? Listing(*example) : QByteArray("<missing>"))
+        EXPECT_EQ(QFile::exists(CorrTableIncFileName(paths, n)), example != nullptr) << "channel " << n;
+        EXPECT_EQ(ReadFile(CorrListingFileName(paths, n)),
+                  example ? Listing(*example) : QByteArray("<missing>"))
             << "channel " << n;
     }
     if (c.written[0] == &ThreePoints) {
-        EXPECT_EQ(ReadFile(CorrTableIncFileName(1)), ReferenceInclude());
+        EXPECT_EQ(ReadFile(CorrTableIncFileName(paths, 1)), ReferenceInclude());
     }
 }
 
@@ -162,7 +160,7 @@ TEST_P(CorrectionRunEnds, AtTheFailingChannelKeepingEarlierFiles)
     const FailingChannel& c = GetParam();
     std::string message = "no error";
     try {
-        CalcCorrectionTables([&](int column) {
+        CalcCorrectionTables(paths, [&](int column) {
             columnsAsked.push_back(column);
             return column == ChannelColumn(1)   ? ThreePoints.points
                    : column == ChannelColumn(2) ? c.collect()
@@ -174,12 +172,12 @@ TEST_P(CorrectionRunEnds, AtTheFailingChannelKeepingEarlierFiles)
     EXPECT_EQ(message, c.message);
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"I File <dir>/corrtable1.inc created!"}));
     EXPECT_EQ(columnsAsked, (std::vector<int>{3, 4}));
-    EXPECT_EQ(ReadFile(CorrTableIncFileName(1)), ReferenceInclude());
-    EXPECT_EQ(ReadFile(CorrListingFileName(1)), Listing(ThreePoints));
+    EXPECT_EQ(ReadFile(CorrTableIncFileName(paths, 1)), ReferenceInclude());
+    EXPECT_EQ(ReadFile(CorrListingFileName(paths, 1)), Listing(ThreePoints));
     EXPECT_EQ(Row(2), std::vector<int>(CorrTableEntries, 0));
     for (int n = 2; n <= CorrChannels; ++n) {
-        EXPECT_FALSE(QFile::exists(CorrTableIncFileName(n))) << n;
-        EXPECT_FALSE(QFile::exists(CorrListingFileName(n))) << n;
+        EXPECT_FALSE(QFile::exists(CorrTableIncFileName(paths, n))) << n;
+        EXPECT_FALSE(QFile::exists(CorrListingFileName(paths, n))) << n;
     }
 }
 
@@ -243,8 +241,8 @@ TEST_F(CorrectionRun, OverwriteQuestionGuardsOnlyTheInclude)
     for (const Case& c : cases) {
         ui.boxes.clear();
         ui.answers = {c.answer};
-        WriteNewFile("old include", CorrTableIncFileName(1));
-        WriteNewFile("old listing", CorrListingFileName(1));
+        WriteNewFile("old include", CorrTableIncFileName(paths, 1));
+        WriteNewFile("old listing", CorrListingFileName(paths, 1));
         Run({ThreePoints.points, SkippedPoint.points, {}});
 
         std::vector<std::string> boxes{"Q Overwrite file <dir>/corrtable1.inc?"};
@@ -253,10 +251,10 @@ TEST_F(CorrectionRun, OverwriteQuestionGuardsOnlyTheInclude)
         boxes.push_back("I File <dir>/corrtable2.inc created!");
         boxes.push_back("I Nothing to do for ADC3");
         EXPECT_EQ(Boxes(), boxes);
-        EXPECT_EQ(ReadFile(CorrListingFileName(1)), Listing(ThreePoints));
-        EXPECT_EQ(ReadFile(CorrTableIncFileName(1)),
+        EXPECT_EQ(ReadFile(CorrListingFileName(paths, 1)), Listing(ThreePoints));
+        EXPECT_EQ(ReadFile(CorrTableIncFileName(paths, 1)),
                   c.includeReplaced ? ReferenceInclude() : QByteArray("old include"));
-        QFile::remove(CorrTableIncFileName(2));
+        QFile::remove(CorrTableIncFileName(paths, 2));
     }
 }
 
@@ -266,8 +264,8 @@ TEST_F(CorrectionRun, UnwritableFileIsReportedAndTheRunGoesOn)
     struct Case
     {
         const char* occupied;
-        std::function<QString(int)> blockedName;
-        std::function<QString(int)> writtenName;
+        std::function<QString(const ProgramPaths&, int)> blockedName;
+        std::function<QString(const ProgramPaths&, int)> writtenName;
         QByteArray written;
         std::vector<std::string> boxes;
     } cases[] = {
@@ -284,33 +282,33 @@ TEST_F(CorrectionRun, UnwritableFileIsReportedAndTheRunGoesOn)
     };
     for (const Case& c : cases) {
         ui.boxes.clear();
-        ProgramDir = dir.filePath(QLatin1String(c.occupied)) + QLatin1Char('/');
-        QDir().mkpath(c.blockedName(1) + QStringLiteral("/kept"));
+        paths.dir = dir.filePath(QLatin1String(c.occupied)) + QLatin1Char('/');
+        QDir().mkpath(c.blockedName(paths, 1) + QStringLiteral("/kept"));
 
         Run({ThreePoints.points, ThreePoints.points, {}});
 
         // The box names the file that failed.
-        std::vector<std::string> boxes{"E <dir>/" + QFileInfo(c.blockedName(1)).fileName().toStdString() +
-                                       ": Is a directory"};
+        std::vector<std::string> boxes{
+            "E <dir>/" + QFileInfo(c.blockedName(paths, 1)).fileName().toStdString() + ": Is a directory"};
         boxes.insert(boxes.end(), c.boxes.begin(), c.boxes.end());
         boxes.push_back("I Nothing to do for ADC3");
         EXPECT_EQ(Boxes(), boxes) << c.occupied;
-        EXPECT_TRUE(QDir(c.blockedName(1) + QStringLiteral("/kept")).exists()) << c.occupied;
-        EXPECT_EQ(ReadFile(c.writtenName(1)), c.written) << c.occupied;
-        EXPECT_EQ(ReadFile(CorrListingFileName(2)), Listing(ThreePoints)) << c.occupied;
+        EXPECT_TRUE(QDir(c.blockedName(paths, 1) + QStringLiteral("/kept")).exists()) << c.occupied;
+        EXPECT_EQ(ReadFile(c.writtenName(paths, 1)), c.written) << c.occupied;
+        EXPECT_EQ(ReadFile(CorrListingFileName(paths, 2)), Listing(ThreePoints)) << c.occupied;
     }
 }
 
 // A program folder that is not there: every file of the run fails, and each box must say which.
 TEST_F(CorrectionRun, EveryFailedFileIsNamedInItsBox)
 {
-    ProgramDir = dir.filePath(QStringLiteral("gone")) + QLatin1Char('/');
+    paths.dir = dir.filePath(QStringLiteral("gone")) + QLatin1Char('/');
     Run({ThreePoints.points, ThreePoints.points, ThreePoints.points});
 
     const std::string missing = ": No such file or directory";
     std::vector<std::string> boxes;
     for (const std::string n : {"1", "2", "3"}) {
-        boxes.push_back("E <dir>/" + ProgramName.toStdString() + n + ".inc" + missing);
+        boxes.push_back("E <dir>/" + paths.name.toStdString() + n + ".inc" + missing);
         boxes.push_back("E <dir>/corrtable" + n + ".inc" + missing);
     }
     EXPECT_EQ(Boxes(), boxes);
