@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <algorithm>
 
-CorrectionTables CorrTables{};
-
 namespace {
 
 // A comment with the ampere before every tenth entry, to find one's way in the table.
@@ -73,7 +71,7 @@ QByteArray CorrListingText(const CorrectionRow& row)
     return Latin1(row.amperesLine) + "\r\n" + Latin1(row.correctionsLine);
 }
 
-void WriteCorrTableInc(const ProgramPaths& paths, uint8_t n)
+void WriteCorrTableInc(const ProgramPaths& paths, uint8_t n, const CorrTableRow& row)
 {
     const QString fileName = CorrTableIncFileName(paths, n);
     const QFileInfo existing(fileName);
@@ -81,13 +79,14 @@ void WriteCorrTableInc(const ProgramPaths& paths, uint8_t n)
         if (AskYesNo(QStringLiteral("Overwrite file ") + fileName + QStringLiteral("?")) != IDYES)
             return;
     }
-    if (WriteOrReport(fileName, CorrTableIncText(n, CorrTables[n - 1])))
+    if (WriteOrReport(fileName, CorrTableIncText(n, row)))
         InfoBox(QStringLiteral("File ") + fileName + QStringLiteral(" created!"));
 }
 
-void CalcCorrectionTables(const ProgramPaths& paths, const std::function<tiarray(int column)>& collectPoints)
+CorrectionTables CalcCorrectionTables(const ProgramPaths& paths,
+                                      const std::function<tiarray(int column)>& collectPoints)
 {
-    CorrTables = {};
+    CorrectionTables tables{};
     // The count runs over the whole run, so a later channel repeats the total so far.
     int saturations = 0;
     for (int n = 1; n <= CorrChannels; ++n) {
@@ -102,11 +101,12 @@ void CalcCorrectionTables(const ProgramPaths& paths, const std::function<tiarray
             continue;
         }
         const CorrectionRow row = ComputeCorrectionRow(points);
-        std::copy(row.entries.begin(), row.entries.end(), CorrTables[n - 1].begin());
+        std::copy(row.entries.begin(), row.entries.end(), tables[n - 1].begin());
         saturations += row.saturations;
         if (saturations > 0)
             ErrorBox(Format("Correction exceeded max value 127! (%dx)", saturations));
         WriteOrReport(CorrListingFileName(paths, n), CorrListingText(row));
-        WriteCorrTableInc(paths, static_cast<uint8_t>(n));
+        WriteCorrTableInc(paths, static_cast<uint8_t>(n), tables[n - 1]);
     }
+    return tables;
 }

@@ -15,10 +15,8 @@ constexpr int CorrTableEntries = 256;
 constexpr int CorrChannels = 3;
 
 using CorrTableRow = std::array<int8_t, CorrTableEntries>;
+// One row per ADC channel (row 0 is ADC1).
 using CorrectionTables = std::array<CorrTableRow, CorrChannels>;
-
-// One row per ADC channel (row 0 is ADC1); only the include writer reads it.
-extern CorrectionTables CorrTables;
 
 // The grid column that holds channel n's readings (ADC1 is column 3).
 constexpr int ChannelColumn(int n)
@@ -41,14 +39,16 @@ QByteArray CorrTableIncText(int n, const CorrTableRow& row);
 // The amperes line, CR LF, and the corrections line without a line end.
 QByteArray CorrListingText(const CorrectionRow& row);
 
-// Writes "corrtable<n>.inc" from row n of CorrTables. An existing file is replaced only when
+// Writes "corrtable<n>.inc" from channel n's row. An existing file is replaced only when
 // the technician answers Yes; a file that cannot be written is reported in an error box
 // instead of "File ... created!".
-void WriteCorrTableInc(const ProgramPaths& paths, uint8_t n);
+void WriteCorrTableInc(const ProgramPaths& paths, uint8_t n, const CorrTableRow& row);
 
 // "Generate CORRTABLE.INC files": for each channel 1..3 collects the points of its grid
-// column, computes its row of CorrTables and writes the listing and the include file,
+// column, computes its row of the tables and writes the listing and the include file,
 // telling the technician about skipped channels, saturation and the files in between.
 // An error from collectPoints or from the computation (two points at 0 A) ends the run and
 // reaches the caller; what was written for the channels before stays.
-void CalcCorrectionTables(const ProgramPaths& paths, const std::function<tiarray(int column)>& collectPoints);
+// Returns the rows of the run, zero for a skipped channel.
+CorrectionTables CalcCorrectionTables(const ProgramPaths& paths,
+                                      const std::function<tiarray(int column)>& collectPoints);

@@ -33,9 +33,9 @@ QByteArray ReferenceInclude()
     return ReadFile(QStringLiteral(TABLES_TEST_DATA "/corrtable1_three_points.inc"));
 }
 
-std::vector<int> Row(int n, int count = CorrTableEntries)
+std::vector<int> Row(const CorrectionTables& tables, int n, int count = CorrTableEntries)
 {
-    return std::vector<int>(CorrTables[n - 1].begin(), CorrTables[n - 1].begin() + count);
+    return std::vector<int>(tables[n - 1].begin(), tables[n - 1].begin() + count);
 }
 
 QByteArray Listing(const CorrectionExample& example)
@@ -47,16 +47,9 @@ QByteArray Listing(const CorrectionExample& example)
 class CorrectionRun : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        // A run must clear what an earlier one left.
-        for (CorrTableRow& row : CorrTables)
-            row.fill(0x55);
-    }
-
     void Run(const Channels& channels)
     {
-        CalcCorrectionTables(paths, [this, channels](int column) {
+        tables = CalcCorrectionTables(paths, [this, channels](int column) {
             columnsAsked.push_back(column);
             return channels[column - ChannelColumn(1)];
         });
@@ -77,6 +70,8 @@ protected:
     ProgramPaths paths{QStringLiteral("velmira"), dir.path() + QLatin1Char('/')};
     RecordingUserInterface ui;
     std::vector<int> columnsAsked;
+    // The rows of the last run.
+    CorrectionTables tables{};
 };
 
 struct RunCase
@@ -107,7 +102,7 @@ TEST_P(CorrectionRuns, MessagesFilesAndTables)
         std::vector<int> expected(CorrTableEntries, 0);
         if (example)
             std::copy(example->entries.begin(), example->entries.end(), expected.begin());
-        EXPECT_EQ(Row(n), expected) << "channel " << n;
+        EXPECT_EQ(Row(tables, n), expected) << "channel " << n;
         EXPECT_EQ(QFile::exists(CorrTableIncFileName(paths, n)), example != nullptr) << "channel " << n;
         EXPECT_EQ(ReadFile(CorrListingFileName(paths, n)),
                   example ? Listing(*example) : QByteArray("<missing>"))
@@ -174,7 +169,7 @@ TEST_P(CorrectionRunEnds, AtTheFailingChannelKeepingEarlierFiles)
     EXPECT_EQ(columnsAsked, (std::vector<int>{3, 4}));
     EXPECT_EQ(ReadFile(CorrTableIncFileName(paths, 1)), ReferenceInclude());
     EXPECT_EQ(ReadFile(CorrListingFileName(paths, 1)), Listing(ThreePoints));
-    EXPECT_EQ(Row(2), std::vector<int>(CorrTableEntries, 0));
+    EXPECT_EQ(Row(tables, 2), std::vector<int>(CorrTableEntries, 0));
     for (int n = 2; n <= CorrChannels; ++n) {
         EXPECT_FALSE(QFile::exists(CorrTableIncFileName(paths, n))) << n;
         EXPECT_FALSE(QFile::exists(CorrListingFileName(paths, n))) << n;
@@ -209,7 +204,7 @@ TEST_F(CorrectionRun, AnyRowOrderGivesTheSameTable)
         for (int i : order)
             channels[0].push_back(rows[i]);
         Run(channels);
-        EXPECT_EQ(Row(1, CorrectedAmperes), SkippedPoint.entries);
+        EXPECT_EQ(Row(tables, 1, CorrectedAmperes), SkippedPoint.entries);
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
@@ -226,8 +221,8 @@ TEST_F(CorrectionRun, EqualCurrentsKeepTheirRowOrder)
     };
     for (const Case& c : cases) {
         Run({c.rows, {}, {}});
-        EXPECT_EQ(CorrTables[0][1], c.entry1) << c.rows[0].ADC;
-        EXPECT_EQ(CorrTables[0][2], c.entry2) << c.rows[0].ADC;
+        EXPECT_EQ(tables[0][1], c.entry1) << c.rows[0].ADC;
+        EXPECT_EQ(tables[0][2], c.entry2) << c.rows[0].ADC;
     }
 }
 
