@@ -159,9 +159,9 @@ TEST_F(SerialPortList, NoDeviceNodeIsOpened)
 TEST(SerialPortFormat, PathsInOneColumnAndASentenceWhenThereIsNone)
 {
     EXPECT_EQ(FormatSerialPorts({}), QStringLiteral("no serial ports found\n"));
-    EXPECT_EQ(FormatSerialPorts({{"/dev/ttyUSB10", "USB serial adapter"}, {"/dev/ttyS0", "UART 16550A"}}),
+    EXPECT_EQ(FormatSerialPorts({{"/dev/ttyUSB10", "USB serial adapter"}, {"/dev/ttyACM0", "USB modem"}}),
               QStringLiteral("/dev/ttyUSB10  USB serial adapter\n"
-                             "/dev/ttyS0     UART 16550A\n"));
+                             "/dev/ttyACM0   USB modem\n"));
 }
 
 } // namespace
