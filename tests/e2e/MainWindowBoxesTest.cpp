@@ -189,3 +189,24 @@ INSTANTIATE_TEST_SUITE_P(
                  t.graph->setModified(false);
              }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The automatic opening at the first activation: its box comes once the activation is over,
+// and later activations open nothing.
+TEST_F(MainWindowBoxes, FirstActivationOpensThePortOnce)
+{
+    RealBoxes boxes;
+    StartWindows({}, true);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    ASSERT_TRUE(boxes.WaitForBoxes(1));
+    EXPECT_EQ(boxes.Texts(), QStringList{NoPortBox});
+
+    ShowGraph();
+    graph->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(graph.get()));
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    boxes.Settle(300);
+    EXPECT_EQ(boxes.Texts(), QStringList{NoPortBox});
+    EXPECT_TRUE(main->isVisible());
+}

@@ -16,7 +16,7 @@
 #include <memory>
 
 // The tool's two windows as the program makes them, in a fresh program directory whose
-// settings switch the automatic opening off and name the port (by default one that does not
+// settings switch the automatic opening off (unless asked) and name the port (by default one that does not
 // exist), with the main window shown.
 class ToolWindows : public ::testing::Test
 {
@@ -26,12 +26,12 @@ public:
     std::unique_ptr<MainWindow> main;
     std::unique_ptr<CalibrationWindow> graph;
 
-    void StartWindows(const QByteArray& port = {})
+    void StartWindows(const QByteArray& port = {}, bool autoOpen = false)
     {
         TheEventLog().SetEnabled(true);
         QFile ini(paths.dir + paths.name + QStringLiteral(".ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[init]\r\nAutoOpen=0\r\nport=" +
+        ini.write("[init]\r\nAutoOpen=" + QByteArray(autoOpen ? "1" : "0") + "\r\nport=" +
                   (port.isEmpty() ? QFile::encodeName(dir.filePath(QStringLiteral("no-port"))) : port) +
                   "\r\n");
         ini.close();
