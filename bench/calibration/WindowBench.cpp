@@ -90,19 +90,29 @@ void BM_CreateAndShowWindow(benchmark::State& state)
     }
 }
 
+// A shown window of the run's size whose Open dialog answers with a file that fills every row.
+struct ShownWithFullFile
+{
+    explicit ShownWithFullFile(const benchmark::State& state) : form(BenchPaths, Rows(state))
+    {
+        const QString path = dir.filePath(QStringLiteral("full.sav"));
+        SaveSavFile(path, SavText(FullCells(Rows(state))));
+        Dialogs().openAnswer = path;
+        Dialogs().lastBox.clear();
+        form.show();
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    CalibrationWindow form;
+};
+
 // "Load" of a file that fills every row, with the redraw that follows it.
 void BM_LoadFullSav(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("full.sav"));
-    SaveSavFile(path, SavText(FullCells(Rows(state))));
-    Dialogs().openAnswer = path;
-    Dialogs().lastBox.clear();
-    CalibrationWindow form(BenchPaths, Rows(state));
-    form.show();
-    QApplication::processEvents();
+    ShownWithFullFile window(state);
     for (auto _ : state) {
-        form.load();
+        window.form.load();
         QApplication::processEvents();
     }
     ReportErrors(state);
@@ -111,17 +121,10 @@ void BM_LoadFullSav(benchmark::State& state)
 // "Update Graph" on a full grid: three columns collected, column 1 rewritten, every point drawn.
 void BM_RedrawFullGrid(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("full.sav"));
-    SaveSavFile(path, SavText(FullCells(Rows(state))));
-    Dialogs().openAnswer = path;
-    Dialogs().lastBox.clear();
-    CalibrationWindow form(BenchPaths, Rows(state));
-    form.show();
-    QApplication::processEvents();
-    form.load();
+    ShownWithFullFile window(state);
+    window.form.load();
     for (auto _ : state) {
-        form.updateGraph();
+        window.form.updateGraph();
         QApplication::processEvents();
     }
     ReportErrors(state);
