@@ -139,28 +139,37 @@ void BM_BareQtAppendRepainted(benchmark::State& state)
 }
 BENCHMARK(BM_BareQtAppendRepainted)->ArgName("LogLines")->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// A receive flood into a short log: nothing may stay behind but the few lines shown. The window
-// processes its events as it would between synchronized trace lines.
+// Adds the flood's lines with the events processed as between synchronized trace lines, and
+// reports the resident memory before and after and the lines left in view.
+template <typename AddLine, typename LinesShown>
+void MeasureFlood(benchmark::State& state, AddLine addLine, LinesShown linesShown)
+{
+    const long before = TrimmedResidentKb();
+    for (int i = 0; i < FloodLines; ++i) {
+        addLine(TraceLine(i));
+        if (i % 100 == 0)
+            QApplication::processEvents();
+    }
+    QApplication::processEvents();
+    const long after = TrimmedResidentKb();
+    state.counters["rss_before_kB"] = double(before);
+    state.counters["rss_after_kB"] = double(after);
+    state.counters["growth_kB"] = double(after - before);
+    state.counters["memo_lines"] = double(linesShown());
+}
+
+// A receive flood into a short log: nothing may stay behind but the few lines shown.
 void BM_FloodMemory(benchmark::State& state)
 {
     MainWindow& form = *TheWindow().form;
+    const auto* view = form.findChild<LogView*>(QStringLiteral("logView"));
     for (auto _ : state) {
         TheEventLog().SetLineLimit(FloodLogLines);
         TheEventLog().Clear();
         QApplication::processEvents();
-        const long before = TrimmedResidentKb();
-        for (int i = 0; i < FloodLines; ++i) {
-            AddLog(TraceLine(i));
-            if (i % 100 == 0)
-                QApplication::processEvents();
-        }
-        QApplication::processEvents();
-        const long after = TrimmedResidentKb();
-        state.counters["rss_before_kB"] = double(before);
-        state.counters["rss_after_kB"] = double(after);
-        state.counters["growth_kB"] = double(after - before);
-        state.counters["memo_lines"] = double(
-            form.findChild<LogView*>(QStringLiteral("logView"))->toPlainText().count(QLatin1Char('\n')) + 1);
+        MeasureFlood(
+            state, [](const QString& line) { AddLog(line); },
+            [view] { return view->toPlainText().count(QLatin1Char('\n')) + 1; });
     }
     TheEventLog().Clear();
     TheEventLog().SetLineLimit(100);
@@ -171,20 +180,10 @@ BENCHMARK(BM_FloodMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_BareQtFloodMemory(benchmark::State& state)
 {
     auto memo = BareMemo(FloodLogLines);
-    for (auto _ : state) {
-        const long before = TrimmedResidentKb();
-        for (int i = 0; i < FloodLines; ++i) {
-            memo->appendPlainText(TraceLine(i));
-            if (i % 100 == 0)
-                QApplication::processEvents();
-        }
-        QApplication::processEvents();
-        const long after = TrimmedResidentKb();
-        state.counters["rss_before_kB"] = double(before);
-        state.counters["rss_after_kB"] = double(after);
-        state.counters["growth_kB"] = double(after - before);
-        state.counters["memo_lines"] = double(memo->document()->blockCount());
-    }
+    for (auto _ : state)
+        MeasureFlood(
+            state, [&memo](const QString& line) { memo->appendPlainText(line); },
+            [&memo] { return memo->document()->blockCount(); });
 }
 BENCHMARK(BM_BareQtFloodMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
