@@ -1,5 +1,6 @@
 #include "CalibrationWindow.h"
 #include "CommandLine.h"
+#include "DeviceSession.h"
 #include "MainWindow.h"
 #include "ProgramPaths.h"
 #include "Settings.h"
@@ -32,9 +33,12 @@ int main(int argc, char* argv[])
     // Lets Wayland desktops match the window to the installed menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.velmira.Velmira"));
 
-    // The main window reads the settings file, whose grid lines the calibration window is built with.
-    MainWindow mainWindow(paths);
-    CalibrationWindow calibrationWindow(paths, mainWindow.settings().gridLines);
+    // One conversation with the meter for both windows. The main window reads the settings file,
+    // whose grid lines the calibration window is built with; the session reads the port from it.
+    Settings settings;
+    DeviceSession session(settings);
+    MainWindow mainWindow(paths, settings, session);
+    CalibrationWindow calibrationWindow(paths, settings.gridLines);
     mainWindow.setCalibrationWindow(&calibrationWindow);
     mainWindow.show();
     return app.exec();

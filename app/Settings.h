@@ -20,8 +20,8 @@ struct PortSettings
 class EventLog;
 
 // The settings file beside the executable, section "init", and the start values read from it.
-// The main window owns the tool's one instance and reads it at start; the link reads the port
-// from it at every opening and the calibration window is built with its grid lines.
+// The entry point makes the tool's one instance and the main window reads it at start; the link
+// reads the port from it at every opening and the calibration window is built with its grid lines.
 struct Settings
 {
     QString fileName;

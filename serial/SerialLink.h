@@ -14,8 +14,8 @@
 #include <memory>
 
 // The serial link to the meter: the port's lifetime, its receive thread and the command
-// transaction. Lives in the main thread; the main window owns one and shows transactionText() in its
-// status bar.
+// transaction. Lives in the main thread; the device session owns one and passes transactionText() on
+// to the main window's status bar.
 //
 // Every wait here processes events, so "Open COM port", "Close COM port" and commands can arrive
 // inside another opening or closing. Such a nested request is not run on the spot: it is remembered

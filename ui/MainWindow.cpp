@@ -2,7 +2,13 @@
 
 #include "CalibrationWindow.h"
 #include "Convert.h"
+#include "DeviceCommands.h"
+#include "DeviceCurrents.h"
+#include "DeviceDisplay.h"
+#include "DeviceSession.h"
+#include "DeviceStatus.h"
 #include "EventLog.h"
+#include "EventLogOff.h"
 #include "FileHelpers.h"
 #include "Guard.h"
 #include "LogView.h"
@@ -13,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -28,7 +36,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <clocale>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -56,9 +66,55 @@ template <typename Widget> Widget* Place(Widget* widget, int left, int top, int 
     return widget;
 }
 
+const QColor Purple(128, 0, 128);
+const QColor Green(0, 128, 0);
+
+QColor ButtonFace()
+{
+    return QApplication::palette().color(QPalette::Button);
+}
+
+QColor ColourOf(DisplayColour colour)
+{
+    switch (colour) {
+    case DisplayColour::Green:
+        return Green;
+    case DisplayColour::Purple:
+        return Purple;
+    case DisplayColour::Neutral:
+        break;
+    }
+    return ButtonFace();
+}
+
+void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
 } // namespace
 
-MainWindow::MainWindow(const ProgramPaths& paths, QWidget* parent) : QMainWindow(parent), paths(paths)
+struct MainWindow::OwnDevice
+{
+    Settings settings;
+    DeviceSession session{settings};
+};
+
+MainWindow::MainWindow(const ProgramPaths& paths, QWidget* parent)
+    : MainWindow(paths, std::make_unique<OwnDevice>(), parent)
+{
+}
+
+MainWindow::MainWindow(const ProgramPaths& paths, std::unique_ptr<OwnDevice> own, QWidget* parent)
+    : MainWindow(paths, own->settings, own->session, parent)
+{
+    ownDevice = std::move(own);
+}
+
+MainWindow::MainWindow(const ProgramPaths& paths, Settings& settings, DeviceSession& session, QWidget* parent)
+    : QMainWindow(parent), paths(paths), toolSettings(settings), session(session)
 {
     setWindowTitle(QStringLiteral("Velmira"));
     setFont(CourierNewBold(PanelFontPixels));
@@ -75,7 +131,10 @@ MainWindow::MainWindow(const ProgramPaths& paths, QWidget* parent) : QMainWindow
 
 MainWindow::~MainWindow()
 {
-    Guarded([this] { shutDownLink(); });
+    pollTimer->stop();
+    // A session of its own goes while the window is still whole: closing the port handles events,
+    // and the log view shows the receive thread's last lines.
+    ownDevice.reset();
 }
 
 void MainWindow::buildMenu()
@@ -228,7 +287,48 @@ void MainWindow::connectHandlers()
     connect(showLogAction, &QAction::triggered, this, [this] { Guarded([this] { toggleShowLog(); }); });
     connect(showCalibrationAction, &QAction::triggered, this,
             [this] { Guarded([this] { showCalibration(); }); });
-    connectDeviceHandlers();
+
+    connect(&session, &DeviceSession::transactionText, this,
+            [this](const QString& text) { setStatusPanel(1, text); });
+
+    auto onClick = [this](QPushButton* button, void (MainWindow::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { Guarded([&] { (this->*handler)(); }); });
+    };
+    onClick(sendDataButton, &MainWindow::sendData);
+    onClick(getDataButton, &MainWindow::getData);
+    onClick(relayButton, &MainWindow::toggleRelay);
+    onClick(getCurrentButton, &MainWindow::getCurrent);
+
+    auto onTrigger = [this](QAction* action, auto handler) {
+        connect(action, &QAction::triggered, this, [handler] { Guarded(handler); });
+    };
+    onTrigger(openPortAction, [this] { session.openPort(); });
+    onTrigger(closePortAction, [this] { session.closePort(); });
+    onTrigger(infoAction, [this] { requestInfo(); });
+    onTrigger(pollingAction, [this] { togglePolling(); });
+    onTrigger(setIntervalAction, [this] { setPollingInterval(); });
+    onTrigger(manualControlAction, [this] { setManualControl(); });
+    onTrigger(manualCurrentAction, [this] { setManualCurrent(); });
+    onTrigger(restartAction, [this] { restartDevice(); });
+
+    // toggled, not clicked: the boxes must also follow a state that ShowStatus sets, and only
+    // when it changes.
+    connect(manualCurrentCheck, &QCheckBox::toggled, this,
+            [this] { GuardedInsideWidget([this] { manualCurrentToggled(); }); });
+    connect(manualLimitCheck, &QCheckBox::toggled, this,
+            [this] { GuardedInsideWidget([this] { manualLimitToggled(); }); });
+
+    // Queued: a QTimer never fires again while its own handler runs, but the countdown must go on
+    // inside a poll's reply wait (and TimerBusy must see those ticks). A tick still queued when
+    // polling was switched off is dropped.
+    connect(
+        pollTimer, &QTimer::timeout, this,
+        [this] {
+            if (pollTimer->isActive())
+                Guarded([this] { pollTick(); });
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::nameControls()
@@ -364,6 +464,177 @@ bool MainWindow::event(QEvent* event)
 {
     // The opening's boxes must not open inside the activation itself: they run right after it.
     if (event->type() == QEvent::WindowActivate)
-        QTimer::singleShot(0, this, [this] { Guarded([this] { openPortOnFirstActivation(); }); });
+        QTimer::singleShot(0, this, [this] { Guarded([this] { session.openOnFirstActivation(); }); });
     return QMainWindow::event(event);
+}
+
+bool MainWindow::getStatus(bool verbose)
+{
+    const std::optional<DeviceStatus> status = session.status();
+    if (!status)
+        return false;
+    showStatus(*status, verbose);
+    return true;
+}
+
+void MainWindow::showStatus(const DeviceStatus& status, bool verbose)
+{
+    currentEdit->setText(CurrentText(status));
+    phase1Edit->setText(QString::number(status.L1));
+    phase2Edit->setText(QString::number(status.L2));
+    phase3Edit->setText(QString::number(status.L3));
+    relayLabel->setText(RelayCaption(status));
+    SetColour(relayLabel, QPalette::WindowText, ColourOf(RelayColour(status)));
+    setLimitIndex(LimitIndexOf(status));
+    if (verbose) {
+        for (const QString& line : StatusLines(status))
+            AddLog(line);
+    }
+    manualCurrentCheck->setChecked(status.Has(UseManADC));
+    manualRelayCheck->setChecked(status.Has(UseManual));
+    manualLimitCheck->setChecked(status.Has(UseManLimit));
+    SetColour(limitGroup, QPalette::Window, ColourOf(LimitColour(status, manualLimitCheck->isChecked())));
+}
+
+void MainWindow::getCurrent()
+{
+    const std::optional<DeviceCurrents> currents = session.currents();
+    if (!currents) {
+        ErrorBox(QStringLiteral("GetCurrent error!"));
+        return;
+    }
+    AddLog(QStringLiteral(">"));
+    for (const QString& line : CurrentLines(*currents))
+        AddLog(line);
+}
+
+void MainWindow::getData()
+{
+    if (!getStatus(true))
+        ErrorBox(QStringLiteral("GetStatus error!"));
+}
+
+void MainWindow::manualCurrentToggled()
+{
+    currentEdit->setEnabled(manualCurrentCheck->isChecked());
+}
+
+void MainWindow::manualLimitToggled()
+{
+    limitGroup->setEnabled(manualLimitCheck->isChecked());
+}
+
+// The acknowledgements of the two settings are not checked: the status read after them shows
+// what the meter took over.
+void MainWindow::sendManualCurrent()
+{
+    // Read before anything goes out: a text that is no current ends the command here.
+    const int count = ManualCurrentCount(currentEdit->text());
+    session.setManualCurrent(manualCurrentCheck->isChecked(), count);
+}
+
+void MainWindow::sendManualControl()
+{
+    session.setManualControl(manualRelayCheck->isChecked(), limitIndex(), manualLimitCheck->isChecked());
+}
+
+void MainWindow::sendData()
+{
+    sendManualCurrent();
+    sendManualControl();
+    getStatus(false);
+}
+
+void MainWindow::setManualCurrent()
+{
+    sendManualCurrent();
+    getStatus(false);
+}
+
+void MainWindow::setManualControl()
+{
+    sendManualControl();
+    getStatus(true);
+}
+
+void MainWindow::toggleRelay()
+{
+    // None of this command's trace lines are wanted, its boxes included.
+    const EventLogOff quiet;
+    // The window is not updated from this status: it only tells whether and which way to switch.
+    const std::optional<DeviceStatus> status = session.status();
+    if (!status) {
+        ErrorBox(QStringLiteral("GetStatus error!"));
+        return;
+    }
+    if (!status->Has(UseManual)) {
+        ErrorBox(QStringLiteral("Manual control disabled!"));
+        return;
+    }
+    const bool on = status->RelayOn();
+    const QString question = QStringLiteral("Switch relay ") +
+                             (on ? QStringLiteral("Off") : QStringLiteral("On")) + QStringLiteral("?");
+    if (AskYesNo(question) != IDYES)
+        return;
+    session.switchRelay(!on);
+    getStatus(false);
+}
+
+void MainWindow::restartDevice()
+{
+    if (AskYesNo(QStringLiteral("Are you sure?")) != IDYES)
+        return;
+    if (!session.restart())
+        ErrorBox(QStringLiteral("Restart error!"));
+}
+
+void MainWindow::requestInfo()
+{
+    // Nothing to show: the technician reads the text in the receive trace.
+    session.info();
+}
+
+void MainWindow::togglePolling()
+{
+    // The action has already toggled its own check mark.
+    const bool polling = pollingAction->isChecked();
+    // The first tick after switching on polls at once.
+    session.restartPollCount();
+    if (polling)
+        pollTimer->start();
+    else
+        pollTimer->stop();
+    for (QPushButton* button : {sendDataButton, getDataButton, relayButton, getCurrentButton})
+        button->setEnabled(!polling);
+}
+
+void MainWindow::pollTick()
+{
+    const PollTick tick = session.pollTick();
+    // A tick skipped because the last poll still waits leaves the countdown as it is.
+    if (tick.step == PollTick::Step::Skipped)
+        return;
+    if (tick.step == PollTick::Step::Polled) {
+        if (tick.status)
+            showStatus(*tick.status, showLogAction->isChecked());
+        else
+            AddLog(QStringLiteral("GetCurrent error!"));
+    }
+    setStatusPanel(0, Format(" %d", session.pollCountdown()));
+}
+
+void MainWindow::setPollingInterval()
+{
+    const std::optional<QString> text = CurrentUserInterface().InputBox(
+        QStringLiteral("Set current timer interval"), QStringLiteral("Enter new value in seconds"),
+        QString::number(toolSettings.timerInterval));
+    if (!text)
+        return;
+    const int seconds = std::max(StrToInt(*text), 1);
+    if (seconds == toolSettings.timerInterval)
+        return;
+    toolSettings.timerInterval = seconds;
+    AddLog(Format("Timer value set to %ds", seconds));
+    // Raises "Unable to write to ..." when the file is read-only; the new interval stays in force.
+    toolSettings.WriteTimerInterval(seconds);
 }

@@ -3,10 +3,9 @@
 #include "ProgramPaths.h"
 #include "Settings.h"
 
-#include <QByteArray>
 #include <QMainWindow>
 
-#include <cstdint>
+#include <memory>
 
 class QAction;
 class QButtonGroup;
@@ -17,19 +16,24 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class QWidget;
-class SerialLink;
 class CalibrationWindow;
+class DeviceSession;
 class LogView;
 struct DeviceStatus;
 
 // The main window "Velmira": the value boxes, limit and manual-mode controls, the four
-// command buttons, the event log and the two-panel status bar.
+// command buttons, the event log and the two-panel status bar. Its commands read the controls,
+// call the device session and show what comes back.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    // paths: where the side files go; it must outlive the window.
+    // The program's window: it reads the settings file into settings at its start; settings and
+    // session are shared with the calibration window and, like paths, must outlive the window.
+    MainWindow(const ProgramPaths& paths, Settings& settings, DeviceSession& session,
+               QWidget* parent = nullptr);
+    // A window on its own, with settings and a session of its own (tests and tools).
     explicit MainWindow(const ProgramPaths& paths, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -58,17 +62,6 @@ public:
     // "Graph": shows the calibration window.
     void showCalibration();
 
-    // The serial link: port lifetime and the command transaction.
-    void openPort();
-    void sendCommand(const QByteArray& frame, std::uint8_t expected);
-    std::uint32_t replyCount() const;
-    // The counted reply bytes, copied at once so a later transaction cannot change them.
-    QByteArray reply() const;
-    SerialLink& link() const { return *serialLink; }
-    void closePort();
-    void openPortOnFirstActivation();
-    void shutDownLink();
-
     // Status and currents.
     bool getStatus(bool verbose);
     void showStatus(const DeviceStatus& status, bool verbose);
@@ -89,28 +82,23 @@ public:
     void togglePolling();
     void pollTick();
     void setPollingInterval();
-    // Ticks since the last poll, and whether a poll is waiting for its reply.
-    int ticksSincePoll() const { return pollTicks; }
-    bool pollInProgress() const { return pollRunning; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    struct OwnDevice;
+    MainWindow(const ProgramPaths& paths, std::unique_ptr<OwnDevice> own, QWidget* parent);
+
     void startUp();
     void buildPanel();
     void buildMenu();
     void buildStatusBar();
     void connectHandlers();
-    void connectDeviceHandlers();
-    void connectLink();
     void sendManualCurrent();
     void sendManualControl();
     void nameControls();
-
-    int pollTicks = 0;
-    bool pollRunning = false;
 
     // The controls. Each carries its member name as its object name, so tests and tools can
     // find it the way a user does, without the window handing its widgets out.
@@ -152,7 +140,9 @@ private:
     QAction* showCalibrationAction = nullptr;
 
     const ProgramPaths& paths;
-    Settings toolSettings;
+    Settings& toolSettings;
+    DeviceSession& session;
+    // Only for a window on its own.
+    std::unique_ptr<OwnDevice> ownDevice;
     CalibrationWindow* calibration = nullptr;
-    SerialLink* serialLink = nullptr;
 };

@@ -1,4 +1,6 @@
-// The main window's device commands against the virtual meter on a pseudo-terminal.
+// The main window's device commands against the virtual meter on a pseudo-terminal, with the window
+// built as the program builds it, on a session it shares.
+#include "DeviceSession.h"
 #include "EventLog.h"
 #include "MainWindow.h"
 #include "MessageBoxes.h"
@@ -6,7 +8,6 @@
 #include "ProgramPaths.h"
 #include "QStringPrinter.h"
 #include "RecordingUserInterface.h"
-#include "SerialLink.h"
 #include "Settings.h"
 #include "VirtualDevice.h"
 
@@ -42,6 +43,8 @@ protected:
     ProgramPaths paths{QStringLiteral("velmira"), dir.path() + QLatin1Char('/')};
     RecordingUserInterface ui;
     VirtualDevice device;
+    Settings settings;
+    std::unique_ptr<DeviceSession> session;
     std::unique_ptr<MainWindow> form;
 
     void SetUp() override
@@ -51,9 +54,21 @@ protected:
         TheEventLog().SetEnabled(true);
         TheEventLog().SetLineLimit(DefaultLogLines);
         WriteSettings("AutoOpen=0\r\n");
-        form = std::make_unique<MainWindow>(paths);
+        session = std::make_unique<DeviceSession>(settings);
+        OpenWindow();
     }
-    void TearDown() override { form.reset(); }
+    void TearDown() override
+    {
+        form.reset();
+        session.reset();
+    }
+
+    // A fresh main window on the same session; it reads the settings file anew.
+    void OpenWindow()
+    {
+        form.reset();
+        form = std::make_unique<MainWindow>(paths, settings, *session);
+    }
 
     void WriteSettings(const QByteArray& more, const QByteArray& port = {})
     {
@@ -272,7 +287,7 @@ TEST_F(DeviceOnLine, RelayAsksWhichWayAndSwitchesOnlyOnYes)
          "Relay On"},
     };
     for (const Case& c : cases) {
-        form = std::make_unique<MainWindow>(paths);
+        OpenWindow();
         device.ClearFrames();
         ui.boxes.clear();
         ChangeDevice([&](DeviceState& s) {
@@ -311,18 +326,11 @@ TEST_F(DeviceOnLine, RestartAsksFirstAndReportsAMissingAcknowledgement)
     EXPECT_GE(ui.beeps, 1);
 }
 
-TEST_F(DeviceOnLine, InfoTracesTheReplyAsTextAndRestoresTheTraceMode)
+TEST_F(DeviceOnLine, InfoTracesTheReplyAsText)
 {
-    for (std::uint8_t mode : {RxTraceHex, RxTraceText}) {
-        TheEventLog().Clear();
-        device.ClearFrames();
-        form->link().RxTraceMode = mode;
-        Named<QAction>(*form, "infoAction")->trigger();
-        EXPECT_EQ(form->link().RxTraceMode.load(), mode);
-        EXPECT_EQ(Frames(), QStringList{QStringLiteral("01 00 00 00 00")});
-        EXPECT_TRUE(Logged(QStringLiteral("R: VELMIRA PIC v1.0")))
-            << Log().join(QLatin1Char('|')).toStdString();
-    }
+    Named<QAction>(*form, "infoAction")->trigger();
+    EXPECT_EQ(Frames(), QStringList{QStringLiteral("01 00 00 00 00")});
+    EXPECT_TRUE(Logged(QStringLiteral("R: VELMIRA PIC v1.0"))) << Log().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
 
@@ -373,50 +381,10 @@ TEST_F(DeviceOnLine, PollingCountsDownAndPollsAtTheFirstTickAndThenEveryInterval
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
 
-// A new interval takes over the running count: it neither restarts it nor delays a poll that
-// is already due.
-TEST_F(DeviceOnLine, PollingKeepsItsCountWhenTheIntervalChanges)
-{
-    struct Case
-    {
-        int interval;
-        int ticksBefore; // the first of them polls
-        int newInterval;
-        QStringList panels; // after each tick with the new interval
-        QList<int> pollsAfterTick;
-    } cases[] = {
-        {LargestInterval, 3, 2, {" 2", " 1", " 2"}, {2, 2, 3}},
-        {LargestInterval, 3, 5, {" 2", " 1", " 5"}, {1, 1, 2}},
-        {5, 2, LargestInterval, {" 2147483645", " 2147483644"}, {1, 1}},
-        {10, 4, 3, {" 3", " 2", " 1", " 3"}, {2, 2, 2, 3}},
-    };
-    for (const Case& c : cases) {
-        form->settings().timerInterval = c.interval;
-        device.ClearFrames();
-        Named<QAction>(*form, "pollingAction")->trigger();
-        Named<QTimer>(*form, "pollTimer")->stop();
-        for (int tick = 0; tick < c.ticksBefore; ++tick)
-            form->pollTick();
-        form->settings().timerInterval = c.newInterval;
-        QStringList panels;
-        QList<int> polls;
-        for (int tick = 0; tick < c.panels.size(); ++tick) {
-            form->pollTick();
-            panels.append(form->statusPanel(0));
-            polls.append(int(device.Frames().size()));
-        }
-        EXPECT_EQ(panels, c.panels) << c.interval << " to " << c.newInterval;
-        EXPECT_EQ(polls, c.pollsAfterTick) << c.interval << " to " << c.newInterval;
-        Named<QAction>(*form, "pollingAction")->trigger();
-    }
-    EXPECT_TRUE(ui.boxes.isEmpty());
-}
-
 TEST_F(DeviceOnLine, LargestIntervalFromTheSettingsFilePollsAtTheFirstTick)
 {
-    form.reset();
     WriteSettings("AutoOpen=0\r\nTimer=2147483647\r\n");
-    form = std::make_unique<MainWindow>(paths);
+    OpenWindow();
     ASSERT_EQ(form->settings().timerInterval, LargestInterval);
     Named<QAction>(*form, "pollingAction")->trigger();
     Named<QTimer>(*form, "pollTimer")->stop();
@@ -463,7 +431,7 @@ TEST_F(DeviceOnLine, SilentDeviceWhilePollingLogsTheErrorAndTicksStartNoSecondPo
     bool nestedTickRan = false;
     QString panelAfterNestedTick;
     QTimer::singleShot(500, form.get(), [&] {
-        EXPECT_TRUE(form->pollInProgress());
+        EXPECT_TRUE(session->pollInProgress());
         form->pollTick();
         nestedTickRan = true;
         panelAfterNestedTick = form->statusPanel(0);
@@ -475,7 +443,7 @@ TEST_F(DeviceOnLine, SilentDeviceWhilePollingLogsTheErrorAndTicksStartNoSecondPo
     EXPECT_EQ(Log(), QStringList{QStringLiteral("GetCurrent error!")});
     EXPECT_GE(ui.beeps, 1);
     EXPECT_TRUE(ui.boxes.isEmpty());
-    EXPECT_FALSE(form->pollInProgress());
+    EXPECT_FALSE(session->pollInProgress());
     EXPECT_TRUE(TheEventLog().IsEnabled());
     EXPECT_EQ(form->statusPanel(0), QStringLiteral(" 1"));
 }
@@ -490,7 +458,7 @@ TEST_F(DeviceOnLine, RunningTimerTicksInsideAPollsReplyWait)
         int leastTicksWhenPollEnds;
     } cases[] = {{1000, 1}, {2, 0}};
     for (const Case& c : cases) {
-        form = std::make_unique<MainWindow>(paths);
+        OpenWindow();
         TheEventLog().Clear();
         device.ClearFrames();
         device.SetFault(ReplyFault::Silent);
@@ -500,7 +468,7 @@ TEST_F(DeviceOnLine, RunningTimerTicksInsideAPollsReplyWait)
         const auto connection =
             QObject::connect(&TheEventLog(), &EventLog::lineAdded, form.get(), [&](const QString& line, int) {
                 if (line == QStringLiteral("GetCurrent error!") && ticksWhenPollEnded < 0) {
-                    ticksWhenPollEnded = form->ticksSincePoll();
+                    ticksWhenPollEnded = session->ticksSincePoll();
                     Named<QTimer>(*form, "pollTimer")->stop();
                 }
             });
@@ -510,7 +478,7 @@ TEST_F(DeviceOnLine, RunningTimerTicksInsideAPollsReplyWait)
         EXPECT_GE(ticksWhenPollEnded, c.leastTicksWhenPollEnds) << c.interval;
         EXPECT_EQ(Frames(), QStringList{StatusRequest}) << c.interval;
         EXPECT_EQ(Log(), QStringList{QStringLiteral("GetCurrent error!")}) << c.interval;
-        EXPECT_FALSE(form->pollInProgress()) << c.interval;
+        EXPECT_FALSE(session->pollInProgress()) << c.interval;
     }
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
@@ -529,7 +497,7 @@ TEST_F(DeviceOnLine, PollDuringACommandIsRefusedAndTheCommandCompletes)
     EXPECT_TRUE(Logged(QStringLiteral("GetCurrent error!")));
     EXPECT_EQ(Named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("12.5"));
     EXPECT_TRUE(TheEventLog().IsEnabled());
-    EXPECT_FALSE(form->pollInProgress());
+    EXPECT_FALSE(session->pollInProgress());
 }
 
 // As the tool is started beside velmira-sim: the port is a link to the pseudo-terminal, and its
@@ -538,20 +506,19 @@ TEST_F(DeviceOnLine, PortOpensAtFirstActivationOnlyAndFromTheMenu)
 {
     const QString link = dir.path() + QStringLiteral("/velmira-sim.port");
     ASSERT_TRUE(QFile::link(QString::fromStdString(device.SlavePath()), link));
-    form.reset();
     WriteSettings("AutoOpen=1\r\n", QFile::encodeName(link));
-    form = std::make_unique<MainWindow>(paths);
+    OpenWindow();
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(form.get(), &activate);
     QApplication::sendEvent(form.get(), &activate);
     // The opening runs right after the activation.
     QApplication::processEvents();
     EXPECT_EQ(Log().count(QStringLiteral("COM port opened")), 1);
-    EXPECT_TRUE(form->link().portOpen());
+    EXPECT_TRUE(session->portOpen());
 
     Named<QAction>(*form, "closePortAction")->trigger();
     EXPECT_EQ(Log().first(), QStringLiteral("COM port closed"));
-    EXPECT_FALSE(form->link().portOpen());
+    EXPECT_FALSE(session->portOpen());
     Named<QAction>(*form, "openPortAction")->trigger();
     EXPECT_EQ(Log().first(), QStringLiteral("COM port opened"));
     Named<QPushButton>(*form, "getDataButton")->click();

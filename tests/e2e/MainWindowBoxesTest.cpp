@@ -5,7 +5,6 @@
 #include "MainWindow.h"
 #include "Named.h"
 #include "RealBoxes.h"
-#include "SerialLink.h"
 #include "Settings.h"
 #include "ToolWindows.h"
 #include "VirtualDevice.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CalibrationWindow.h"
+#include "DeviceSession.h"
 #include "EventLog.h"
 #include "MainWindow.h"
 #include "Named.h"
@@ -15,7 +16,7 @@
 
 #include <memory>
 
-// The tool's two windows as the program makes them, in a fresh program directory whose
+// The tool's two windows as the program makes them, on one device session, in a fresh program directory whose
 // settings switch the automatic opening off (unless asked) and name the port (by default one that does not
 // exist), with the main window shown.
 class ToolWindows : public ::testing::Test
@@ -23,6 +24,8 @@ class ToolWindows : public ::testing::Test
 public:
     QTemporaryDir dir;
     ProgramPaths paths{QStringLiteral("velmira"), dir.path() + QLatin1Char('/')};
+    Settings settings;
+    std::unique_ptr<DeviceSession> session;
     std::unique_ptr<MainWindow> main;
     std::unique_ptr<CalibrationWindow> graph;
 
@@ -35,8 +38,9 @@ public:
                   (port.isEmpty() ? QFile::encodeName(dir.filePath(QStringLiteral("no-port"))) : port) +
                   "\r\n");
         ini.close();
-        main = std::make_unique<MainWindow>(paths);
-        graph = std::make_unique<CalibrationWindow>(paths, main->settings().gridLines);
+        session = std::make_unique<DeviceSession>(settings);
+        main = std::make_unique<MainWindow>(paths, settings, *session);
+        graph = std::make_unique<CalibrationWindow>(paths, settings.gridLines);
         main->setCalibrationWindow(graph.get());
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
@@ -55,6 +59,7 @@ public:
             graph->setModified(false);
         main.reset();
         graph.reset();
+        session.reset();
     }
 
 private:
