@@ -192,6 +192,20 @@ TEST_F(DeviceSessionTest, MissingAcknowledgementFailsAfterTheWait)
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
 
+TEST_F(DeviceSessionTest, PortThatCannotBeOpenedShowsItsBoxesInOrderAndTheCommandFails)
+{
+    QFile ini(settings.fileName);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[init]\r\nport=" + QFile::encodeName(dir.filePath(QStringLiteral("no-port"))) + "\r\n");
+    ini.close();
+    EXPECT_FALSE(session->status());
+    EXPECT_EQ(ui.Texts(BoxKind::Error),
+              (QStringList{QStringLiteral("CreateFile INVALID_HANDLE_VALUE\rNo such file or directory"),
+                           QStringLiteral("Bad file descriptor")}));
+    EXPECT_FALSE(session->portOpen());
+    EXPECT_FALSE(Log().contains(QStringLiteral("COM port opened")));
+}
+
 TEST_F(DeviceSessionTest, InfoIsTracedAsTextAndLaterRepliesInHexAgain)
 {
     EXPECT_EQ(session->info(), QByteArray("VELMIRA PIC v1.0"));
