@@ -10,6 +10,9 @@ void ReportException(const std::exception& error);
 // widget is inside one of its own operations (an editor closing, the current cell moving, a
 // resize, a box set by code). A modal box opened there would run its event loop under the
 // half-done widget, which can then be deleted underneath it.
+// One event, at most one box: the first error of an event is shown and any later one of the
+// same event left out, as the failure ends the operation together with whatever called it. An
+// error whose text an open box already shows is left out too.
 void ReportExceptionLater(const std::exception& error);
 
 // Runs one window handler. An error raised inside ends that handler (and only it, also when

@@ -3,29 +3,29 @@
 #include "CalGridDelegate.h"
 
 #include <QItemSelectionModel>
+#include <QMetaObject>
 
 namespace {
 
-// Refuses a move of the current cell that the view's check turns down.
+// Refuses a move of the current cell that the view turns down.
 class CheckedSelectionModel : public QItemSelectionModel
 {
 public:
-    CheckedSelectionModel(QAbstractItemModel* model, const CalGridView::BeforeCurrentMove* check,
-                          QObject* parent)
-        : QItemSelectionModel(model, parent), check(check)
+    CheckedSelectionModel(QAbstractItemModel* model, CalGridView* view)
+        : QItemSelectionModel(model, view), view(view)
     {
     }
 
     void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override
     {
         // Only a move to another cell is checked: a click on the current cell moves nothing.
-        if (index.isValid() && index != currentIndex() && *check && !(*check)(index))
+        if (index.isValid() && index != currentIndex() && !view->MayMoveTo(index))
             return;
         QItemSelectionModel::setCurrentIndex(index, command);
     }
 
 private:
-    const CalGridView::BeforeCurrentMove* check;
+    CalGridView* view;
 };
 
 } // namespace
@@ -37,13 +37,40 @@ void CalGridView::setModel(QAbstractItemModel* model)
     QItemSelectionModel* previous = selectionModel();
     QTableView::setModel(model);
     QItemSelectionModel* created = selectionModel();
-    setSelectionModel(new CheckedSelectionModel(model, &beforeCurrentMove, this));
+    setSelectionModel(new CheckedSelectionModel(model, this));
     if (created != previous)
         delete created;
 }
 
+bool CalGridView::EndEdit()
+{
+    if (!editorOpen)
+        return true;
+    QWidget* editor = indexWidget(editIndex);
+    if (!editor)
+        return true;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return handOverTaken;
+}
+
+bool CalGridView::MayMoveTo(const QModelIndex& index)
+{
+    // A key that moves on reaches the view with the editor still open; a click has closed it
+    // already, through the focus it took.
+    if (!EndEdit())
+        return false;
+    if (heldCell.isValid() && heldCell != index)
+        return false;
+    return !beforeCurrentMove || beforeCurrentMove(index);
+}
+
 bool CalGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
+    // As in a string grid, only the current cell is edited: a double-click whose click was
+    // refused the move (a failed hand-over keeps its cell) opens no editor elsewhere.
+    if (trigger != NoEditTriggers && index != currentIndex())
+        return false;
     const bool wasEditing = state() == EditingState;
     const bool result = QTableView::edit(index, trigger, event);
     if (!wasEditing && state() == EditingState) {
@@ -70,12 +97,26 @@ void CalGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
         if (!committed && editIndex.isValid())
             model()->setData(editIndex, editor->property(CalGridDelegate::OriginalTextProperty),
                              Qt::EditRole);
-        const bool taken = !editIndex.isValid() || !editEnded || editEnded(editIndex);
+        handOverTaken = !editIndex.isValid() || !editEnded || editEnded(editIndex);
         closingEditor = false;
-        // A failed hand-over stops on its cell, as it would had the move never begun.
-        if (!taken &&
-            (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem))
-            hint = QAbstractItemDelegate::NoHint;
+        if (!handOverTaken) {
+            holdCurrentCell();
+            // A failed hand-over stops on its cell, as it would had the move never begun.
+            if (hint == QAbstractItemDelegate::EditNextItem ||
+                hint == QAbstractItemDelegate::EditPreviousItem)
+                hint = QAbstractItemDelegate::NoHint;
+        }
     }
     QTableView::closeEditor(editor, hint);
+}
+
+void CalGridView::holdCurrentCell()
+{
+    // Whatever ended the edit (a key, a click on another cell, another window), the current
+    // cell stays on the reading that failed, so the technician can correct it at once. A click
+    // closes the editor through the focus it takes before it moves the current cell, so the
+    // cell is held until that event is over; the next action moves freely.
+    heldCell = editIndex;
+    QMetaObject::invokeMethod(
+        this, [this] { heldCell = QPersistentModelIndex(); }, Qt::QueuedConnection);
 }

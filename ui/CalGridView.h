@@ -13,7 +13,7 @@ public:
     // False keeps the current cell where it is.
     using BeforeCurrentMove = std::function<bool(const QModelIndex& index)>;
     // Called once the editor has closed; the cell holds its final text (the old one when
-    // cancelled). False when taking the edit over failed: Tab then does not go on editing.
+    // cancelled). False when taking the edit over failed.
     using EditEnded = std::function<bool(const QModelIndex& index)>;
 
     explicit CalGridView(QWidget* parent = nullptr);
@@ -24,6 +24,13 @@ public:
 
     // True while the in-place editor is open, not once it is closing.
     bool InEditorMode() const { return state() == EditingState && !closingEditor; }
+    // Ends an open in-place edit the way leaving its cell does: the editor's text is taken and
+    // handed over. False when that hand-over failed; true when it went through or no editor was
+    // open.
+    bool EndEdit();
+    // Whether the current cell may move to index: an open edit ends first, and a failed
+    // hand-over keeps the current cell on its cell; then the window's check.
+    bool MayMoveTo(const QModelIndex& index);
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -31,10 +38,15 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    void holdCurrentCell();
+
     BeforeCurrentMove beforeCurrentMove;
     EditEnded editEnded;
     bool editorOpen = false;
     bool closingEditor = false;
     bool committed = false;
+    bool handOverTaken = true;
     QPersistentModelIndex editIndex;
+    // The cell of a failed hand-over, until the event that ended the edit is over.
+    QPersistentModelIndex heldCell;
 };

@@ -20,6 +20,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QPaintEvent>
@@ -56,6 +58,10 @@ CalibrationWindow::CalibrationWindow(const ProgramPaths& paths, int gridLines, Q
     startUp(gridLines);
     resize(GridWidth + DesignImageWidth, menuBar()->sizeHint().height() + DesignImageHeight);
     setMinimumSize(MinimumWidth, MinimumHeight);
+    // A session logout asks for unsaved data before it closes the windows: a reading still in
+    // the editor is taken over, so the close that follows asks about it.
+    connect(
+        qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { endEdit(); }, Qt::DirectConnection);
 }
 
 CalibrationWindow::~CalibrationWindow()
@@ -204,11 +210,12 @@ void CalibrationWindow::buildGrid()
 
     gridView->SetBeforeCurrentMove([this](const QModelIndex& index) {
         bool canSelect = true;
-        // A reading that cannot be read keeps the current cell where it is.
-        const bool done = GuardedInsideWidget([&] {
+        // A reading that cannot be read is reported, and its cell is entered all the same: it is
+        // the cell the technician has to correct.
+        GuardedInsideWidget([&] {
             beforeCellMove(CalGridModel::GridColumn(index), CalGridModel::GridRow(index), canSelect);
         });
-        return done && canSelect;
+        return canSelect;
     });
     gridView->SetEditEnded([this](const QModelIndex& index) {
         const int col = CalGridModel::GridColumn(index);
@@ -277,12 +284,34 @@ void CalibrationWindow::idealTextsChanged(const QStringList& before)
 
 void CalibrationWindow::askAboutUnsavedData(bool& canClose)
 {
+    // A reading still in the editor counts, also when the tool is closed from outside without
+    // the window losing its focus first. Its failed hand-over ends the close with its one box.
+    if (!endEdit()) {
+        canClose = false;
+        return;
+    }
     if (!dataModified)
         return;
     const int answer = AskYesNoCancel(QStringLiteral("Data modified! Save?"));
     // The tool stays open on Yes too: the technician saves from the Data menu.
     if (answer == IDYES || answer == IDCANCEL)
         canClose = false;
+}
+
+bool CalibrationWindow::endEdit()
+{
+    return gridView->EndEdit();
+}
+
+void CalibrationWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing only hides the window; a reading still in the editor is taken over first, as
+    // leaving its cell would. A failed hand-over keeps the window open with its box.
+    if (!endEdit()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void CalibrationWindow::collectPoints(tiarray& points, int& count, int column)

@@ -26,8 +26,12 @@ public:
     explicit CalibrationWindow(const ProgramPaths& paths, int gridLines, QWidget* parent = nullptr);
     ~CalibrationWindow() override;
 
-    // Asks about unsaved calibration data when the tool is closed.
+    // Asks about unsaved calibration data when the tool is closed. A reading still in the grid's
+    // editor is taken over first.
     void askAboutUnsavedData(bool& canClose);
+    // Ends an open in-place edit of the grid as leaving its cell would. False when its hand-over
+    // failed: the error box follows and the current cell stays on the reading.
+    bool endEdit();
 
     CalGrid& grid() { return grid_; }
     // The points of one reading column; rewrites column 1 as it goes.
@@ -61,6 +65,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void startUp(int gridLines);

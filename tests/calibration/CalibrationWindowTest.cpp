@@ -379,7 +379,9 @@ TEST_F(CalibrationWindowTest, ClickOnTheCurrentCellIsNoMoveAndDrawsNoReadout)
               Reference(form, QStringLiteral("Diff: -0.03A    ")));
 }
 
-TEST_F(CalibrationWindowTest, UnreadableReadingKeepsTheCurrentCellAndReports)
+// The technician must be able to get into the cell to correct it: the read-out reports the
+// reading and draws nothing, but does not keep the current cell out.
+TEST_F(CalibrationWindowTest, UnreadableReadingIsReportedAndItsCellEnteredAllTheSame)
 {
     CalibrationWindow form(paths, DefaultGridLines);
     SetRow(form, 1, {"0.50", "1 2 ", "", ""});
@@ -388,11 +390,11 @@ TEST_F(CalibrationWindowTest, UnreadableReadingKeepsTheCurrentCellAndReports)
     ui.boxes.clear(); // the first showing's redraw fails on the cell as well
     const QImage before = Named<GraphImage>(form, "graph")->Picture();
     Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, 3, 1));
-    // The box opens once the grid has finished turning the move down.
+    // The box opens once the grid has finished the move.
     EXPECT_TRUE(ui.boxes.isEmpty());
     QApplication::processEvents();
     EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList({"'1 2' is not a valid integer value"}));
-    EXPECT_EQ(Named<CalGridView>(form, "gridView")->currentIndex(), Index(form, 2, 1));
+    EXPECT_EQ(Named<CalGridView>(form, "gridView")->currentIndex(), Index(form, 3, 1));
     EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), before);
 }
 
