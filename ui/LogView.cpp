@@ -26,8 +26,10 @@ public:
         if (pixels == widest_)
             return;
         widest_ = pixels;
-        emit documentSizeChanged(documentSize());
+        sizeChanged();
     }
+    // Sets the text area's scroll bars.
+    void sizeChanged() { emit documentSizeChanged(documentSize()); }
 
 private:
     int widest_ = 0;
@@ -96,7 +98,9 @@ void LogView::showAddedLine(const QString& line, int removed)
 
     // The oldest lines go at the bottom, the new one comes on top. Two separate edits, not one: the
     // view lays out again every line between the first and the last change, which for one edit
-    // would be the whole log.
+    // would be the whole log. The layout stays quiet meanwhile: its own repaint would be the whole
+    // view, while the rows already on screen only move.
+    layout_->blockSignals(true);
     QTextCursor cursor(document);
     if (removed > 0) {
         if (kept > 0) {
@@ -108,12 +112,27 @@ void LogView::showAddedLine(const QString& line, int removed)
     }
     cursor.movePosition(QTextCursor::Start);
     cursor.insertText(kept > 0 ? line + QLatin1Char('\n') : line);
+    layout_->blockSignals(false);
+    layout_->sizeChanged();
 
-    // The text area keeps the number of the top line, so the rows would move down under a
-    // technician who scrolled away to read; keep the same lines in view instead. At the top the
-    // new line shows, as in a memo.
+    // The text area keeps the number of its top line, so every row on screen is one line further
+    // down now: move the pixels along, which leaves the new top row to paint. A technician who had
+    // scrolled away to read keeps the same lines in view instead: the view follows them one line
+    // on, and only the row that comes in at the bottom is painted. At the top the new line shows,
+    // as in a memo.
+    const bool onScreen = viewport()->isVisible();
+    const QTextBlock first = document->firstBlock();
+    if (onScreen && first.next().isValid())
+        viewport()->scroll(
+            0, qRound(blockBoundingGeometry(first.next()).top() - blockBoundingGeometry(first).top()));
+    else if (onScreen)
+        viewport()->update();
     if (top > 0)
         vertical->setValue(top + 1);
+    // Trimmed lines that were in sight leave empty space below the last line.
+    const int end = qRound(blockBoundingGeometry(document->lastBlock()).translated(contentOffset()).top());
+    if (onScreen && end < viewport()->height())
+        viewport()->update(0, end, viewport()->width(), viewport()->height() - end);
 }
 
 void LogView::changeEvent(QEvent* event)
