@@ -2,245 +2,142 @@
 
 #include "EventLog.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QClipboard>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPaintEvent>
-#include <QPainter>
+#include <QEvent>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
-#include <algorithm>
-
-namespace {
-
-// Blank pixels left of the text, scrolled with it as in a text box.
-constexpr int LeftMargin = 4;
-
-} // namespace
-
-LogView::LogView(const EventLog& log, QWidget* parent) : QAbstractScrollArea(parent), log_(log)
+// The text area's own layout only ever widens the horizontal range, to the widest line it has laid
+// out: a long trace trimmed away would leave a view scrolled right blank. This one reports the
+// widest line the log holds now.
+class LogView::LogLayout : public QPlainTextDocumentLayout
 {
-    viewport()->setBackgroundRole(QPalette::Base);
-    viewport()->setAutoFillBackground(true);
-    viewport()->setCursor(Qt::IBeamCursor);
-    setFocusPolicy(Qt::StrongFocus);
+public:
+    using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
 
-    auto* copyAction = new QAction(QStringLiteral("Copy"), this);
-    connect(copyAction, &QAction::triggered, this, &LogView::copy);
-    auto* selectAllAction = new QAction(QStringLiteral("Select All"), this);
-    connect(selectAllAction, &QAction::triggered, this, &LogView::selectAll);
-    addActions({copyAction, selectAllAction});
-    setContextMenuPolicy(Qt::ActionsContextMenu);
+    QSizeF documentSize() const override
+    {
+        return {widest_ + 2 * document()->documentMargin(),
+                QPlainTextDocumentLayout::documentSize().height()};
+    }
+    void setWidestLine(int pixels)
+    {
+        if (pixels == widest_)
+            return;
+        widest_ = pixels;
+        sizeChanged();
+    }
+    // Sets the text area's scroll bars.
+    void sizeChanged() { emit documentSizeChanged(documentSize()); }
 
-    connect(&log_, &EventLog::lineAdded, this, &LogView::LineAdded);
-    connect(&log_, &EventLog::cleared, this, &LogView::Cleared);
-    MeasureAllLines();
-    UpdateScrollBars();
-}
+private:
+    int widest_ = 0;
+};
 
-QString LogView::toPlainText() const
+LogView::LogView(const EventLog& log, QWidget* parent) : QPlainTextEdit(parent), log_(log)
 {
-    return log_.Lines().join(QLatin1Char('\n'));
-}
-
-QString LogView::selectedText() const
-{
-    if (!HasSelection())
-        return {};
-    const int first = std::min(anchor_, current_);
-    return log_.Lines().mid(first, std::max(anchor_, current_) - first + 1).join(QLatin1Char('\n'));
-}
-
-void LogView::selectAll()
-{
-    if (Count() == 0)
-        return;
-    anchor_ = 0;
-    current_ = Count() - 1;
-    viewport()->update();
-}
-
-void LogView::copy() const
-{
-    if (HasSelection())
-        QApplication::clipboard()->setText(selectedText());
+    auto* document = new QTextDocument(this);
+    document->setDefaultFont(font());
+    layout_ = new LogLayout(document);
+    document->setDocumentLayout(layout_);
+    setDocument(document);
+    // The log mirrors the event log line by line; typing into it would break that.
+    setReadOnly(true);
+    // Read-only: an undo history would only keep every added and trimmed line alive.
+    setUndoRedoEnabled(false);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    connect(&log_, &EventLog::lineAdded, this, &LogView::showAddedLine);
+    connect(&log_, &EventLog::cleared, this, &LogView::showAllLines);
+    showAllLines();
 }
 
 int LogView::firstVisibleLine() const
 {
-    return verticalScrollBar()->value();
+    return firstVisibleBlock().blockNumber();
 }
 
-int LogView::Count() const
+void LogView::showAllLines()
 {
-    return int(log_.Lines().size());
+    setPlainText(log_.Lines().join(QLatin1Char('\n')));
+    measureAllLines();
 }
 
-int LogView::RowHeight() const
+void LogView::measureAllLines()
 {
-    return std::max(1, fontMetrics().height());
-}
-
-int LogView::LineAt(int y) const
-{
-    return firstVisibleLine() + std::max(0, y) / RowHeight();
-}
-
-bool LogView::Selected(int line) const
-{
-    return HasSelection() && line >= std::min(anchor_, current_) && line <= std::max(anchor_, current_);
-}
-
-void LogView::MeasureAllLines()
-{
-    widest_ = 0;
+    lineWidths_.clear();
     const QFontMetrics metrics = fontMetrics();
     for (const QString& line : log_.Lines())
-        widest_ = std::max(widest_, metrics.horizontalAdvance(line));
+        ++lineWidths_[metrics.horizontalAdvance(line)];
+    layout_->setWidestLine(widestLine());
 }
 
-void LogView::UpdateScrollBars()
+int LogView::widestLine() const
 {
-    const int rows = std::max(1, viewport()->height() / RowHeight());
+    return lineWidths_.empty() ? 0 : lineWidths_.rbegin()->first;
+}
+
+void LogView::showAddedLine(const QString& line, int removed)
+{
+    // Without wrapping, the vertical scroll position is the number of the line in the top row.
     QScrollBar* vertical = verticalScrollBar();
-    vertical->setPageStep(rows);
-    vertical->setRange(0, std::max(0, Count() - rows));
-    QScrollBar* horizontal = horizontalScrollBar();
-    horizontal->setPageStep(viewport()->width());
-    horizontal->setSingleStep(std::max(1, fontMetrics().averageCharWidth()));
-    horizontal->setRange(0, std::max(0, LeftMargin + widest_ + LeftMargin - viewport()->width()));
-}
+    const int top = vertical->value();
+    QTextDocument* document = this->document();
+    const int kept = int(log_.Lines().size()) - 1;
 
-void LogView::LineAdded(const QString& line, int removed)
-{
-    widest_ = std::max(widest_, fontMetrics().horizontalAdvance(line));
-    const bool selection = HasSelection();
-    if (selection) {
-        // The selected lines moved one place down; those trimmed away leave the selection.
-        ++anchor_;
-        ++current_;
-        if (std::min(anchor_, current_) >= Count()) {
-            anchor_ = current_ = -1;
-        } else {
-            anchor_ = std::min(anchor_, Count() - 1);
-            current_ = std::min(current_, Count() - 1);
-        }
+    const QFontMetrics metrics = fontMetrics();
+    for (QTextBlock block = document->findBlockByNumber(kept); removed > 0 && block.isValid();
+         block = block.next()) {
+        const auto width = lineWidths_.find(metrics.horizontalAdvance(block.text()));
+        if (width != lineWidths_.end() && --width->second == 0)
+            lineWidths_.erase(width);
     }
-    const int top = firstVisibleLine();
-    adjusting_ = true;
-    UpdateScrollBars();
-    adjusting_ = false;
-    if (firstVisibleLine() != top || selection) {
+    ++lineWidths_[metrics.horizontalAdvance(line)];
+    // Before the edits, whose size changes set the scroll bars.
+    layout_->setWidestLine(widestLine());
+
+    // The oldest lines go at the bottom, the new one comes on top. Two separate edits, not one: the
+    // view lays out again every line between the first and the last change, which for one edit
+    // would be the whole log. The layout stays quiet meanwhile: its own repaint would be the whole
+    // view, while the rows already on screen only move.
+    layout_->blockSignals(true);
+    QTextCursor cursor(document);
+    if (removed > 0) {
+        if (kept > 0) {
+            cursor.setPosition(document->findBlockByNumber(kept - 1).position());
+            cursor.movePosition(QTextCursor::EndOfBlock);
+        }
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(kept > 0 ? line + QLatin1Char('\n') : line);
+    layout_->blockSignals(false);
+    layout_->sizeChanged();
+
+    // The text area keeps the number of its top line, so every row on screen is one line further
+    // down now: move the pixels along, which leaves the new top row to paint. A technician who had
+    // scrolled away to read keeps the same lines in view instead: the view follows them one line
+    // on, and only the row that comes in at the bottom is painted. At the top the new line shows,
+    // as in a memo.
+    const bool onScreen = viewport()->isVisible();
+    const QTextBlock first = document->firstBlock();
+    if (onScreen && first.next().isValid())
+        viewport()->scroll(
+            0, qRound(blockBoundingGeometry(first.next()).top() - blockBoundingGeometry(first).top()));
+    else if (onScreen)
         viewport()->update();
-        return;
-    }
-    // The top row keeps its index, so every line on screen moved down one row: move the pixels and
-    // paint the row that came into sight, plus any rows whose lines were trimmed away.
-    const int height = RowHeight();
-    viewport()->scroll(0, height);
-    const int end = (Count() - top) * height;
-    if (removed > 0 && end < viewport()->height())
+    if (top > 0)
+        vertical->setValue(top + 1);
+    // Trimmed lines that were in sight leave empty space below the last line.
+    const int end = qRound(blockBoundingGeometry(document->lastBlock()).translated(contentOffset()).top());
+    if (onScreen && end < viewport()->height())
         viewport()->update(0, end, viewport()->width(), viewport()->height() - end);
-}
-
-void LogView::Cleared()
-{
-    widest_ = 0;
-    anchor_ = current_ = -1;
-    adjusting_ = true;
-    UpdateScrollBars();
-    adjusting_ = false;
-    viewport()->update();
-}
-
-void LogView::scrollContentsBy(int dx, int dy)
-{
-    if (adjusting_)
-        return; // the caller repaints what changed
-    viewport()->scroll(dx, dy * RowHeight());
-}
-
-void LogView::paintEvent(QPaintEvent* event)
-{
-    QPainter painter(viewport());
-    const QRect area = event->rect();
-    const int height = RowHeight();
-    const int ascent = fontMetrics().ascent();
-    const int left = LeftMargin - horizontalScrollBar()->value();
-    const QStringList& lines = log_.Lines();
-    const int top = firstVisibleLine();
-    const QPalette& colours = palette();
-    for (int row = area.top() / height; row * height <= area.bottom(); ++row) {
-        const int index = top + row;
-        if (index >= lines.size())
-            break;
-        const int y = row * height;
-        if (Selected(index)) {
-            painter.fillRect(0, y, viewport()->width(), height, colours.brush(QPalette::Highlight));
-            painter.setPen(colours.color(QPalette::HighlightedText));
-        } else {
-            painter.setPen(colours.color(QPalette::Text));
-        }
-        painter.drawText(left, y + ascent, lines[index]);
-    }
-}
-
-void LogView::resizeEvent(QResizeEvent* event)
-{
-    QAbstractScrollArea::resizeEvent(event);
-    UpdateScrollBars();
 }
 
 void LogView::changeEvent(QEvent* event)
 {
-    QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        MeasureAllLines();
-        UpdateScrollBars();
-        viewport()->update();
-    }
-}
-
-void LogView::keyPressEvent(QKeyEvent* event)
-{
-    if (event->matches(QKeySequence::Copy)) {
-        copy();
-    } else if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-    } else {
-        // Scrolling keys move the view; anything typed is ignored, the log is read-only.
-        QAbstractScrollArea::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-}
-
-void LogView::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QAbstractScrollArea::mousePressEvent(event);
-        return;
-    }
-    const int line = LineAt(event->position().toPoint().y());
-    if (line >= Count()) {
-        anchor_ = current_ = -1;
-    } else {
-        if (!HasSelection() || !(event->modifiers() & Qt::ShiftModifier))
-            anchor_ = line;
-        current_ = line;
-    }
-    viewport()->update();
-}
-
-void LogView::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!(event->buttons() & Qt::LeftButton) || !HasSelection())
-        return;
-    const int line = std::clamp(LineAt(event->position().toPoint().y()), 0, Count() - 1);
-    if (line != current_) {
-        current_ = line;
-        viewport()->update();
-    }
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        measureAllLines();
 }

@@ -1,6 +1,6 @@
-// What one event log line costs with the log view repainted after it, next to a bare QPlainTextEdit that
-// keeps its lines with maximumBlockCount and appendPlainText, repainted the same way; and what a
-// flood of lines leaves behind in memory.
+// What one event log line costs with the log view repainted after it, at the top and scrolled down,
+// next to a bare QPlainTextEdit that keeps its lines with maximumBlockCount and appendPlainText,
+// repainted the same way; and what a flood of lines leaves behind in memory.
 #include "EventLog.h"
 #include "LogView.h"
 #include "MainWindow.h"
@@ -96,20 +96,27 @@ std::unique_ptr<QPlainTextEdit> BareMemo(int logLines)
     return memo;
 }
 
-// Full log, so that every line also trims the oldest one.
+// Lines a technician who scrolls down to read has moved the view by: five wheel notches.
+constexpr int ReaderScrolledLines = 15;
+
+// Full log, so that every line also trims the oldest one; with the view at the top, where the new
+// line shows, or scrolled down, where the view keeps the lines in sight.
 void BM_AddLogRepainted(benchmark::State& state)
 {
     MainWindow& form = *TheWindow().form;
+    auto* view = form.findChild<LogView*>(QStringLiteral("logView"));
     TheEventLog().SetLineLimit(int(state.range(0)));
     TheEventLog().Clear();
     for (int i = 0; i <= TheEventLog().LineLimit(); ++i)
         AddLog(TraceLine(i));
     QApplication::processEvents();
-    PaintCounter counter(form.findChild<LogView*>(QStringLiteral("logView")));
+    view->verticalScrollBar()->setValue(state.range(1) != 0 ? ReaderScrolledLines : 0);
+    QApplication::processEvents();
+    PaintCounter counter(view);
     int n = 0;
     for (auto _ : state) {
         AddLog(TraceLine(++n));
-        form.findChild<LogView*>(QStringLiteral("logView"))->repaint();
+        view->repaint();
         QApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations());
@@ -117,7 +124,10 @@ void BM_AddLogRepainted(benchmark::State& state)
     state.counters["painted_px_per_line"] = double(counter.paintedRows) / double(state.iterations());
     TheEventLog().Clear();
 }
-BENCHMARK(BM_AddLogRepainted)->ArgName("LogLines")->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddLogRepainted)
+    ->ArgNames({"LogLines", "scrolled"})
+    ->ArgsProduct({{100, 10000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_BareQtAppendRepainted(benchmark::State& state)
 {

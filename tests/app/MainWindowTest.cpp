@@ -31,6 +31,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
@@ -72,6 +73,9 @@ TEST_F(MainWindowTest, StartsWithItsCaptionAndUnknownValues)
     EXPECT_FALSE(Named<QLineEdit>(form, "currentEdit")->isEnabled());
     EXPECT_EQ(Named<QLabel>(form, "relayLabel")->text(), QStringLiteral("Relay ???"));
     EXPECT_TRUE(Named<LogView>(form, "logView")->toPlainText().isEmpty());
+    // The log is written in the panel's font, so that its columns line up, and never wrapped.
+    EXPECT_EQ(Named<LogView>(form, "logView")->document()->defaultFont(), form.font());
+    EXPECT_EQ(Named<LogView>(form, "logView")->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_TRUE(Named<QAction>(form, "showLogAction")->isChecked());
     EXPECT_FALSE(Named<QAction>(form, "pollingAction")->isChecked());
     EXPECT_EQ(Named<QAction>(form, "infoAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
@@ -141,6 +145,9 @@ TEST_F(MainWindowTest, MemoMirrorsTheLogLineByLine)
         EXPECT_EQ(TheEventLog().Lines().size(), c.logLines + 1) << c.logLines;
         EXPECT_EQ(Named<LogView>(form, "logView")->firstVisibleLine(), 0) << c.logLines;
     }
+    // A read-only log needs no history: each step would keep an added or trimmed line alive.
+    EXPECT_FALSE(Named<LogView>(form, "logView")->document()->isUndoAvailable());
+    EXPECT_EQ(Named<LogView>(form, "logView")->document()->availableUndoSteps(), 0);
 }
 
 // A new line moves the rows already on screen instead of painting them again; what is on screen
@@ -210,14 +217,16 @@ TEST_F(MainWindowTest, MemoLinesCanBeSelectedAndCopied)
     QTest::keyClick(Named<LogView>(form, "logView"), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(copied(), QStringLiteral("newest\nmiddle\noldest"));
 
-    // A drag from the second row to the third selects those two lines; they stay selected while
-    // newer lines push them down.
+    // A click drops that selection (pressed on it, a drag would take the selected text along). A
+    // drag from the start of the second row to past the end of the third selects those two lines;
+    // they stay selected while newer lines push them down.
+    QWidget* area = Named<LogView>(form, "logView")->viewport();
     const int row = Named<LogView>(form, "logView")->fontMetrics().height();
-    QTest::mousePress(Named<LogView>(form, "logView")->viewport(), Qt::LeftButton, {},
-                      QPoint(10, row + row / 2));
-    QTest::mouseMove(Named<LogView>(form, "logView")->viewport(), QPoint(10, 2 * row + row / 2));
-    QTest::mouseRelease(Named<LogView>(form, "logView")->viewport(), Qt::LeftButton, {},
-                        QPoint(10, 2 * row + row / 2));
+    const QPoint pastTheEnd(area->width() - 2, 2 * row + row / 2);
+    QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(row, row / 2));
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(0, row + row / 2));
+    QTest::mouseMove(area, pastTheEnd);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, pastTheEnd);
     EXPECT_EQ(copied(), QStringLiteral("middle\noldest"));
     AddLog(QStringLiteral("later"));
     EXPECT_EQ(copied(), QStringLiteral("middle\noldest"));

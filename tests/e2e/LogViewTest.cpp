@@ -1,0 +1,224 @@
+// The event log as the technician reads it in the real main window: scrolled with the wheel, the
+// keys and the scroll bars while lines keep arriving on top, from the code and from the meter.
+#include "LogView.h"
+#include "EventLog.h"
+#include "MainWindow.h"
+#include "Named.h"
+#include "ToolWindows.h"
+#include "VirtualDevice.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QImage>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// A full log of the default 100 lines plus one, newest ("R: 100") on top.
+constexpr int FilledLines = 101;
+
+class LogViewWindow : public ToolWindows
+{
+public:
+    VirtualDevice device;
+
+    void Start()
+    {
+        ASSERT_TRUE(device.IsValid());
+        device.Start();
+        StartWindows(QByteArray::fromStdString(device.SlavePath()));
+        TheEventLog().Clear();
+    }
+    LogView* View() const { return Named<LogView>(*main, "logView"); }
+    void Fill(int lines)
+    {
+        for (int i = 0; i < lines; ++i)
+            AddLog(QStringLiteral("R: %1").arg(i));
+        QApplication::processEvents();
+    }
+    // The text of the line in the view's top row.
+    QString TopRow() const { return TheEventLog().Lines().value(View()->firstVisibleLine()); }
+    // Mouse wheel notches towards the older lines, delivered where the pointer is: over the text.
+    void WheelDown(int notches)
+    {
+        QWidget* area = View()->viewport();
+        const QPoint at = area->rect().center();
+        for (int i = 0; i < notches; ++i) {
+            QWheelEvent wheel(at, area->mapToGlobal(at), QPoint(),
+                              QPoint(0, -QWheelEvent::DefaultDeltasPerStep), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(area, &wheel);
+        }
+        QApplication::processEvents();
+    }
+    QImage Shown() const
+    {
+        return View()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // Whether anything but the empty background is painted: a view scrolled past every line's end
+    // is blank.
+    bool ShowsText() const
+    {
+        const QImage image = Shown();
+        const QRgb background = View()->palette().color(QPalette::Base).rgb();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != background)
+                    return true;
+        return false;
+    }
+};
+
+struct ArrivalCase
+{
+    const char* name;
+    // How the technician moved the view before the lines came; nothing leaves it at the top.
+    std::function<void(LogViewWindow&)> scroll;
+    // What brings new lines on top.
+    std::function<void(LogViewWindow&)> arrive;
+    bool atTop;
+};
+
+class LinesArriving : public LogViewWindow, public ::testing::WithParamInterface<ArrivalCase>
+{
+};
+
+void PrintTo(const ArrivalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void ThreeLines(LogViewWindow&)
+{
+    for (int i = 0; i < 3; ++i)
+        AddLog(QStringLiteral("S: 5 %1").arg(i));
+}
+
+} // namespace
+
+// Scrolled away from the top, the technician keeps reading the same lines while the new ones go
+// on top out of sight; at the top, the new lines show as they come.
+TEST_P(LinesArriving, KeepTheReadersLinesInView)
+{
+    const ArrivalCase& c = GetParam();
+    Start();
+    Fill(FilledLines);
+    c.scroll(*this);
+    const QString top = TopRow();
+    const QImage before = Shown();
+    ASSERT_EQ(top == QStringLiteral("R: 100"), c.atTop) << top.toStdString();
+
+    c.arrive(*this);
+    QApplication::processEvents();
+    if (c.atTop) {
+        EXPECT_EQ(View()->firstVisibleLine(), 0);
+        EXPECT_EQ(TopRow().toStdString(), TheEventLog().Lines().first().toStdString());
+        EXPECT_NE(TopRow().toStdString(), top.toStdString());
+    } else {
+        EXPECT_EQ(TopRow().toStdString(), top.toStdString());
+        EXPECT_TRUE(Shown() == before) << "the rows on screen changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, LinesArriving,
+    ::testing::Values(
+        ArrivalCase{"AtTheTop", [](LogViewWindow&) {}, ThreeLines, true},
+        ArrivalCase{"FiveWheelNotchesDown", [](LogViewWindow& t) { t.WheelDown(5); }, ThreeLines, false},
+        ArrivalCase{"OnePageDownWithTheKeys",
+                    [](LogViewWindow& t) {
+                        QTest::keyClick(t.View(), Qt::Key_PageDown);
+                        QApplication::processEvents();
+                    },
+                    ThreeLines, false},
+        // The block a status read writes: the frame sent, the bytes received and the status lines.
+        ArrivalCase{"GetDataFromTheMeterWhileScrolled", [](LogViewWindow& t) { t.WheelDown(5); },
+                    [](LogViewWindow& t) {
+                        QTest::mouseClick(Named<QPushButton>(*t.main, "getDataButton"), Qt::LeftButton);
+                        ASSERT_GT(TheEventLog().Lines().indexOf(QStringLiteral("R: 100")), 3);
+                    },
+                    false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A long receive trace scrolled into view to its end: once it is trimmed away the horizontal range
+// is that of the lines left, and the view shows them instead of the blank right of them.
+TEST_F(LogViewWindow, ALongLineTrimmedAwayGivesItsWidthBack)
+{
+    Start();
+    const QString longTrace = QStringLiteral("R:") + QStringLiteral(" 5A").repeated(200);
+    AddLog(longTrace);
+    Fill(10);
+    QScrollBar* sideways = View()->horizontalScrollBar();
+    QTest::keyClick(sideways, Qt::Key_End);
+    QApplication::processEvents();
+    ASSERT_GT(sideways->value(), View()->fontMetrics().horizontalAdvance(QStringLiteral("R: 5A 5A")));
+
+    Fill(FilledLines); // short lines, each narrower than the view
+    ASSERT_FALSE(TheEventLog().Lines().contains(longTrace));
+    EXPECT_EQ(sideways->maximum(), 0);
+    EXPECT_EQ(sideways->value(), 0);
+    EXPECT_TRUE(ShowsText());
+
+    // A new long line is reached again.
+    AddLog(longTrace);
+    QApplication::processEvents();
+    EXPECT_GT(sideways->maximum(), View()->fontMetrics().horizontalAdvance(longTrace) / 2);
+}
+
+// What a technician expects of a memo: a double-click selects a word, Home and End go to the newest
+// and the oldest line, Space pages down, and a selection dragged below the text scrolls on.
+TEST_F(LogViewWindow, ReadsLikeAMemo)
+{
+    Start();
+    Fill(FilledLines);
+    AddLog(QStringLiteral("COM port opened"));
+    QApplication::processEvents();
+    LogView* view = View();
+    QScrollBar* vertical = view->verticalScrollBar();
+    ASSERT_GT(vertical->maximum(), 0);
+    const auto copied = [view] {
+        QApplication::clipboard()->clear();
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        return QApplication::clipboard()->text();
+    };
+
+    QTextCursor inPort(view->document()->firstBlock());
+    inPort.setPosition(int(qstrlen("COM po")));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(inPort).center());
+    EXPECT_EQ(copied(), QStringLiteral("port"));
+
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_EQ(vertical->value(), vertical->maximum());
+    QTest::keyClick(view, Qt::Key_Home);
+    EXPECT_EQ(vertical->value(), 0);
+    // A page on: the top row is the first one that was out of sight below, give or take the row
+    // shown in part.
+    const int page = vertical->pageStep();
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_GE(view->firstVisibleLine(), page);
+    EXPECT_LE(view->firstVisibleLine(), page + 1);
+    QTest::keyClick(view, Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_EQ(view->firstVisibleLine(), 0);
+
+    // The pointer held below the text while selecting: the view scrolls on and the selection with it.
+    QWidget* area = view->viewport();
+    const QPoint below(area->width() / 2, area->height() + 20);
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(2, view->cursorRect(inPort).center().y()));
+    QTest::mouseMove(area, below);
+    QCursor::setPos(area->mapToGlobal(below));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->firstVisibleLine() >= vertical->pageStep(); }, 3000));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, below);
+    EXPECT_GE(view->firstVisibleLine(), vertical->pageStep());
+    EXPECT_TRUE(copied().startsWith(QStringLiteral("COM port opened\nR: 100\nR: 99\n")));
+    EXPECT_GT(copied().count(QLatin1Char('\n')), vertical->pageStep());
+}
