@@ -43,9 +43,23 @@ public:
     // The edit mask of a cell: optional digits, the current with two decimals.
     static QString EditMask(int col, int row);
 
+    // A row's reference-current text as last converted for column 1, with what it gave. A redraw
+    // reads every row once per reading column, and dragging the window's edge redraws at every
+    // step; a text that has not changed since is not converted or formatted again.
+    struct CurrentReading
+    {
+        bool known = false;
+        QString text;
+        bool hasCurrent = false;
+        long double amps = 0;
+        QString idealText;
+    };
+    CurrentReading& LastCurrentReading(int row);
+
 private:
     void PutDefaultContent();
 
     int dataRows;
     std::vector<QString> cells; // row by row
+    std::vector<CurrentReading> currentReadings; // by data row, from 1
 };
