@@ -3,6 +3,8 @@
 #include "AdcScale.h"
 #include "Convert.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr long double HalfAmp = 0.5L;
@@ -25,11 +27,25 @@ SeriesScale SeriesScaleFor(int width, int height)
             static_cast<double>(static_cast<long double>(PlotHeight(height)) / AdcFullScaleCounts)};
 }
 
+namespace {
+
+// Two of these per point of a full grid at every redraw: the common case rounds in line, in the
+// same mode as RoundToInt; the rest, with the error for a value beyond a pixel, goes to it.
+int RoundToPixel(long double value)
+{
+    constexpr long double Limit = 2147483647.0L;
+    if (value > -Limit && value < Limit)
+        return static_cast<int>(std::llrint(value));
+    return RoundToInt(value);
+}
+
+} // namespace
+
 QPoint SeriesPixel(const CalPoint& point, const SeriesScale& scale, int height)
 {
     const long double x = point.I * static_cast<long double>(scale.sx) + PlotMargin;
     const long double y = (height - PlotMargin) - point.ADC * static_cast<long double>(scale.sy);
-    return {RoundToInt(x), RoundToInt(y)};
+    return {RoundToPixel(x), RoundToPixel(y)};
 }
 
 int HalfAmpPixels(int width)

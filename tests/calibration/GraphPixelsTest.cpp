@@ -1,5 +1,6 @@
 // The graph drawing sets short lines from stamps and keeps pens between lines; none of that may
 // move a pixel. These tests hold it against Qt drawing each line on its own.
+#include "AppError.h"
 #include "CalGrid.h"
 #include "Graph.h"
 #include "GraphScale.h"
@@ -25,14 +26,12 @@ const QColor Green(0, 128, 0);
 const QColor Grey(128, 128, 128);
 
 // The graph drawn the plain way: every line on its own with a pen made for it, in the order the
-// graph is built up, every text on its own background.
-QImage PlainGraph(CalGrid grid, QSize size, bool showAxis)
+// graph is built up, every text on its own background. A point without a pixel ends it there.
+void DrawPlainGraph(CalGrid grid, QImage& image, bool showAxis)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::red);
     QPainter painter(&image);
-    const int W = size.width();
-    const int H = size.height();
+    const int W = image.width();
+    const int H = image.height();
     const auto line = [&](QPoint from, QPoint to, const QColor& colour, int width,
                           Qt::PenStyle style = Qt::SolidLine) {
         painter.setPen(QPen(colour, width, style));
@@ -86,6 +85,13 @@ QImage PlainGraph(CalGrid grid, QSize size, bool showAxis)
             from = to;
         }
     }
+}
+
+QImage PlainGraph(const CalGrid& grid, QSize size, bool showAxis)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    DrawPlainGraph(grid, image, showAxis);
     return image;
 }
 
@@ -208,6 +214,38 @@ TEST(GraphPixels, PointsFarBeyondTheAxesAndOnTheOrigin)
         const QImage plain = PlainGraph(grid, size, true);
         EXPECT_TRUE(drawn == plain) << size.width() << "x" << size.height() << ": " << Differences(drawn, plain);
     }
+}
+
+TEST(GraphPixels, PointWithoutAPixelStopsTheDrawingWhereItLies)
+{
+    // At 1080 pixels high the largest reading lies beyond any pixel; the point of 5 A comes
+    // between others.
+    const CalGrid grid = GridOf({{"1", "30", "30"}, {"10", "300", "300"}, {"5", "2147483647", "150"}, {"2", "60", "60"}});
+    const QSize size(1920, 1080);
+    QImage drawn(size, QImage::Format_RGB32);
+    drawn.fill(Qt::red);
+    QImage plain = drawn;
+    std::string drawnError;
+    std::string plainError;
+    try {
+        CalGrid copy = grid;
+        CanvasState state;
+        GraphCanvas canvas(drawn, state);
+        DrawGraph(canvas, copy, false);
+    } catch (const AppError& error) {
+        drawnError = error.Message().toStdString();
+    }
+    try {
+        DrawPlainGraph(grid, plain, false);
+    } catch (const AppError& error) {
+        plainError = error.Message().toStdString();
+    }
+    EXPECT_EQ(drawnError, "Invalid floating point operation");
+    EXPECT_EQ(drawnError, plainError);
+    EXPECT_TRUE(drawn == plain) << Differences(drawn, plain);
+    // The point of 1 A was drawn before it, with its cross.
+    const QPoint first = SeriesPixel({1, 30}, SeriesScaleFor(size.width(), size.height()), size.height());
+    EXPECT_EQ(drawn.pixelColor(first - QPoint(7, 0)), Black);
 }
 
 // Every short line the stamps cover, of both pen widths, at the nearest it may come to each edge.
