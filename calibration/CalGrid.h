@@ -1,6 +1,9 @@
 #pragma once
 
+#include "CalPoint.h"
+
 #include <QString>
+#include <QtGlobal>
 #include <vector>
 
 // The texts of the calibration grid. Row 0 holds the headers; each data row holds a reference
@@ -56,10 +59,23 @@ public:
     };
     CurrentReading& LastCurrentReading(int row);
 
+    // Counts the changes of cell texts, so that what was read from the texts holds until the next.
+    quint64 Revision() const { return revision; }
+    // The points last collected from a reading column, at the revision they were read at.
+    struct CollectedPoints
+    {
+        bool known = false;
+        quint64 revision = 0;
+        tiarray points;
+    };
+    CollectedPoints& LastCollectedPoints(int col);
+
 private:
     void PutDefaultContent();
 
     int dataRows;
     std::vector<QString> cells; // row by row
     std::vector<CurrentReading> currentReadings; // by data row, from 1
+    quint64 revision = 0;
+    std::vector<CollectedPoints> collectedPoints; // by column
 };

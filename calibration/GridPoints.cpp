@@ -69,6 +69,15 @@ const CalGrid::CurrentReading& ReadCurrent(CalGrid& grid, int row)
 
 void CollectPoints(CalGrid& grid, tiarray& points, int& count, int column)
 {
+    // Unchanged texts give the same points and leave column 1 as it is: a redraw after a resize
+    // step need not read the rows again.
+    CalGrid::CollectedPoints& last = grid.LastCollectedPoints(column);
+    if (last.known && last.revision == grid.Revision()) {
+        points = last.points;
+        count = static_cast<int>(points.size());
+        return;
+    }
+    last.known = false;
     points.clear();
     count = 0;
     for (int row = 1; row <= grid.DataRows(); ++row) {
@@ -83,6 +92,9 @@ void CollectPoints(CalGrid& grid, tiarray& points, int& count, int column)
             ++count;
         }
     }
+    last.points = points;
+    last.revision = grid.Revision();
+    last.known = true;
 }
 
 std::optional<QString> DeviationReadout(const CalGrid& grid, int col, int row)

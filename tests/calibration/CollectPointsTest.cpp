@@ -360,3 +360,32 @@ TEST(CollectPoints, UnreadableCurrentFailsOnEveryRedrawUntilCorrected)
         EXPECT_EQ(Ideal(grid), QStringLiteral("90.0")) << text;
     }
 }
+
+// Points read once are kept until a text of the grid changes; each edit shows on the next read.
+TEST(CollectPoints, PointsFollowEveryEditOfTheGrid)
+{
+    CalGrid grid = GridOf({{"1", "30", "31"}, {"2", "60", ""}});
+    tiarray points;
+    int count = 0;
+    CollectPoints(grid, points, count, 3);
+    EXPECT_EQ(points, (tiarray{{1, 30}, {2, 60}}));
+    CollectPoints(grid, points, count, 4);
+    EXPECT_EQ(points, (tiarray{{1, 31}}));
+    CollectPoints(grid, points, count, 3);
+    EXPECT_EQ(points, (tiarray{{1, 30}, {2, 60}}));
+
+    grid.SetCell(3, 2, QStringLiteral("61"));
+    CollectPoints(grid, points, count, 3);
+    EXPECT_EQ(points, (tiarray{{1, 30}, {2, 61}}));
+    grid.SetCell(4, 2, QStringLiteral("59"));
+    CollectPoints(grid, points, count, 4);
+    EXPECT_EQ(points, (tiarray{{1, 31}, {2, 59}}));
+    EXPECT_EQ(count, 2);
+    grid.SetCell(2, 1, QString());
+    CollectPoints(grid, points, count, 3);
+    EXPECT_EQ(points, (tiarray{{2, 61}}));
+    EXPECT_EQ(count, 1);
+    grid.SetCell(3, 2, QStringLiteral("1 2"));
+    for (int redraw = 1; redraw <= 2; ++redraw)
+        EXPECT_EQ(CollectError(grid), QStringLiteral("'1 2' is not a valid integer value")) << redraw;
+}
