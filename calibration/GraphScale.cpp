@@ -30,12 +30,17 @@ SeriesScale SeriesScaleFor(int width, int height)
 namespace {
 
 // Two of these per point of a full grid at every redraw: the common case rounds in line, in the
-// same mode as RoundToInt; the rest, with the error for a value beyond a pixel, goes to it.
+// same mode as RoundToInt (to nearest, ties to even); the rest, with the error for a value beyond
+// a pixel, goes to it. Adding and taking away 1.5 * 2^63 leaves a 64-bit-mantissa value rounded
+// to a whole number.
 int RoundToPixel(long double value)
 {
     constexpr long double Limit = 2147483647.0L;
-    if (value > -Limit && value < Limit)
-        return static_cast<int>(std::llrint(value));
+    constexpr long double Shift = 0x1.8p63L;
+    if (value > -Limit && value < Limit) {
+        volatile long double shifted = value + Shift;
+        return static_cast<int>(shifted - Shift);
+    }
     return RoundToInt(value);
 }
 
