@@ -110,21 +110,26 @@ long double StrToFloat(const QString& text)
 
 bool TryStrToInt(const QString& text, int& value)
 {
-    const QByteArray bytes = text.toLatin1();
-    const char* p = bytes.constData();
-    const char* end = p + bytes.size();
-    while (p < end && (*p == ' ' || *p == '\t'))
+    // Read in place: every redraw reads each reading of a full grid, and a Latin-1 copy of each
+    // would cost more than the reading. Characters beyond Latin-1 read as '?', as in such a copy.
+    const auto at = [&text](qsizetype i) {
+        const char16_t c = text.at(i).unicode();
+        return c <= 0xFF ? static_cast<char>(c) : '?';
+    };
+    qsizetype p = 0;
+    const qsizetype end = text.size();
+    while (p < end && (at(p) == ' ' || at(p) == '\t'))
         ++p;
     bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
+    if (p < end && (at(p) == '+' || at(p) == '-')) {
+        negative = at(p) == '-';
         ++p;
     }
     int base = 10;
-    if (p < end && *p == '$') {
+    if (p < end && at(p) == '$') {
         base = 16;
         ++p;
-    } else if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    } else if (end - p >= 2 && at(p) == '0' && (at(p + 1) == 'x' || at(p + 1) == 'X')) {
         base = 16;
         p += 2;
     }
@@ -132,7 +137,7 @@ bool TryStrToInt(const QString& text, int& value)
         return false;
     uint64_t magnitude = 0;
     for (; p < end; ++p) {
-        const char c = *p;
+        const char c = at(p);
         if (base == 10 ? !IsDigit(c) : !IsHexDigit(c))
             return false;
         magnitude = magnitude * base + HexValue(c);
@@ -173,6 +178,15 @@ int32_t RoundToInt(long double value)
 {
     if (!std::isfinite(value))
         throw AppError::InvalidOperation();
+    // The graph rounds two coordinates per point of a full grid at every redraw. llrint rounds in
+    // the same mode as nearbyint, without nearbyint's saving and restoring of the exception flags.
+    constexpr long double Int32Span = 4294967296.0L;
+    if (std::fabs(value) < Int32Span) {
+        const long long rounded = std::llrint(value);
+        if (rounded < std::numeric_limits<int32_t>::min() || rounded > std::numeric_limits<int32_t>::max())
+            throw AppError::InvalidOperation();
+        return static_cast<int32_t>(rounded);
+    }
     const long double rounded = RoundHalfEven(value);
     if (rounded < std::numeric_limits<int32_t>::min() || rounded > std::numeric_limits<int32_t>::max())
         throw AppError::InvalidOperation();

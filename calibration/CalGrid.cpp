@@ -21,7 +21,8 @@ int CalGrid::DataRowsFor(int gridLines)
 }
 
 CalGrid::CalGrid(int gridLines)
-    : dataRows(DataRowsFor(gridLines)), cells(static_cast<size_t>(RowCount()) * ColumnCount)
+    : dataRows(DataRowsFor(gridLines)), cells(static_cast<size_t>(RowCount()) * ColumnCount),
+      currentReadings(static_cast<size_t>(RowCount())), collectedPoints(ColumnCount)
 {
     for (int col = 0; col < ColumnCount; ++col)
         SetCell(col, HeaderRow, QString::fromLatin1(HeaderTexts[col]));
@@ -40,6 +41,19 @@ void CalGrid::SetCell(int col, int row, const QString& text)
 {
     Q_ASSERT(col >= 0 && col < ColumnCount && row >= 0 && row < RowCount());
     cells[static_cast<size_t>(row) * ColumnCount + col] = text;
+    ++revision;
+}
+
+CalGrid::CurrentReading& CalGrid::LastCurrentReading(int row)
+{
+    Q_ASSERT(row > HeaderRow && row < RowCount());
+    return currentReadings[static_cast<size_t>(row)];
+}
+
+CalGrid::CollectedPoints& CalGrid::LastCollectedPoints(int col)
+{
+    Q_ASSERT(col >= 0 && col < ColumnCount);
+    return collectedPoints[static_cast<size_t>(col)];
 }
 
 void CalGrid::Clear()

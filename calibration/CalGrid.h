@@ -1,6 +1,9 @@
 #pragma once
 
+#include "CalPoint.h"
+
 #include <QString>
+#include <QtGlobal>
 #include <vector>
 
 // The texts of the calibration grid. Row 0 holds the headers; each data row holds a reference
@@ -43,9 +46,36 @@ public:
     // The edit mask of a cell: optional digits, the current with two decimals.
     static QString EditMask(int col, int row);
 
+    // A row's reference-current text as last converted for column 1, with what it gave. A redraw
+    // reads every row once per reading column, and dragging the window's edge redraws at every
+    // step; a text that has not changed since is not converted or formatted again.
+    struct CurrentReading
+    {
+        bool known = false;
+        QString text;
+        bool hasCurrent = false;
+        long double amps = 0;
+        QString idealText;
+    };
+    CurrentReading& LastCurrentReading(int row);
+
+    // Counts the changes of cell texts, so that what was read from the texts holds until the next.
+    quint64 Revision() const { return revision; }
+    // The points last collected from a reading column, at the revision they were read at.
+    struct CollectedPoints
+    {
+        bool known = false;
+        quint64 revision = 0;
+        tiarray points;
+    };
+    CollectedPoints& LastCollectedPoints(int col);
+
 private:
     void PutDefaultContent();
 
     int dataRows;
     std::vector<QString> cells; // row by row
+    std::vector<CurrentReading> currentReadings; // by data row, from 1
+    quint64 revision = 0;
+    std::vector<CollectedPoints> collectedPoints; // by column
 };

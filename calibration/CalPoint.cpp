@@ -14,6 +14,10 @@ void SortPoints(tiarray& points, int field)
     // For keys that all compare, n - 1 passes of neighbour swaps that never swap equal keys end
     // in the stable order; a full grid of 10000 rows must not wait for n * n comparisons.
     if (std::none_of(points.begin(), points.end(), [&](const CalPoint& p) { return std::isnan(key(p)); })) {
+        // Points typed or loaded in order of current need no passes at all.
+        const auto before = [&](const CalPoint& a, const CalPoint& b) { return key(a) < key(b); };
+        if (std::is_sorted(points.begin(), points.end(), before))
+            return;
         std::stable_sort(points.begin(), points.end(),
                          [&](const CalPoint& a, const CalPoint& b) { return key(a) < key(b); });
         return;

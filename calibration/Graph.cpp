@@ -4,6 +4,9 @@
 #include "GridPoints.h"
 #include "SeriesColors.h"
 
+#include <exception>
+#include <vector>
+
 namespace {
 
 constexpr int GraphFontPoints = 12;
@@ -32,6 +35,26 @@ constexpr int AxisLabelXFromRight = 13;
 const QString UpperLineLabel = QStringLiteral("+0,5A");
 constexpr int UpperLineLabelY = 1;
 const QString LowerLineLabel = QStringLiteral("-0,5A");
+
+// A full grid puts many points on the same pixel. A cross drawn again later at the same place
+// paints every pixel of the earlier one anew, whatever was drawn over it in between, so only the
+// last cross at each pixel of the bitmap needs drawing.
+std::vector<bool> LastCrossAtEachPixel(const std::vector<QPoint>& pixels, int width, int height)
+{
+    std::vector<bool> shows(pixels.size(), true);
+    if (width <= 0 || height <= 0)
+        return shows;
+    std::vector<bool> crossedLater(static_cast<size_t>(width) * static_cast<size_t>(height), false);
+    for (size_t i = pixels.size(); i-- > 0;) {
+        const QPoint p = pixels[i];
+        if (p.x() < 0 || p.x() >= width || p.y() < 0 || p.y() >= height)
+            continue;
+        const size_t at = static_cast<size_t>(p.y()) * static_cast<size_t>(width) + static_cast<size_t>(p.x());
+        shows[i] = !crossedLater[at];
+        crossedLater[at] = true;
+    }
+    return shows;
+}
 
 } // namespace
 
@@ -84,14 +107,28 @@ void DrawSeries(GraphCanvas& canvas, int width, int height, int column, CalGrid&
     canvas.MoveTo(origin.x(), origin.y());
     canvas.LineTo(last.x(), last.y());
 
+    // The pixels up to a point that has none: the drawing stops there, as if drawn point by point.
+    std::vector<QPoint> pixels;
+    pixels.reserve(points.size());
+    std::exception_ptr noPixel;
+    try {
+        for (const CalPoint& point : points)
+            pixels.push_back(SeriesPixel(point, scale, height));
+    } catch (...) {
+        noPixel = std::current_exception();
+    }
+    const std::vector<bool> crossShows = LastCrossAtEachPixel(pixels, width, height);
+
     state.penWidth = penWidth;
     state.penStyle = Qt::SolidLine;
     canvas.MoveTo(origin.x(), origin.y());
-    for (const CalPoint& point : points) {
-        const QPoint pixel = SeriesPixel(point, scale, height);
-        canvas.LineTo(pixel.x(), pixel.y());
-        DrawCross(pixel.x(), pixel.y(), PointCrossSize, canvas, Black);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        canvas.LineTo(pixels[i].x(), pixels[i].y());
+        if (crossShows[i])
+            DrawCross(pixels[i].x(), pixels[i].y(), PointCrossSize, canvas, Black);
     }
+    if (noPixel)
+        std::rethrow_exception(noPixel);
 }
 
 void DrawGraph(GraphCanvas& canvas, CalGrid& grid, bool showAxis)

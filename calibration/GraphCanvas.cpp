@@ -6,8 +6,20 @@
 GraphCanvas::GraphCanvas(QImage& bitmap, CanvasState& state)
     : state(state), width(bitmap.width()), height(bitmap.height())
 {
-    if (!bitmap.isNull())
-        painter.begin(&bitmap);
+    if (bitmap.isNull())
+        return;
+    painter.begin(&bitmap);
+    switch (bitmap.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        // The painter draws straight into these same pixels, line by line.
+        pixels = bitmap.bits();
+        bytesPerLine = bitmap.bytesPerLine();
+        break;
+    default:
+        break;
+    }
 }
 
 void GraphCanvas::MoveTo(int x, int y)
@@ -17,11 +29,43 @@ void GraphCanvas::MoveTo(int x, int y)
 
 void GraphCanvas::LineTo(int x, int y)
 {
-    if (painter.isActive()) {
-        painter.setPen(QPen(state.penColor, state.penWidth, state.penStyle));
-        painter.drawLine(state.penPos, QPoint(x, y));
+    const QPoint to(x, y);
+    if (painter.isActive() && !StampLine(state.penPos, to)) {
+        UseStatePen();
+        painter.drawLine(state.penPos, to);
     }
-    state.penPos = QPoint(x, y);
+    state.penPos = to;
+}
+
+bool GraphCanvas::Inside(QPoint point) const
+{
+    return point.x() >= LineStamps::Reach && point.x() < width - LineStamps::Reach &&
+           point.y() >= LineStamps::Reach && point.y() < height - LineStamps::Reach;
+}
+
+bool GraphCanvas::StampLine(QPoint from, QPoint to)
+{
+    if (!pixels || state.penStyle != Qt::SolidLine || state.penColor.alpha() != 255 || !Inside(from) ||
+        !Inside(to))
+        return false;
+    const std::vector<QPoint>* stamp = state.stamps->Find(state.penWidth, to - from);
+    if (!stamp)
+        return false;
+    const QRgb colour = state.penColor.rgba();
+    uchar* origin = pixels + from.y() * bytesPerLine + from.x() * qsizetype(sizeof(QRgb));
+    for (const QPoint& pixel : *stamp)
+        *reinterpret_cast<QRgb*>(origin + pixel.y() * bytesPerLine + pixel.x() * qsizetype(sizeof(QRgb))) = colour;
+    return true;
+}
+
+void GraphCanvas::UseStatePen()
+{
+    if (painterPenIsState && painterPen.color() == state.penColor && painterPen.width() == state.penWidth &&
+        painterPen.style() == state.penStyle)
+        return;
+    painterPen = QPen(state.penColor, state.penWidth, state.penStyle);
+    painter.setPen(painterPen);
+    painterPenIsState = true;
 }
 
 void GraphCanvas::FillRect(const QRect& rect)
@@ -38,6 +82,7 @@ void GraphCanvas::TextOut(int x, int y, const QString& text)
     painter.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), state.brushColor);
     painter.setFont(state.font);
     painter.setPen(state.fontColor);
+    painterPenIsState = false;
     painter.drawText(x, y + metrics.ascent(), text);
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "LineStamps.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPainter>
+#include <QPen>
 #include <QPoint>
 #include <QString>
+#include <memory>
 
 class QImage;
 
@@ -19,11 +23,14 @@ struct CanvasState
     QFont font;
     QColor fontColor = Qt::black;
     QPoint penPos;
+    // Learnt on the first redraws and kept for the later ones.
+    std::shared_ptr<LineStamps> stamps = std::make_shared<LineStamps>();
 };
 
 // Draws on a bitmap with the pen, brush and font of a CanvasState, in the manner of a
 // drawing canvas: lines from the pen position, text with an opaque background. A null
-// bitmap (a window not yet shown) takes no drawing, yet the steps still run.
+// bitmap (a window not yet shown) takes no drawing, yet the steps still run. Every line
+// is drawn at once, in order, with exactly the pixels Qt gives it.
 class GraphCanvas
 {
 public:
@@ -43,8 +50,20 @@ public:
     int TextHeight(const QString& text) const;
 
 private:
+    // Sets the pixels of a short solid line from a stamp; false when Qt has to draw it.
+    bool StampLine(QPoint from, QPoint to);
+    bool Inside(QPoint point) const;
+    void UseStatePen();
+
     CanvasState& state;
     QPainter painter;
     int width;
     int height;
+    // The bitmap's pixels, when they are 32-bit words the stamps can be set in.
+    uchar* pixels = nullptr;
+    qsizetype bytesPerLine = 0;
+    // The painter's pen, made anew only when the state's pen changed: a new pen per line costs
+    // more than the line.
+    QPen painterPen;
+    bool painterPenIsState = false;
 };

@@ -3,6 +3,8 @@
 #include "AdcScale.h"
 #include "Convert.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr long double HalfAmp = 0.5L;
@@ -25,11 +27,30 @@ SeriesScale SeriesScaleFor(int width, int height)
             static_cast<double>(static_cast<long double>(PlotHeight(height)) / AdcFullScaleCounts)};
 }
 
+namespace {
+
+// Two of these per point of a full grid at every redraw: the common case rounds in line, in the
+// same mode as RoundToInt (to nearest, ties to even); the rest, with the error for a value beyond
+// a pixel, goes to it. Adding and taking away 1.5 * 2^63 leaves a 64-bit-mantissa value rounded
+// to a whole number.
+int RoundToPixel(long double value)
+{
+    constexpr long double Limit = 2147483647.0L;
+    constexpr long double Shift = 0x1.8p63L;
+    if (value > -Limit && value < Limit) {
+        volatile long double shifted = value + Shift;
+        return static_cast<int>(shifted - Shift);
+    }
+    return RoundToInt(value);
+}
+
+} // namespace
+
 QPoint SeriesPixel(const CalPoint& point, const SeriesScale& scale, int height)
 {
     const long double x = point.I * static_cast<long double>(scale.sx) + PlotMargin;
     const long double y = (height - PlotMargin) - point.ADC * static_cast<long double>(scale.sy);
-    return {RoundToInt(x), RoundToInt(y)};
+    return {RoundToPixel(x), RoundToPixel(y)};
 }
 
 int HalfAmpPixels(int width)

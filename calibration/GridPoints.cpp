@@ -45,27 +45,56 @@ double StoreDouble(long double value)
     return static_cast<double>(value);
 }
 
+namespace {
+
+// The row's current and its column-1 text, converted anew only when the text changed. A text
+// that does not convert raises its error each time it is read.
+const CalGrid::CurrentReading& ReadCurrent(CalGrid& grid, int row)
+{
+    CalGrid::CurrentReading& last = grid.LastCurrentReading(row);
+    const QString& text = grid.Cell(CalGrid::CurrentColumn, row);
+    if (last.known && last.text == text)
+        return last;
+    last.known = false;
+    const QString current = CurrentText(grid, row);
+    last.hasCurrent = HasCurrent(current);
+    last.amps = last.hasCurrent ? CurrentValue(current) : 0;
+    last.idealText = last.hasCurrent ? IdealReadingText(last.amps) : QString();
+    last.text = text;
+    last.known = true;
+    return last;
+}
+
+} // namespace
+
 void CollectPoints(CalGrid& grid, tiarray& points, int& count, int column)
 {
+    // Unchanged texts give the same points and leave column 1 as it is: a redraw after a resize
+    // step need not read the rows again.
+    CalGrid::CollectedPoints& last = grid.LastCollectedPoints(column);
+    if (last.known && last.revision == grid.Revision()) {
+        points = last.points;
+        count = static_cast<int>(points.size());
+        return;
+    }
+    last.known = false;
     points.clear();
     count = 0;
     for (int row = 1; row <= grid.DataRows(); ++row) {
-        const QString current = CurrentText(grid, row);
-        const bool hasCurrent = HasCurrent(current);
-        long double amps = 0;
-        if (hasCurrent) {
-            amps = CurrentValue(current);
-            grid.SetCell(CalGrid::IdealColumn, row, IdealReadingText(amps));
-        } else {
-            grid.SetCell(CalGrid::IdealColumn, row, QString());
-        }
+        const CalGrid::CurrentReading& current = ReadCurrent(grid, row);
+        const QString& ideal = grid.Cell(CalGrid::IdealColumn, row);
+        if (ideal != current.idealText || ideal.isNull() != current.idealText.isNull())
+            grid.SetCell(CalGrid::IdealColumn, row, current.idealText);
         const QString reading = TrimBlanks(grid.Cell(column, row));
-        if (hasCurrent && !reading.isEmpty()) {
-            const double I = StoreDouble(amps);
+        if (current.hasCurrent && !reading.isEmpty()) {
+            const double I = StoreDouble(current.amps);
             points.push_back({I, static_cast<double>(StrToInt(reading))});
             ++count;
         }
     }
+    last.points = points;
+    last.revision = grid.Revision();
+    last.known = true;
 }
 
 std::optional<QString> DeviationReadout(const CalGrid& grid, int col, int row)

@@ -43,12 +43,14 @@ ScriptedDialogs& Dialogs()
     return dialogs;
 }
 
-// Every row holds a current and three readings near the ideal line.
-QStringList FullCells(int rows)
+// Every row holds a current and three readings near the ideal line; upwards from 0 A, or
+// downwards from full scale, which changes the current of nearly every row.
+QStringList FullCells(int rows, bool downwards = false)
 {
     QStringList cells;
     for (int row = 1; row <= rows; ++row) {
-        const double amps = 34.1 * (row - 1) / std::max(1, rows - 1);
+        const int step = downwards ? rows - row : row - 1;
+        const double amps = 34.1 * step / std::max(1, rows - 1);
         cells << QString::number(amps, 'f', 2);
         for (int channel = 1; channel <= 3; ++channel)
             cells << QString::number(std::max(0, static_cast<int>(amps * 30) + (row * channel) % 7 - 3));
@@ -118,6 +120,23 @@ void BM_LoadFullSav(benchmark::State& state)
     ReportErrors(state);
 }
 
+// "Load" of two full files in turn whose rows hold other currents: every row's column 1 changes.
+void BM_LoadOtherFullSav(benchmark::State& state)
+{
+    ShownWithFullFile window(state);
+    const QString upwards = Dialogs().openAnswer;
+    const QString downwards = window.dir.filePath(QStringLiteral("downwards.sav"));
+    SaveSavFile(downwards, SavText(FullCells(Rows(state), true)));
+    bool down = true;
+    for (auto _ : state) {
+        Dialogs().openAnswer = down ? downwards : upwards;
+        window.form.load();
+        QApplication::processEvents();
+        down = !down;
+    }
+    ReportErrors(state);
+}
+
 // "Update Graph" on a full grid: three columns collected, column 1 rewritten, every point drawn.
 void BM_RedrawFullGrid(benchmark::State& state)
 {
@@ -138,6 +157,7 @@ void Rows(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_CreateWindow)->Apply(Rows);
 BENCHMARK(BM_CreateAndShowWindow)->Apply(Rows);
 BENCHMARK(BM_LoadFullSav)->Apply(Rows);
+BENCHMARK(BM_LoadOtherFullSav)->Apply(Rows);
 BENCHMARK(BM_RedrawFullGrid)->Apply(Rows);
 
 } // namespace

@@ -1,11 +1,13 @@
 // One resize step of the calibration window, shown offscreen, next to a bare Qt window of the same
 // size and layout: a main window with a menu, a table of the grid's texts on the left and a plain
 // widget filling the rest. A step changes the size by a few pixels and runs the events until the
-// window is painted again, as dragging the window's edge does. After the runs the ratio of each
-// pair is printed.
+// window is painted again, as dragging the window's edge does. Both run with the default 15 rows
+// and with the largest grid, every row of it filled. After the runs the ratio of each pair is
+// printed.
 #include "CalGrid.h"
 #include "CalibrationWindow.h"
 #include "GraphImage.h"
+#include "GridPoints.h"
 #include "ProgramPaths.h"
 #include "Settings.h"
 #include "ToolFont.h"
@@ -33,6 +35,33 @@ namespace {
 
 constexpr int StepPixels = 3;
 
+// The grid's texts for a number of data rows: the default content, or from 16 rows on every row
+// holding a current and three readings near the ideal line.
+CalGrid GridTexts(int rows)
+{
+    CalGrid grid(rows);
+    if (rows <= DefaultGridLines)
+        return grid;
+    for (int row = 1; row <= rows; ++row) {
+        const double amps = 34.1 * (row - 1) / std::max(1, rows - 1);
+        grid.SetCell(CalGrid::CurrentColumn, row, QString::number(amps, 'f', 2));
+        for (int col = CalGrid::FirstReadingColumn; col <= CalGrid::LastReadingColumn; ++col) {
+            const int reading = static_cast<int>(amps * 30) + (row * col) % 7 - 3;
+            grid.SetCell(col, row, QString::number(std::max(0, reading)));
+        }
+    }
+    // Column 1 as the window shows it once the graph is drawn.
+    tiarray points;
+    int count = 0;
+    CollectPoints(grid, points, count, CalGrid::FirstReadingColumn);
+    return grid;
+}
+
+int Rows(const benchmark::State& state)
+{
+    return static_cast<int>(state.range(0));
+}
+
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject
 {
@@ -56,9 +85,15 @@ private:
 // The calibration window in a program directory of its own; it never opens a port.
 struct GraphWindow
 {
-    GraphWindow()
+    explicit GraphWindow(int rows)
     {
-        form = std::make_unique<CalibrationWindow>(paths, DefaultGridLines);
+        form = std::make_unique<CalibrationWindow>(paths, rows);
+        // Before the first showing, so the first drawing already shows every row.
+        const CalGrid texts = GridTexts(rows);
+        for (int row = 1; row <= rows; ++row) {
+            for (int col = CalGrid::CurrentColumn; col <= CalGrid::LastReadingColumn; ++col)
+                form->grid().SetCell(col, row, texts.Cell(col, row));
+        }
         form->show();
         QApplication::processEvents();
     }
@@ -70,7 +105,7 @@ struct GraphWindow
 // The anchor: what Qt alone costs for a window of this shape.
 struct BareWindow
 {
-    explicit BareWindow(const QSize& size)
+    BareWindow(const QSize& size, int rows)
     {
         window.menuBar()->addMenu(QStringLiteral("Data"))->addAction(QStringLiteral("Save"));
         auto* central = new QWidget(&window);
@@ -79,7 +114,7 @@ struct BareWindow
         layout->setSpacing(0);
         window.setCentralWidget(central);
 
-        const CalGrid grid(DefaultGridLines);
+        const CalGrid grid = GridTexts(rows);
         model.setRowCount(grid.DataRows());
         model.setColumnCount(CalGrid::ColumnCount - 1);
         for (int row = 1; row <= grid.DataRows(); ++row) {
@@ -134,20 +169,28 @@ void ResizeSteps(benchmark::State& state, QWidget& window, QWidget& right)
 
 void BM_GraphWindowResize(benchmark::State& state)
 {
-    GraphWindow window;
+    GraphWindow window(Rows(state));
     ResizeSteps(state, *window.form, *window.form->findChild<GraphImage*>(QStringLiteral("graph")));
 }
-BENCHMARK(BM_GraphWindowResize)->Unit(benchmark::kMicrosecond);
 
 void BM_BareWindowResize(benchmark::State& state)
 {
-    GraphWindow graph; // only for its size
-    const QSize size = graph.form->size();
-    graph.form.reset();
-    BareWindow window(size);
+    QSize size;
+    {
+        const GraphWindow graph(DefaultGridLines); // only for its size
+        size = graph.form->size();
+    }
+    BareWindow window(size, Rows(state));
     ResizeSteps(state, window.window, *window.right);
 }
-BENCHMARK(BM_BareWindowResize)->Unit(benchmark::kMicrosecond);
+
+void Rows(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("rows")->Arg(DefaultGridLines)->Arg(CalGrid::MaxDataRows)->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_GraphWindowResize)->Apply(Rows);
+BENCHMARK(BM_BareWindowResize)->Apply(Rows);
 
 // Prints the console report and then velmira against its anchor from the same run, from the mean
 // and the median of the repetitions.
@@ -160,7 +203,8 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
-            Times& times = results[run.run_name.function_name];
+            // "BM_GraphWindowResize/rows:15": the pairs are matched by their arguments.
+            Times& times = results[run.run_name.function_name][run.run_name.args];
             times.real.push_back(run.GetAdjustedRealTime());
             times.cpu.push_back(run.GetAdjustedCPUTime());
         }
@@ -168,7 +212,8 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        PrintRatio("BM_GraphWindowResize", "BM_BareWindowResize");
+        for (const auto& [args, times] : results["BM_GraphWindowResize"])
+            PrintRatio("BM_GraphWindowResize", "BM_BareWindowResize", args);
     }
 
 private:
@@ -188,16 +233,16 @@ private:
         const size_t n = v.size();
         return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
-    void PrintRatio(const std::string& tool, const std::string& anchor)
+    void PrintRatio(const std::string& tool, const std::string& anchor, const std::string& args)
     {
-        const auto a = results.find(tool);
-        const auto b = results.find(anchor);
-        if (a == results.end() || b == results.end())
+        const auto a = results[tool].find(args);
+        const auto b = results[anchor].find(args);
+        if (a == results[tool].end() || b == results[anchor].end())
             return;
         const Times& x = a->second;
         const Times& y = b->second;
-        std::printf("%s / %s over %zu and %zu runs\n", tool.c_str(), anchor.c_str(), x.real.size(),
-                    y.real.size());
+        std::printf("%s / %s (%s) over %zu and %zu runs\n", tool.c_str(), anchor.c_str(), args.c_str(),
+                    x.real.size(), y.real.size());
         for (const auto& [name, statistic] : {std::pair{"mean", &Mean}, std::pair{"median", &Median}}) {
             const double xr = statistic(x.real);
             const double yr = statistic(y.real);
@@ -207,7 +252,7 @@ private:
                         xr / yr, xc, yc, xc / yc);
         }
     }
-    std::map<std::string, Times> results;
+    std::map<std::string, std::map<std::string, Times>> results;
 };
 
 } // namespace

@@ -81,6 +81,13 @@ TEST(Convert, IntegersInDecimalAndHex)
                   std::string("'") + text + "' is not a valid integer value")
             << text;
     }
+    // Digits of other scripts and characters beyond Latin-1 are no digits; a tab leads like a blank.
+    EXPECT_EQ(StrToInt(QStringLiteral("\t12")), 12);
+    for (const QString& text : {QStringLiteral("\uFF11\uFF12"), QStringLiteral("1\u00B2"), QStringLiteral("\u0661"),
+                                QStringLiteral("$1\u0100")}) {
+        int value = 0;
+        EXPECT_FALSE(TryStrToInt(text, value)) << text.toStdString();
+    }
 }
 
 TEST(Convert, RoundingGoesToTheEvenNeighbour)
@@ -90,7 +97,9 @@ TEST(Convert, RoundingGoesToTheEvenNeighbour)
         long double value;
         int rounded;
     } cases[] = {{0.5L, 0},  {1.5L, 2},   {2.5L, 2},   {3.5L, 4},
-                 {-0.5L, 0}, {-1.5L, -2}, {22.5L, 22}, {0.51L, 1}};
+                 {-0.5L, 0}, {-1.5L, -2}, {22.5L, 22}, {0.51L, 1},
+                 {2147483646.5L, 2147483646}, {-2147483648.5L, -2147483647 - 1},
+                 {-2147483647.5L, -2147483647 - 1}, {0.49999999999999999L, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(RoundToInt(c.value), c.rounded) << static_cast<double>(c.value);
 }
@@ -98,7 +107,8 @@ TEST(Convert, RoundingGoesToTheEvenNeighbour)
 TEST(Convert, UnrepresentableCountsAreInvalidOperations)
 {
     for (long double v :
-         {1e300L, -1e300L, 3e9L, static_cast<long double>(INFINITY), static_cast<long double>(NAN)})
+         {1e300L, -1e300L, 3e9L, 2147483647.5L, -2147483649.5L, 4294967296.5L, static_cast<long double>(INFINITY),
+         static_cast<long double>(NAN)})
         EXPECT_EQ(ErrorOf([&] { RoundToInt(v); }), "Invalid floating point operation");
 }
 

@@ -285,3 +285,107 @@ TEST(DeviationReadout, UnreadableTextsRaiseTheirConversionError)
         }
     }
 }
+
+namespace {
+
+struct IdealText
+{
+    const char* current;
+    const char* ideal; // column 1
+};
+
+QString Ideal(const CalGrid& grid)
+{
+    return grid.Cell(CalGrid::IdealColumn, 1);
+}
+
+QString CollectError(CalGrid& grid)
+{
+    tiarray points;
+    int count = 0;
+    try {
+        CollectPoints(grid, points, count, CalGrid::FirstReadingColumn);
+    } catch (const AppError& error) {
+        return error.Message();
+    }
+    return QString();
+}
+
+} // namespace
+
+// A redraw converts a current only when its text changed; column 1 must read the same as when
+// every redraw converted it, whatever was written over it in between.
+TEST(CollectPoints, ColumnOneReadsTheSameOnEveryRedrawAndFollowsEachChange)
+{
+    const IdealText cases[] = {
+        {"5", "150.0"},     {"5.0", "150.0"},   {" 5", "150.0"},   {"5 ", "150.0"}, {"1e1", "300.0"},
+        {"-0", "-0.0"},     {"-0.001", "-0.0"}, {"0.01", "0.3"},   {"34.1", "1023.0"}, {"1 .5 ", "45.0"},
+        {"0.05", "1.5"},    {"", ""},           {"   ", ""},       {"  .  ", ""},   {".", ""},
+    };
+    for (const IdealText& c : cases) {
+        const QString current = QString::fromLatin1(c.current);
+        CalGrid grid = GridOf({{c.current, "7"}});
+        EXPECT_EQ(CollectError(grid), QString()) << c.current;
+        EXPECT_EQ(Ideal(grid), QString::fromLatin1(c.ideal)) << c.current;
+        // Written over between two redraws: the second one puts it right again.
+        grid.SetCell(CalGrid::IdealColumn, 1, QStringLiteral("stale"));
+        CollectError(grid);
+        EXPECT_EQ(Ideal(grid), QString::fromLatin1(c.ideal)) << c.current;
+        // Another current and back.
+        grid.SetCell(CalGrid::CurrentColumn, 1, QStringLiteral("2"));
+        CollectError(grid);
+        EXPECT_EQ(Ideal(grid), QStringLiteral("60.0")) << c.current;
+        grid.SetCell(CalGrid::CurrentColumn, 1, current);
+        CollectError(grid);
+        EXPECT_EQ(Ideal(grid), QString::fromLatin1(c.ideal)) << c.current;
+    }
+}
+
+TEST(CollectPoints, UnreadableCurrentFailsOnEveryRedrawUntilCorrected)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"x", "'x' is not a valid floating point value"},
+        {"5x", "'5x' is not a valid floating point value"},
+        {"1e4000", "Floating point overflow"},
+        {"inf", "'inf' is not a valid floating point value"},
+    };
+    for (const auto& [text, message] : cases) {
+        CalGrid grid = GridOf({{"2", "60"}});
+        CollectError(grid);
+        grid.SetCell(CalGrid::CurrentColumn, 1, QString::fromLatin1(text));
+        for (int redraw = 1; redraw <= 2; ++redraw)
+            EXPECT_EQ(CollectError(grid), QString::fromLatin1(message)) << text << ", redraw " << redraw;
+        grid.SetCell(CalGrid::CurrentColumn, 1, QStringLiteral("3"));
+        EXPECT_EQ(CollectError(grid), QString()) << text;
+        EXPECT_EQ(Ideal(grid), QStringLiteral("90.0")) << text;
+    }
+}
+
+// Points read once are kept until a text of the grid changes; each edit shows on the next read.
+TEST(CollectPoints, PointsFollowEveryEditOfTheGrid)
+{
+    CalGrid grid = GridOf({{"1", "30", "31"}, {"2", "60", ""}});
+    tiarray points;
+    int count = 0;
+    CollectPoints(grid, points, count, 3);
+    EXPECT_EQ(points, (tiarray{{1, 30}, {2, 60}}));
+    CollectPoints(grid, points, count, 4);
+    EXPECT_EQ(points, (tiarray{{1, 31}}));
+    CollectPoints(grid, points, count, 3);
+    EXPECT_EQ(points, (tiarray{{1, 30}, {2, 60}}));
+
+    grid.SetCell(3, 2, QStringLiteral("61"));
+    CollectPoints(grid, points, count, 3);
+    EXPECT_EQ(points, (tiarray{{1, 30}, {2, 61}}));
+    grid.SetCell(4, 2, QStringLiteral("59"));
+    CollectPoints(grid, points, count, 4);
+    EXPECT_EQ(points, (tiarray{{1, 31}, {2, 59}}));
+    EXPECT_EQ(count, 2);
+    grid.SetCell(2, 1, QString());
+    CollectPoints(grid, points, count, 3);
+    EXPECT_EQ(points, (tiarray{{2, 61}}));
+    EXPECT_EQ(count, 1);
+    grid.SetCell(3, 2, QStringLiteral("1 2"));
+    for (int redraw = 1; redraw <= 2; ++redraw)
+        EXPECT_EQ(CollectError(grid), QStringLiteral("'1 2' is not a valid integer value")) << redraw;
+}

@@ -63,6 +63,21 @@ TEST(GraphScale, DesignedImagePlacesLinesAndPointsWhereTheScaleSays)
     EXPECT_EQ(SeriesPixel({34.1, 1023}, scale, H), QPoint(298, 20));
 }
 
+TEST(GraphScale, PixelsHalfwayRoundToTheEvenNeighbour)
+{
+    // 341 pixels across the plot make 10 pixels an ampere, so quarter amperes fall halfway.
+    const SeriesScale scale = SeriesScaleFor(381, 1063);
+    ASSERT_EQ(scale.sx, 10.0);
+    ASSERT_EQ(scale.sy, 1.0);
+    const struct
+    {
+        double amps;
+        int x;
+    } cases[] = {{0.25, 22}, {0.75, 28}, {-0.25, 18}, {-0.75, 12}, {1.25, 32}, {0.05, 21}, {0.3, 23}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SeriesPixel({c.amps, 7}, scale, 1063), QPoint(c.x, 1036)) << c.amps;
+}
+
 TEST(GraphScale, PointsBeyondAnyPixelAreAFloatingPointError)
 {
     const SeriesScale scale = SeriesScaleFor(W, H);

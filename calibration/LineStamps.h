@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPoint>
+#include <array>
+#include <vector>
+
+// The pixels Qt's raster engine sets for a short solid line of a given pen width, by the line's
+// offset from its start, learnt once on a scratch bitmap. Without antialiasing, transform or clip
+// a line with whole-pixel ends covers the same pixels wherever it starts, as long as the bitmap's
+// edge does not cut it. A full grid draws tens of thousands of series steps and point crosses at
+// every redraw and resize step, and Qt spends far longer setting up each such line than setting
+// its dozen pixels.
+class LineStamps
+{
+public:
+    static constexpr int MaxOffset = 16;
+    static constexpr int MaxPenWidth = 2;
+    // How far a stamp may reach beyond the box of the line's ends; a line whose ends lie at least
+    // this far inside the bitmap is never cut by its edge.
+    static constexpr int Reach = 4;
+
+    // The pixels, relative to the start, of a line from (0, 0) to offset; null for a pen width or
+    // an offset beyond the table, or a line Qt would not draw with whole pixels.
+    const std::vector<QPoint>* Find(int penWidth, QPoint offset);
+
+private:
+    struct Stamp
+    {
+        bool learnt = false;
+        bool usable = false;
+        std::vector<QPoint> pixels;
+    };
+    static constexpr int Side = 2 * MaxOffset + 1;
+    static void Learn(Stamp& stamp, int penWidth, QPoint offset);
+
+    std::array<Stamp, MaxPenWidth * Side * Side> stamps;
+};

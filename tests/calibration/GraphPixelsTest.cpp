@@ -1,0 +1,293 @@
+// The graph drawing sets short lines from stamps and keeps pens between lines; none of that may
+// move a pixel. These tests hold it against Qt drawing each line on its own.
+#include "AppError.h"
+#include "CalGrid.h"
+#include "Graph.h"
+#include "GraphScale.h"
+#include "GridPoints.h"
+#include "GridRows.h"
+#include "SeriesColors.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QColor White(255, 255, 255);
+const QColor Black(0, 0, 0);
+const QColor Blue(0, 0, 255);
+const QColor Green(0, 128, 0);
+const QColor Grey(128, 128, 128);
+
+// The graph drawn the plain way: every line on its own with a pen made for it, in the order the
+// graph is built up, every text on its own background. A point without a pixel ends it there.
+void DrawPlainGraph(CalGrid grid, QImage& image, bool showAxis)
+{
+    QPainter painter(&image);
+    const int W = image.width();
+    const int H = image.height();
+    const auto line = [&](QPoint from, QPoint to, const QColor& colour, int width,
+                          Qt::PenStyle style = Qt::SolidLine) {
+        painter.setPen(QPen(colour, width, style));
+        painter.drawLine(from, to);
+    };
+    const auto cross = [&](QPoint centre, int r, const QColor& colour) {
+        line(centre - QPoint(r, 0), centre + QPoint(r, 0), colour, 1);
+        line(centre - QPoint(0, r), centre + QPoint(0, r), colour, 1);
+    };
+    const QFont font = GraphFont();
+    const QFontMetrics metrics(font);
+    const auto text = [&](int x, int y, const QString& s) {
+        painter.fillRect(QRect(x, y, metrics.horizontalAdvance(s), metrics.height()), White);
+        painter.setFont(font);
+        painter.setPen(Blue);
+        painter.drawText(x, y + metrics.ascent(), s);
+    };
+
+    painter.fillRect(QRect(0, 0, W, H), White);
+    text(4, 1, QStringLiteral("div|U"));
+    text(W - 13, H - 20, QStringLiteral("I"));
+    if (showAxis) {
+        for (int amps = 1; amps <= 33; ++amps)
+            cross(QPoint(AmpGridX(amps, W), H - 20), H - 40, Grey);
+    }
+    line(QPoint(20, 20), QPoint(20, H - 20), Black, 2);
+    line(QPoint(20, H - 20), QPoint(W - 20, H - 20), Black, 2);
+    const int e = HalfAmpPixels(W);
+    const int g = HalfAmpCountPixels(H);
+    const QString upper = QStringLiteral("+0,5A");
+    text(W - 20 - e - metrics.horizontalAdvance(upper), 1, upper);
+    line(QPoint(20 + e, H - 20), QPoint(W - 20, 20 + g), Green, 1);
+    text(20, H - metrics.height(), QStringLiteral("-0,5A"));
+    line(QPoint(20, H - 20 - g), QPoint(W - 20 - e, 20), Green, 1);
+
+    for (int column = CalGrid::FirstReadingColumn; column <= CalGrid::LastReadingColumn; ++column) {
+        tiarray points;
+        int count = 0;
+        CollectPoints(grid, points, count, column);
+        if (count == 0)
+            continue;
+        SortPoints(points, SortByCurrent);
+        const SeriesScale scale = SeriesScaleFor(W, H);
+        const QPoint origin(20, H - 20);
+        line(origin, SeriesPixel(points.back(), scale, H), SeriesColor(column), 1, Qt::DotLine);
+        QPoint from = origin;
+        for (const CalPoint& point : points) {
+            const QPoint to = SeriesPixel(point, scale, H);
+            line(from, to, SeriesColor(column), 2);
+            cross(to, 7, Black);
+            from = to;
+        }
+    }
+}
+
+QImage PlainGraph(const CalGrid& grid, QSize size, bool showAxis)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    DrawPlainGraph(grid, image, showAxis);
+    return image;
+}
+
+QImage DrawnGraph(CalGrid& grid, QSize size, bool showAxis, CanvasState& state)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    GraphCanvas canvas(image, state);
+    DrawGraph(canvas, grid, showAxis);
+    return image;
+}
+
+// How many pixels differ, and where the first one is.
+std::string Differences(const QImage& drawn, const QImage& plain)
+{
+    int count = 0;
+    std::string first;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (drawn.pixel(x, y) == plain.pixel(x, y))
+                continue;
+            if (count++ == 0)
+                first = " first at " + std::to_string(x) + "," + std::to_string(y);
+        }
+    }
+    return std::to_string(count) + " pixels differ" + first;
+}
+
+// Rows of varied values: currents with two decimals from below 0 A to beyond full scale, the same
+// current several times, readings scattered about the ideal line and beyond the axes, gaps in
+// every column, and rows without a current.
+CalGrid VariedGrid(int rows, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> centiamps(-150, 3650);
+    std::normal_distribution<double> scatter(0, 25);
+    std::uniform_int_distribution<int> percent(0, 99);
+    CalGrid grid(rows);
+    for (int row = 1; row <= rows; ++row) {
+        const int current = centiamps(random);
+        const bool repeat = row > 1 && percent(random) < 10;
+        if (percent(random) < 3) {
+            grid.SetCell(CalGrid::CurrentColumn, row, QString());
+        } else if (!repeat) {
+            grid.SetCell(CalGrid::CurrentColumn, row, QString::number(current / 100.0, 'f', 2));
+        } else {
+            grid.SetCell(CalGrid::CurrentColumn, row, grid.Cell(CalGrid::CurrentColumn, row - 1));
+        }
+        for (int col = CalGrid::FirstReadingColumn; col <= CalGrid::LastReadingColumn; ++col) {
+            if (percent(random) < 5)
+                continue;
+            const int reading = static_cast<int>(current * 0.3 + scatter(random) * (col - 2));
+            grid.SetCell(col, row, QString::number(reading));
+        }
+    }
+    return grid;
+}
+
+// A full grid as the technician fills it: currents rising in even steps, readings close together.
+CalGrid DenseGrid(int rows)
+{
+    CalGrid grid(rows);
+    for (int row = 1; row <= rows; ++row) {
+        const double amps = 34.1 * (row - 1) / (rows - 1);
+        grid.SetCell(CalGrid::CurrentColumn, row, QString::number(amps, 'f', 2));
+        for (int col = CalGrid::FirstReadingColumn; col <= CalGrid::LastReadingColumn; ++col)
+            grid.SetCell(col, row, QString::number(std::max(0, static_cast<int>(amps * 30) + (row * col) % 7 - 3)));
+    }
+    return grid;
+}
+
+struct Picture
+{
+    const char* name;
+    CalGrid grid;
+    QSize size;
+};
+
+} // namespace
+
+TEST(GraphPixels, SameAsEveryLineDrawnOnItsOwn)
+{
+    const std::vector<Picture> pictures = {
+        {"designed size, varied", VariedGrid(3000, 1), QSize(318, 403)},
+        {"full screen, varied", VariedGrid(3000, 2), QSize(1920, 1080)},
+        {"small, points cut by the edges", VariedGrid(400, 3), QSize(90, 70)},
+        {"smaller than the margins", VariedGrid(50, 4), QSize(30, 25)},
+        {"designed size, full grid", DenseGrid(10000), QSize(318, 403)},
+        {"full screen, full grid", DenseGrid(10000), QSize(1920, 1080)},
+        {"a few points far apart", VariedGrid(12, 5), QSize(500, 300)},
+    };
+    for (const Picture& picture : pictures) {
+        for (bool showAxis : {false, true}) {
+            CalGrid grid = picture.grid;
+            // The stamps learnt in a first redraw serve the second.
+            CanvasState state;
+            for (int redraw = 1; redraw <= 2; ++redraw) {
+                const QImage drawn = DrawnGraph(grid, picture.size, showAxis, state);
+                const QImage plain = PlainGraph(picture.grid, picture.size, showAxis);
+                EXPECT_TRUE(drawn == plain) << picture.name << (showAxis ? ", axis" : "") << ", redraw " << redraw
+                                            << ": " << Differences(drawn, plain);
+            }
+        }
+    }
+}
+
+TEST(GraphPixels, PointsFarBeyondTheAxesAndOnTheOrigin)
+{
+    // Lines to points far outside the bitmap, on its edges, and of length zero.
+    CalGrid grid = GridOf({{"0", "0", "0", "0"},
+                           {"0", "0", "1", "-1"},
+                           {"-500", "5", "-100000", "3"},
+                           {"0.07", "2", "2", "2"},
+                           {"5000", "-20000", "90000", "150"},
+                           {"34.1", "1023", "1024", "1100"},
+                           {"35", "1060", "", "-40"}});
+    for (const QSize size : {QSize(318, 403), QSize(60, 60)}) {
+        CanvasState state;
+        const QImage drawn = DrawnGraph(grid, size, true, state);
+        const QImage plain = PlainGraph(grid, size, true);
+        EXPECT_TRUE(drawn == plain) << size.width() << "x" << size.height() << ": " << Differences(drawn, plain);
+    }
+}
+
+TEST(GraphPixels, PointWithoutAPixelStopsTheDrawingWhereItLies)
+{
+    // At 1080 pixels high the largest reading lies beyond any pixel; the point of 5 A comes
+    // between others.
+    const CalGrid grid = GridOf({{"1", "30", "30"}, {"10", "300", "300"}, {"5", "2147483647", "150"}, {"2", "60", "60"}});
+    const QSize size(1920, 1080);
+    QImage drawn(size, QImage::Format_RGB32);
+    drawn.fill(Qt::red);
+    QImage plain = drawn;
+    std::string drawnError;
+    std::string plainError;
+    try {
+        CalGrid copy = grid;
+        CanvasState state;
+        GraphCanvas canvas(drawn, state);
+        DrawGraph(canvas, copy, false);
+    } catch (const AppError& error) {
+        drawnError = error.Message().toStdString();
+    }
+    try {
+        DrawPlainGraph(grid, plain, false);
+    } catch (const AppError& error) {
+        plainError = error.Message().toStdString();
+    }
+    EXPECT_EQ(drawnError, "Invalid floating point operation");
+    EXPECT_EQ(drawnError, plainError);
+    EXPECT_TRUE(drawn == plain) << Differences(drawn, plain);
+    // The point of 1 A was drawn before it, with its cross.
+    const QPoint first = SeriesPixel({1, 30}, SeriesScaleFor(size.width(), size.height()), size.height());
+    EXPECT_EQ(drawn.pixelColor(first - QPoint(7, 0)), Black);
+}
+
+// Every short line the stamps cover, of both pen widths, at the nearest it may come to each edge.
+TEST(GraphPixels, StampedLinesAreQtsOwnPixels)
+{
+    constexpr int Size = 2 * (LineStamps::MaxOffset + LineStamps::Reach) + 1;
+    constexpr int Low = LineStamps::Reach;
+    constexpr int High = Size - 1 - LineStamps::Reach;
+    CanvasState state;
+    state.penColor = QColor(255, 0, 255);
+    int stamped = 0;
+    for (int width = 1; width <= LineStamps::MaxPenWidth; ++width) {
+        state.penWidth = width;
+        for (int dx = -LineStamps::MaxOffset; dx <= LineStamps::MaxOffset; ++dx) {
+            for (int dy = -LineStamps::MaxOffset; dy <= LineStamps::MaxOffset; ++dy) {
+                const QPoint offset(dx, dy);
+                // The start as close to the top-left and to the bottom-right as the end allows.
+                const QPoint starts[] = {QPoint(std::max(Low, Low - dx), std::max(Low, Low - dy)),
+                                         QPoint(std::min(High, High - dx), std::min(High, High - dy))};
+                for (const QPoint start : starts) {
+                    QImage drawn(Size, Size, QImage::Format_RGB32);
+                    drawn.fill(Qt::white);
+                    {
+                        GraphCanvas canvas(drawn, state);
+                        canvas.MoveTo(start.x(), start.y());
+                        canvas.LineTo(start.x() + dx, start.y() + dy);
+                    }
+                    QImage plain(Size, Size, QImage::Format_RGB32);
+                    plain.fill(Qt::white);
+                    {
+                        QPainter painter(&plain);
+                        painter.setPen(QPen(state.penColor, width, Qt::SolidLine));
+                        painter.drawLine(start, start + offset);
+                    }
+                    ASSERT_TRUE(drawn == plain) << "width " << width << ", offset " << dx << "," << dy << " from "
+                                                << start.x() << "," << start.y() << ": "
+                                                << Differences(drawn, plain);
+                }
+                stamped += state.stamps->Find(width, offset) != nullptr;
+            }
+        }
+    }
+    // Otherwise every line above went to Qt and the comparison proved nothing about the stamps.
+    EXPECT_EQ(stamped, LineStamps::MaxPenWidth * (2 * LineStamps::MaxOffset + 1) * (2 * LineStamps::MaxOffset + 1));
+}
