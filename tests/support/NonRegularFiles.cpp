@@ -17,6 +17,9 @@ NonRegularFiles::NonRegularFiles(const QString& folder)
     if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0 &&
         ::ptsname_r(master, slave, sizeof slave) == 0)
         terminal = QFile::decodeName(slave);
+    const QString link = folder + QStringLiteral("/terminal.sav");
+    if (!terminal.isEmpty() && QFile::link(terminal, link))
+        terminalLink = link;
 }
 
 NonRegularFiles::~NonRegularFiles()

@@ -20,12 +20,15 @@ public:
     NonRegularFiles(const NonRegularFiles&) = delete;
     NonRegularFiles& operator=(const NonRegularFiles&) = delete;
 
-    bool IsValid() const { return !pipe.isEmpty() && !terminal.isEmpty(); }
+    bool IsValid() const { return !pipe.isEmpty() && !terminal.isEmpty() && !terminalLink.isEmpty(); }
     // Ends any wait on either: a writer comes and goes on the pipe, the terminal hangs up.
     void Release();
 
     QString pipe;
     QString terminal;
+    // "terminal.sav" in folder, a link to the terminal: the Open dialog adds ".sav" to a name without
+    // a dot, so this is how a technician reaches a device node through it.
+    QString terminalLink;
 
 private:
     int master = -1;
