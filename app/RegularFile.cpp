@@ -24,7 +24,7 @@ int refusal(mode_t mode)
 int openRegularFileForReading(const QString& fileName, int& error)
 {
     const QByteArray path = QFile::encodeName(fileName);
-    struct stat info{};
+    struct stat info = {};
     // Looked at before the open because opening a device does things of its own: a serial port raises
     // DTR, which restarts many boards, and /dev/ptmx makes a new terminal.
     if (::stat(path.constData(), &info) == 0 && (error = refusal(info.st_mode)) != 0)

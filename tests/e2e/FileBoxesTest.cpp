@@ -87,7 +87,8 @@ TEST_F(FileBoxes, LoadRefusesAFileWithALineNoCellCanHold)
 // A pipe or a link to a terminal typed into the Open dialog: Load answers at once with one box naming
 // it, and the grid and its unsaved mark stay as they were. Fresh windows for each, so that the dialog
 // does not start on the file of the case before.
-class LoadOfANonRegularFile : public FileBoxes, public ::testing::WithParamInterface<QString NonRegularFiles::*>
+class LoadOfANonRegularFile : public FileBoxes,
+                              public ::testing::WithParamInterface<QString NonRegularFiles::*>
 {
 };
 
