@@ -2,11 +2,14 @@
 
 #include "AppError.h"
 #include "Convert.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
+
+#include <unistd.h>
 
 namespace {
 
@@ -106,10 +109,15 @@ Location Find(const QList<Line>& lines, const QString& section, const QString& k
     return where;
 }
 
+// A pipe or a device of that name counts as no settings file: start-up must not wait for it.
 QByteArray ReadAll(const QString& fileName, bool* exists = nullptr)
 {
-    QFile file(fileName);
-    const bool ok = file.open(QIODevice::ReadOnly);
+    int error = 0;
+    const int fd = openRegularFileForReading(fileName, error);
+    QFile file;
+    const bool ok = fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    if (fd >= 0 && !ok)
+        ::close(fd);
     if (exists)
         *exists = ok;
     return ok ? file.readAll() : QByteArray();

@@ -14,7 +14,8 @@ public:
     const QString& FileName() const { return fileName_; }
 
     // At most MaxValueLength characters, without a surrounding pair of double or single quotes;
-    // a missing file, section or key gives the default.
+    // a missing file, section or key gives the default. A pipe or a device node of the file's name
+    // is not read (it could make start-up wait for ever) and counts as a missing file.
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     // Decimal, "$" or "0x" hexadecimal, leading blanks allowed; anything else gives the default.
     int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
@@ -22,7 +23,8 @@ public:
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
 
     // Replaces the first entry of that key in place, or adds it (creating the section and the
-    // file when missing). Raises "Unable to write to <file>" when the file cannot be written.
+    // file when missing). Raises "Unable to write to <file>" when the file cannot be written, or
+    // is not a regular file.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
 

@@ -1,6 +1,7 @@
 #include "CheckedFile.h"
 
 #include "AppError.h"
+#include "RegularFile.h"
 #include "SystemText.h"
 
 #include <QFile>
@@ -80,10 +81,10 @@ void ReplaceFileSafely(const QString& fileName, const QByteArray& text)
 
 void ReadFileChecked(const QString& fileName, const std::function<bool(QByteArrayView bytes)>& take)
 {
-    const QByteArray path = QFile::encodeName(fileName);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    const int fd = openRegularFileForReading(fileName, error);
     if (fd < 0)
-        Fail(fileName, errno);
+        throw AppError(fileErrorText(fileName, error));
     char buffer[ReadChunk];
     try {
         for (;;) {

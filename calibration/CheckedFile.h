@@ -23,4 +23,5 @@ void ReplaceFileSafely(const QString& fileName, const QByteArray& text);
 
 // Hands fileName's bytes to take piece by piece, from the start, until the file ends or take
 // returns false, so a caller that needs only the start of a big file does not hold it all.
+// Anything but a regular file is refused at once with "<fileName>: not a regular file".
 void ReadFileChecked(const QString& fileName, const std::function<bool(QByteArrayView bytes)>& take);

@@ -28,5 +28,5 @@ void SaveSavFile(const QString& fileName, const QByteArray& text);
 
 // The first maxLines lines of fileName, as ReadSavLines gives them; the rest of the file is not
 // read. Raises AppError naming the file, with the system's text when it cannot be opened or
-// read, or with "line <n> is longer than 255 characters".
+// read, "not a regular file" for a pipe or a device, or "line <n> is longer than 255 characters".
 QStringList LoadSavFile(const QString& fileName, int maxLines);

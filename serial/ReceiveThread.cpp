@@ -65,7 +65,14 @@ ReceiveThread::~ReceiveThread()
 void ReceiveThread::RequestStop()
 {
     requestInterruption();
+    stopRequested.store(true);
+    stopRequested.notify_all();
     ComSetWakeEvent(Wake);
+}
+
+void ReceiveThread::waitForStopRequest()
+{
+    stopRequested.wait(false);
 }
 
 void ReceiveThread::run()
@@ -89,14 +96,21 @@ void ReceiveThread::run()
 void ReceiveThread::Pass()
 {
     // A silent port costs nothing: sleep until bytes arrive, the line drops or the stop request
-    // comes. A dropped line stays "ready" for good, so the pass below with its sleep runs for it.
+    // comes.
     const int limit = Wake == NoWakeEvent ? static_cast<int>(IdlePassMs) : NoWaitLimit;
     const ComWaitResult woke = ComWaitForInput(Handle, Wake, limit);
     if (woke == ComWaitResult::Woken || woke == ComWaitResult::Timeout)
         return;
     ComStatus status;
     const bool queried = ComClearError(Handle, status);
-    // Sleep also when the query failed: an unplugged adapter must not make this loop spin.
+    // An unplugged adapter or a closed far end stays "ready" for good and never brings a byte again:
+    // sleep until "Close COM port", a reopening or the program's end instead of polling the dead
+    // line. Commands still fail at their write as before.
+    if (!queried && woke == ComWaitResult::Line) {
+        waitForStopRequest();
+        return;
+    }
+    // Sleep also when the query failed otherwise: this loop must never spin.
     QThread::msleep(IdlePassMs);
     if (!queried || status.InQueue == 0)
         return;

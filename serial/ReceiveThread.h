@@ -34,8 +34,8 @@ public:
     // for the port.
     void RequestStop();
 
-    // Passes run so far: none while an open port stays silent, one per burst read, and about one per
-    // 10 ms after the device has gone.
+    // Passes run so far: none while an open port stays silent, one per burst read, and one when the
+    // device has gone (the thread then sleeps until the port is closed or reopened).
     std::uint64_t Passes() const { return PassCount.load(std::memory_order_relaxed); }
     // True while the main thread runs this thread's trace line or error box, i.e. while this thread
     // waits for the main thread. Main thread only.
@@ -48,6 +48,7 @@ protected:
 
 private:
     void Pass();
+    void waitForStopRequest();
     void ShowReceived();
     void ShowError(const QString& text);
     template <typename Step> void Synchronize(Step step);
@@ -61,5 +62,6 @@ private:
     bool Synchronized = false;
     std::array<std::uint8_t, RxCapacity> Chunk{};
     std::atomic<std::uint64_t> PassCount{0};
+    std::atomic<bool> stopRequested{false};
     static inline std::atomic<int> RunningCount{0};
 };

@@ -1,9 +1,11 @@
 #include "IniFile.h"
 #include "AppError.h"
 #include "EventLog.h"
+#include "NonRegularFiles.h"
 #include "Settings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -164,6 +166,28 @@ TEST_F(IniFixture, AFailedWriteNamesTheFile)
         FAIL() << "no error raised";
     } catch (const AppError& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Unable to write to ") + unwritable);
+    }
+}
+
+// A pipe or a device node where the settings file should be must not hold up start-up: it reads as no
+// file, and writing the interval is refused instead of replacing it.
+TEST_F(IniFixture, APipeOrATerminalReadsAsNoFile)
+{
+    NonRegularFiles files(dir.path());
+    ASSERT_TRUE(files.IsValid());
+    for (const QString& name : {files.pipe, files.terminal}) {
+        WaitRescue rescue(files);
+        EXPECT_EQ(IniFile(name).ReadInteger(QStringLiteral("init"), QStringLiteral("Timer"), 5), 5);
+        EXPECT_TRUE(rescue.Dismiss()) << "reading waited on " << name.toStdString();
+        WaitRescue writeRescue(files);
+        try {
+            IniFile(name).WriteInteger(QStringLiteral("init"), QStringLiteral("Timer"), 3);
+            ADD_FAILURE() << "no error raised for " << name.toStdString();
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Unable to write to ") + name);
+        }
+        EXPECT_TRUE(writeRescue.Dismiss()) << "writing waited on " << name.toStdString();
+        EXPECT_FALSE(QFileInfo(name).isFile()) << name.toStdString() << " was replaced";
     }
 }
 

@@ -3,6 +3,7 @@
 #include "CalibrationWindow.h"
 #include "MainWindow.h"
 #include "Named.h"
+#include "NonRegularFiles.h"
 #include "ProgramPaths.h"
 #include "RealBoxes.h"
 #include "Settings.h"
@@ -82,3 +83,40 @@ TEST_F(FileBoxes, LoadRefusesAFileWithALineNoCellCanHold)
     EXPECT_EQ(graph->grid().Cell(3, 1), QStringLiteral("2"));
     EXPECT_EQ(graph->dataFileName(), sav);
 }
+
+// A pipe or a link to a terminal typed into the Open dialog: Load answers at once with one box naming
+// it, and the grid and its unsaved mark stay as they were. Fresh windows for each, so that the dialog
+// does not start on the file of the case before.
+class LoadOfANonRegularFile : public FileBoxes,
+                              public ::testing::WithParamInterface<QString NonRegularFiles::*>
+{
+};
+
+TEST_P(LoadOfANonRegularFile, IsRefusedWithoutWaiting)
+{
+    NonRegularFiles files(dir.path());
+    ASSERT_TRUE(files.IsValid());
+    const QString name = files.*GetParam();
+    SetRow(1, {"0.0", "2", "2", "2"});
+    graph->setModified(true);
+    WaitRescue rescue(files);
+    RealBoxes boxes;
+    boxes.OnDialog(RealBoxes::TypeAndAccept(name));
+    Named<QAction>(*graph, "loadAction")->trigger();
+    ASSERT_TRUE(boxes.WaitForBoxes(1));
+    boxes.Settle();
+    EXPECT_TRUE(rescue.Dismiss()) << "Load waited on " << name.toStdString();
+
+    EXPECT_EQ(boxes.dialogsSeen, 1);
+    EXPECT_EQ(boxes.Texts(), QStringList{name + QStringLiteral(": not a regular file")});
+    EXPECT_EQ(boxes.seen.value(0).title, QStringLiteral("Error"));
+    EXPECT_EQ(graph->grid().Cell(2, 1), QStringLiteral("0.0"));
+    EXPECT_EQ(graph->grid().Cell(3, 1), QStringLiteral("2"));
+    EXPECT_TRUE(graph->isModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(PipeAndTerminal, LoadOfANonRegularFile,
+                         ::testing::Values(&NonRegularFiles::pipe, &NonRegularFiles::terminalLink),
+                         [](const auto& info) {
+                             return info.param == &NonRegularFiles::pipe ? "Pipe" : "Terminal";
+                         });

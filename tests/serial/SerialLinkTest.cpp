@@ -417,10 +417,11 @@ TEST_F(SerialLinkTest, HangUpDuringATransactionLeavesTheToolWorking)
     EXPECT_TRUE(device.HungUp());
     EXPECT_TRUE(Log().contains(QStringLiteral("Receive error!")));
 
-    // The thread keeps its 10 ms rhythm on a dead line: a spinning loop would run thousands of passes.
+    // A dead line brings no byte again: the thread sleeps until the port is closed or reopened
+    // instead of looking at it every 10 ms.
     const auto before = link.receiveThread()->Passes();
     PumpFor(500);
-    EXPECT_LT(link.receiveThread()->Passes() - before, 200u);
+    EXPECT_LE(link.receiveThread()->Passes() - before, 1u);
 
     // The next command fails at the write, and the technician can open another port.
     link.SendCommand(StatusFrame, StatusLength);
@@ -528,8 +529,9 @@ TEST_F(SerialLinkTest, SilentOpenPortMakesNoPasses)
     EXPECT_EQ(TraceLines(), QStringList{QStringLiteral("R: 05 1A FF")});
 }
 
-// The adapter unplugged while the receive thread waits for a silent port: the thread notices, keeps
-// its 10 ms rhythm on the dead line, the next command fails at the write, and the port still closes.
+// The adapter unplugged while the receive thread waits for a silent port: the dead line costs no
+// passes however long the port stays open, the next command fails at the write, and the port still
+// closes.
 TEST_F(SerialLinkTest, HangUpWhileWaitingIsNoticed)
 {
     Open();
@@ -538,9 +540,7 @@ TEST_F(SerialLinkTest, HangUpWhileWaitingIsNoticed)
     device.HangUp();
     ASSERT_TRUE(PumpUntil([&] { return device.HungUp(); }));
     PumpFor(500);
-    const auto passes = link.receiveThread()->Passes() - before;
-    EXPECT_GT(passes, 0u);
-    EXPECT_LT(passes, 200u);
+    EXPECT_LE(link.receiveThread()->Passes() - before, 1u);
 
     link.SendCommand(StatusFrame, StatusLength);
     EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{QStringLiteral("Input/output error")});

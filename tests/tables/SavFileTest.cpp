@@ -1,6 +1,7 @@
 #include "SavFile.h"
 #include "AppError.h"
 #include "ErrorOf.h"
+#include "NonRegularFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,6 +92,21 @@ TEST(SavFile, LoadReportsTheFileAndTheSystemsText)
     EXPECT_EQ(ErrorOf([&] { LoadSavFile(missing, 60); }),
               missing.toStdString() + ": No such file or directory");
     EXPECT_EQ(ErrorOf([&] { LoadSavFile(folder, 60); }), folder.toStdString() + ": Is a directory");
+}
+
+// A pipe or a terminal picked in the Open dialog would freeze the tool until another program wrote
+// to it: Load refuses it at once.
+TEST(SavFile, LoadRefusesAPipeOrATerminalWithoutWaiting)
+{
+    QTemporaryDir dir;
+    NonRegularFiles files(dir.path());
+    ASSERT_TRUE(files.IsValid());
+    for (const QString& name : {files.pipe, files.terminal}) {
+        WaitRescue rescue(files);
+        const std::string error = ErrorOf([&] { LoadSavFile(name, 60); });
+        EXPECT_TRUE(rescue.Dismiss()) << "Load waited on " << name.toStdString();
+        EXPECT_EQ(error, name.toStdString() + ": not a regular file");
+    }
 }
 
 // A line longer than any cell can hold is not calibration data: Load refuses the file instead of
