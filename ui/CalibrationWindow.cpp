@@ -93,14 +93,14 @@ void CalibrationWindow::startUp(int gridLines)
     openRequest.title = QStringLiteral("Open");
     openRequest.filters = {sav, any};
     openRequest.defaultSuffix = QStringLiteral(".sav");
-    openRequest.directory = paths.dir;
+    openRequest.directory = paths.dataDir();
     openRequest.mustExist = true;
     saveRequest.title = QStringLiteral("Save");
     saveRequest.filters = {sav, QStringLiteral("*.epr"), any};
     saveRequest.defaultSuffix = QStringLiteral(".sav");
-    saveRequest.directory = paths.dir;
+    saveRequest.directory = paths.dataDir();
     saveRequest.confirmOverwrite = true;
-    dataFile = paths.dir + paths.name + QStringLiteral(".sav");
+    dataFile = paths.dataDir() + paths.name + QStringLiteral(".sav");
     // The grid's texts (headers, row numbers, default content) were made with the grid.
 }
 

@@ -379,10 +379,10 @@ void MainWindow::startUp()
     // Amperes are parsed and shown with "." whatever the technician's regional settings.
     std::setlocale(LC_NUMERIC, "C");
     TheEventLog().Clear();
-    const QString measurementLog = paths.dir + paths.name + QStringLiteral(".cur");
+    const QString measurementLog = paths.dataDir() + paths.name + QStringLiteral(".cur");
     if (!QFile::exists(measurementLog))
         AppendToFile(MeasurementLogHeader, measurementLog);
-    toolSettings.NameFile(paths.dir, paths.name);
+    toolSettings.NameFile(paths.settingsDir(), paths.name);
     toolSettings.ReadStart(TheEventLog());
     for (QLineEdit* box : {currentEdit, phase1Edit, phase2Edit, phase3Edit})
         box->setText(QStringLiteral("?"));

@@ -58,7 +58,7 @@ Answer AnswerFor(CommandLineRequest request, const QString& devRoot = QStringLit
     Answer answer;
     QTextStream out(&answer.out);
     QTextStream err(&answer.err);
-    answer.code = AnswerCommandLine(request, QStringLiteral("meter"), out, err, devRoot, devRoot);
+    answer.code = AnswerCommandLine(request, ProgramPaths{QStringLiteral("meter"), QStringLiteral("/opt/meter/")}, out, err, devRoot, devRoot);
     return answer;
 }
 
@@ -68,7 +68,9 @@ TEST(CommandLineAnswer, HelpAndVersionGoToStandardOutputWithSuccess)
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: meter [options]\n")));
     EXPECT_TRUE(help.out.contains(QStringLiteral("--list-ports")));
-    EXPECT_TRUE(help.out.contains(QStringLiteral("meter.ini")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("\nSettings file:   /opt/meter/meter.ini\n")))
+        << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("\nData folder:     /opt/meter/\n")));
     EXPECT_EQ(help.err, QString());
 
     const Answer version = AnswerFor({CommandLineAction::ShowVersion, {}});
