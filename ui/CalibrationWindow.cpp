@@ -1,6 +1,7 @@
 #include "CalibrationWindow.h"
 
 #include "ToolFont.h"
+#include "ToolIcon.h"
 
 #include "CalGridDelegate.h"
 #include "CalGridHeader.h"
@@ -50,6 +51,7 @@ CalibrationWindow::CalibrationWindow(const ProgramPaths& paths, int gridLines, Q
     : QMainWindow(parent), paths(paths), grid_(gridLines)
 {
     setWindowTitle(QStringLiteral("Graph"));
+    setWindowIcon(toolIcon());
     buildMenu();
     buildGrid();
     nameControls();

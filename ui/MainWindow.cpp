@@ -16,6 +16,7 @@
 #include "ProgramPaths.h"
 #include "Settings.h"
 #include "ToolFont.h"
+#include "ToolIcon.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -117,6 +118,7 @@ MainWindow::MainWindow(const ProgramPaths& paths, Settings& settings, DeviceSess
     : QMainWindow(parent), paths(paths), toolSettings(settings), session(session)
 {
     setWindowTitle(QStringLiteral("Velmira"));
+    setWindowIcon(toolIcon());
     setFont(CourierNewBold(PanelFontPixels));
     buildMenu();
     buildPanel();

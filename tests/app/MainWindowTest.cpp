@@ -67,6 +67,10 @@ TEST_F(MainWindowTest, StartsWithItsCaptionAndUnknownValues)
 {
     MainWindow form(paths);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Velmira"));
+    // The task bar shows the tool's own icon, drawn from the menu entry's picture.
+    EXPECT_FALSE(form.windowIcon().pixmap(32, 32).isNull());
+    EXPECT_EQ(form.windowIcon().pixmap(32, 32).toImage(),
+              CalibrationWindow(paths, 3).windowIcon().pixmap(32, 32).toImage());
     for (QLineEdit* box : {Named<QLineEdit>(form, "currentEdit"), Named<QLineEdit>(form, "phase1Edit"),
                            Named<QLineEdit>(form, "phase2Edit"), Named<QLineEdit>(form, "phase3Edit")})
         EXPECT_EQ(box->text(), QStringLiteral("?"));
