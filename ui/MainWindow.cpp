@@ -13,6 +13,7 @@
 #include "Guard.h"
 #include "LogView.h"
 #include "MessageBoxes.h"
+#include "ReadableColour.h"
 #include "ProgramPaths.h"
 #include "Settings.h"
 #include "ToolFont.h"
@@ -91,7 +92,9 @@ QColor ColourOf(DisplayColour colour)
 void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
 {
     QPalette palette = widget->palette();
-    palette.setColor(role, colour);
+    // A text colour must stay readable on a dark desktop's background.
+    const bool isText = role == QPalette::WindowText;
+    palette.setColor(role, isText ? readableOn(colour, palette.color(QPalette::Window)) : colour);
     widget->setPalette(palette);
 }
 
