@@ -40,6 +40,7 @@ int main(int argc, char* argv[])
     // One conversation with the meter for both windows. The main window reads the settings file,
     // whose grid lines the calibration window is built with; the session reads the port from it.
     Settings settings;
+    settings.portForThisRun = request.port;
     DeviceSession session(settings);
     MainWindow mainWindow(paths, settings, session);
     CalibrationWindow calibrationWindow(paths, settings.gridLines);

@@ -27,7 +27,8 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption listPorts(QStringLiteral("list-ports"));
-    parser.addOptions({help, version, listPorts});
+    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("path"));
+    parser.addOptions({help, version, listPorts, port});
     for (const char* name : QtValueOptions) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -50,6 +51,12 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
         return {CommandLineAction::ShowVersion, {}};
     if (parser.isSet(listPorts))
         return {CommandLineAction::ListPorts, {}};
+    if (parser.isSet(port)) {
+        const QString path = parser.value(port);
+        if (path.trimmed().isEmpty())
+            return {CommandLineAction::Refuse, QStringLiteral("Missing port after '--port'.")};
+        return {CommandLineAction::StartWindows, {}, path};
+    }
     return {};
 }
 
@@ -65,6 +72,8 @@ QString UsageText(const ProgramPaths& paths)
                           "  -h, --help      Show this help and exit.\n"
                           "  -v, --version   Show the version and exit.\n"
                           "  --list-ports    List the serial ports present, one a line, and exit.\n"
+                          "  --port PATH     Use this serial port for this run only; the settings file\n"
+                          "                  is not changed.\n"
                           "\n"
                           "Settings file:   %2\n"
                           "Data folder:     %3\n")
