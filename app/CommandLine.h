@@ -19,7 +19,7 @@ struct CommandLineRequest
 {
     CommandLineAction action = CommandLineAction::StartWindows;
     QString error; // the short reason for Refuse
-    QString port;  // --port: the port for this run, instead of the settings file's; empty without it
+    QString port = {}; // --port: the port for this run, instead of the settings file's; empty without it
 };
 
 // Reads the arguments (the program's path first) before any application object exists, so the

@@ -180,9 +180,12 @@ TEST_F(SerialPortList, TheConsoleAndPortsThisUserCannotOpenAreMarked)
     // In the node's group, or its owner, the same user may open it.
     PortUser member = stranger;
     member.groups = {::getegid()};
-    for (const SerialPortEntry& port : FindSerialPorts(dev, sys, member))
-        if (port.path == usb)
-            EXPECT_FALSE(port.noAccess);
+    QStringList openable;
+    for (const SerialPortEntry& port : FindSerialPorts(dev, sys, member)) {
+        if (!port.noAccess)
+            openable << port.path.mid(root.path().size());
+    }
+    EXPECT_EQ(openable, QStringList({"/dev/ttyACM0", "/dev/ttyUSB0"}));
 }
 
 TEST(SerialPortAccess, PermissionBitsDecideForOwnerGroupAndOthers)
