@@ -43,6 +43,8 @@ PortSettings Settings::ReadPort() const
                                    ? ini.ReadString(section, QStringLiteral("port"), QLatin1String(DefaultPort))
                                    : portForThisRun);
     settings.baud = ini.ReadInteger(section, QStringLiteral("baud"), DefaultBaud);
+    settings.portSet = !portForThisRun.isEmpty()
+                       || !ini.ReadString(section, QStringLiteral("port"), QString()).trimmed().isEmpty();
     return settings;
 }
 

@@ -15,6 +15,7 @@ struct PortSettings
 {
     QByteArray port; // upper-cased, as the port is opened under it
     int baud = DefaultBaud;
+    bool portSet = true; // false when the file's port= is missing or empty and no port was given for this run
 };
 
 class EventLog;
