@@ -18,16 +18,20 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLineRequest request = ParseCommandLine(arguments);
+    // The kernel's link names the executable itself, also when it was started through a link on PATH.
+    ProgramPaths paths = locateProgram(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
     if (request.action != CommandLineAction::StartWindows) {
         QTextStream out(stdout);
         QTextStream err(stderr);
-        const QString name = argc > 0 ? SplitProgramPath(arguments.constFirst()).name : QString();
-        return AnswerCommandLine(request, name.isEmpty() ? QStringLiteral("velmira") : name, out, err);
+        if (paths.name.isEmpty())
+            paths.name = QStringLiteral("velmira");
+        return AnswerCommandLine(request, paths, out, err);
     }
 
     VelmiraApplication app(argc, argv);
-    const ProgramPaths paths =
-        SplitProgramPath(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
+    paths = locateProgram(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
+    // A system-wide install: the technician's own folders hold the settings and data instead.
+    createFallbackFolders(paths);
     // The task-bar title. Not the display name: Qt would append that to every caption.
     QCoreApplication::setApplicationName(QStringLiteral("<Velmira>"));
     // Lets Wayland desktops match the window to the installed menu entry and its icon.
@@ -36,6 +40,7 @@ int main(int argc, char* argv[])
     // One conversation with the meter for both windows. The main window reads the settings file,
     // whose grid lines the calibration window is built with; the session reads the port from it.
     Settings settings;
+    settings.portForThisRun = request.port;
     DeviceSession session(settings);
     MainWindow mainWindow(paths, settings, session);
     CalibrationWindow calibrationWindow(paths, settings.gridLines);

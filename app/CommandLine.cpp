@@ -27,7 +27,8 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption listPorts(QStringLiteral("list-ports"));
-    parser.addOptions({help, version, listPorts});
+    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("path"));
+    parser.addOptions({help, version, listPorts, port});
     for (const char* name : QtValueOptions) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -50,22 +51,33 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
         return {CommandLineAction::ShowVersion, {}};
     if (parser.isSet(listPorts))
         return {CommandLineAction::ListPorts, {}};
+    if (parser.isSet(port)) {
+        const QString path = parser.value(port);
+        if (path.trimmed().isEmpty())
+            return {CommandLineAction::Refuse, QStringLiteral("Missing port after '--port'.")};
+        return {CommandLineAction::StartWindows, {}, path};
+    }
     return {};
 }
 
-QString UsageText(const QString& programName)
+QString UsageText(const ProgramPaths& paths)
 {
     return QStringLiteral("Usage: %1 [options]\n"
                           "Service tool for the three-phase current meter: status, currents, relay and "
                           "calibration.\n"
                           "Without options it opens its windows. The serial port is set by the key port= in\n"
-                          "the section [init] of %1.ini beside the executable.\n"
+                          "the section [init] of the settings file.\n"
                           "\n"
                           "Options:\n"
                           "  -h, --help      Show this help and exit.\n"
                           "  -v, --version   Show the version and exit.\n"
-                          "  --list-ports    List the serial ports present, one a line, and exit.\n")
-        .arg(programName);
+                          "  --list-ports    List the serial ports present, one a line, and exit.\n"
+                          "  --port PATH     Use this serial port for this run only; the settings file\n"
+                          "                  is not changed.\n"
+                          "\n"
+                          "Settings file:   %2\n"
+                          "Data folder:     %3\n")
+        .arg(paths.name, paths.settingsFile(), paths.dataDir());
 }
 
 QString VersionText(const QString& programName)
@@ -73,12 +85,13 @@ QString VersionText(const QString& programName)
     return QStringLiteral("%1 %2\n").arg(programName, QStringLiteral(VELMIRA_VERSION));
 }
 
-int AnswerCommandLine(const CommandLineRequest& request, const QString& programName, QTextStream& out,
+int AnswerCommandLine(const CommandLineRequest& request, const ProgramPaths& paths, QTextStream& out,
                       QTextStream& err, const QString& devRoot, const QString& sysRoot)
 {
+    const QString& programName = paths.name;
     switch (request.action) {
     case CommandLineAction::ShowHelp:
-        out << UsageText(programName);
+        out << UsageText(paths);
         break;
     case CommandLineAction::ShowVersion:
         out << VersionText(programName);
@@ -87,7 +100,7 @@ int AnswerCommandLine(const CommandLineRequest& request, const QString& programN
         out << FormatSerialPorts(FindSerialPorts(devRoot, sysRoot));
         break;
     case CommandLineAction::Refuse:
-        err << programName << ": " << request.error << "\n\n" << UsageText(programName);
+        err << programName << ": " << request.error << "\n\n" << UsageText(paths);
         err.flush();
         return RefusedExitCode;
     case CommandLineAction::StartWindows:

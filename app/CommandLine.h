@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgramPaths.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,17 +19,19 @@ struct CommandLineRequest
 {
     CommandLineAction action = CommandLineAction::StartWindows;
     QString error; // the short reason for Refuse
+    QString port = {}; // --port: the port for this run, instead of the settings file's; empty without it
 };
 
 // Reads the arguments (the program's path first) before any application object exists, so the
 // answers need no display. Qt's own window-system options are let through to the windows.
 CommandLineRequest ParseCommandLine(const QStringList& arguments);
 
-QString UsageText(const QString& programName);
+// The usage, with the settings file and the data folder in effect.
+QString UsageText(const ProgramPaths& paths);
 QString VersionText(const QString& programName);
 
 // Carries out a request that does not start the windows and gives the exit code: help, version
 // and the port list go to out with 0, a refusal and the usage to err with 2.
-int AnswerCommandLine(const CommandLineRequest& request, const QString& programName, QTextStream& out,
+int AnswerCommandLine(const CommandLineRequest& request, const ProgramPaths& paths, QTextStream& out,
                       QTextStream& err, const QString& devRoot = QStringLiteral("/dev"),
                       const QString& sysRoot = QStringLiteral("/sys"));

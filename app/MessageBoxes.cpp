@@ -15,6 +15,11 @@ void ErrorBox(const QString& text)
     CurrentUserInterface().MessageBox(BoxKind::Error, QStringLiteral("Error"), text);
 }
 
+void ErrorBoxWithAdvice(const QString& text, const QString& advice)
+{
+    CurrentUserInterface().MessageBoxWithAdvice(BoxKind::Error, QStringLiteral("Error"), text, advice);
+}
+
 int AskYesNo(const QString& text)
 {
     return CurrentUserInterface().MessageBox(BoxKind::YesNo, QStringLiteral("Question"), text);

@@ -1,5 +1,10 @@
 #include "ProgramPaths.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
+
 ProgramPaths SplitProgramPath(const QString& absolutePath)
 {
     const qsizetype separator = absolutePath.lastIndexOf(QLatin1Char('/'));
@@ -8,5 +13,69 @@ ProgramPaths SplitProgramPath(const QString& absolutePath)
     if (dot >= 0)
         name.truncate(dot);
     const QString dir = absolutePath.left(separator + 1).left(MaxPathText);
-    return {name, dir};
+    return {name, dir, {}, {}};
+}
+
+namespace {
+
+QString withoutTrailingSlashes(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+QString xdgFolder(const QString& variable, const QString& home, const QString& fallback)
+{
+    // A relative value is invalid by the base-directory rules and would depend on the working folder.
+    if (variable.startsWith(QLatin1Char('/')))
+        return withoutTrailingSlashes(variable);
+    return withoutTrailingSlashes(home) + fallback;
+}
+
+} // namespace
+
+UserFolders userFoldersFrom(const QString& home, const QString& xdgConfigHome, const QString& xdgDataHome)
+{
+    return {xdgFolder(xdgConfigHome, home, QStringLiteral("/.config")),
+            xdgFolder(xdgDataHome, home, QStringLiteral("/.local/share"))};
+}
+
+UserFolders userFoldersFromEnvironment()
+{
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty())
+        home = QDir::homePath();
+    return userFoldersFrom(home, qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("XDG_DATA_HOME"));
+}
+
+ProgramPaths withFallbackFolders(ProgramPaths paths, bool dirWritable, const UserFolders& folders)
+{
+    if (dirWritable) {
+        paths.settingsFallback.clear();
+        paths.dataFallback.clear();
+    } else {
+        paths.settingsFallback = folders.configHome + QStringLiteral("/velmira/");
+        paths.dataFallback = folders.dataHome + QStringLiteral("/velmira/");
+    }
+    return paths;
+}
+
+ProgramPaths locateProgram(const QString& absoluteExecutablePath)
+{
+    const ProgramPaths paths = SplitProgramPath(absoluteExecutablePath);
+    // access() answers for the real user and sees read-only mounts; it creates nothing.
+    const QByteArray dir = QFile::encodeName(paths.dir.isEmpty() ? QStringLiteral("/") : paths.dir);
+    const bool writable = ::access(dir.constData(), W_OK | X_OK) == 0;
+    return withFallbackFolders(paths, writable, userFoldersFromEnvironment());
+}
+
+bool createFallbackFolders(const ProgramPaths& paths)
+{
+    bool created = true;
+    for (const QString& folder : {paths.settingsFallback, paths.dataFallback}) {
+        if (!folder.isEmpty() && !QDir().mkpath(folder))
+            created = false;
+    }
+    return created;
 }

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The kernel's PORT_* numbers of the common UARTs, as /sys/class/tty/ttyS*/type gives them.
@@ -67,9 +70,49 @@ const NodeKind NodeKinds[] = {
     {"ttyUSB", "USB serial adapter"},
 };
 
+QStringList ActiveConsoles(const QString& sysRoot)
+{
+    return ReadAttribute(sysRoot + QStringLiteral("/class/tty/console/active")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+void MarkAccess(SerialPortEntry& entry, const QStringList& consoles, const PortUser& user)
+{
+    // A by-id link stands for the node it points to.
+    const QFileInfo node(entry.path);
+    const QString nodeName = QFileInfo(node.canonicalFilePath()).fileName();
+    entry.systemConsole = consoles.contains(nodeName.isEmpty() ? node.fileName() : nodeName);
+    struct stat status {};
+    if (::stat(QFile::encodeName(entry.path).constData(), &status) == 0)
+        entry.noAccess = !mayReadAndWrite(status.st_uid, status.st_gid, status.st_mode, user);
+}
+
 } // namespace
 
-QList<SerialPortEntry> FindSerialPorts(const QString& devRoot, const QString& sysRoot)
+PortUser PortUser::current()
+{
+    PortUser user{::geteuid(), ::getegid(), {}};
+    const int count = ::getgroups(0, nullptr);
+    if (count > 0) {
+        user.groups.resize(count);
+        if (::getgroups(count, user.groups.data()) != count)
+            user.groups.clear();
+    }
+    return user;
+}
+
+bool mayReadAndWrite(uid_t owner, gid_t group, mode_t mode, const PortUser& user)
+{
+    if (user.uid == 0)
+        return true;
+    constexpr mode_t ReadWrite = 06;
+    if (user.uid == owner)
+        return ((mode >> 6) & ReadWrite) == ReadWrite;
+    if (user.gid == group || user.groups.contains(group))
+        return ((mode >> 3) & ReadWrite) == ReadWrite;
+    return (mode & ReadWrite) == ReadWrite;
+}
+
+QList<SerialPortEntry> FindSerialPorts(const QString& devRoot, const QString& sysRoot, const PortUser& user)
 {
     QList<SerialPortEntry> ports;
 
@@ -109,6 +152,9 @@ QList<SerialPortEntry> FindSerialPorts(const QString& devRoot, const QString& sy
             ports.append({dev.filePath(name), description});
         }
     }
+    const QStringList consoles = ActiveConsoles(sysRoot);
+    for (SerialPortEntry& port : ports)
+        MarkAccess(port, consoles, user);
     return ports;
 }
 
@@ -120,7 +166,13 @@ QString FormatSerialPorts(const QList<SerialPortEntry>& ports)
     for (const SerialPortEntry& port : ports)
         width = std::max(width, port.path.size());
     QString text;
-    for (const SerialPortEntry& port : ports)
-        text += port.path.leftJustified(width + 2) + port.description + QLatin1Char('\n');
+    for (const SerialPortEntry& port : ports) {
+        text += port.path.leftJustified(width + 2) + port.description;
+        if (port.systemConsole)
+            text += QStringLiteral(" (system console)");
+        if (port.noAccess)
+            text += QStringLiteral(" (no access)");
+        text += QLatin1Char('\n');
+    }
     return text;
 }

@@ -39,8 +39,12 @@ PortSettings Settings::ReadPort() const
     const IniFile ini(fileName);
     const QString section = QLatin1String(IniSection);
     PortSettings settings;
-    settings.port = AsciiUpper(ini.ReadString(section, QStringLiteral("port"), QLatin1String(DefaultPort)));
+    settings.port = AsciiUpper(portForThisRun.isEmpty()
+                                   ? ini.ReadString(section, QStringLiteral("port"), QLatin1String(DefaultPort))
+                                   : portForThisRun);
     settings.baud = ini.ReadInteger(section, QStringLiteral("baud"), DefaultBaud);
+    settings.portSet = !portForThisRun.isEmpty()
+                       || !ini.ReadString(section, QStringLiteral("port"), QString()).trimmed().isEmpty();
     return settings;
 }
 

@@ -15,6 +15,7 @@ struct PortSettings
 {
     QByteArray port; // upper-cased, as the port is opened under it
     int baud = DefaultBaud;
+    bool portSet = true; // false when the file's port= is missing or empty and no port was given for this run
 };
 
 class EventLog;
@@ -29,6 +30,8 @@ struct Settings
     int gridLines = DefaultGridLines;
     // The polling interval in seconds; the technician may change it while the tool runs.
     int timerInterval = DefaultTimerInterval;
+    // A port given on the command line for this run; it wins over the file's and is never written.
+    QString portForThisRun;
 
     // Names the file from the program's directory and name.
     void NameFile(const QString& programDir, const QString& programName);
@@ -38,6 +41,7 @@ struct Settings
     void ReadStart(EventLog& log);
 
     // Read anew at every opening of the port, so an edited file takes effect at the next opening.
+    // A port for this run replaces the file's "port"; "baud" still comes from the file.
     PortSettings ReadPort() const;
 
     // Writes the polling interval under "timer"; raises "Unable to write to <file>" on failure.

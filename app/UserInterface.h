@@ -30,6 +30,13 @@ class UserInterface
 public:
     virtual ~UserInterface() = default;
     virtual int MessageBox(BoxKind kind, const QString& caption, const QString& text) = 0;
+    // A box with a second, smaller text under the message: what the user can do about it. Without
+    // a place for it, the message alone is shown.
+    virtual int MessageBoxWithAdvice(BoxKind kind, const QString& caption, const QString& text, const QString& advice)
+    {
+        Q_UNUSED(advice);
+        return MessageBox(kind, caption, text);
+    }
     virtual std::optional<QString> InputBox(const QString& caption, const QString& prompt,
                                             const QString& value) = 0;
     virtual std::optional<QString> OpenFileName(const FileDialogRequest& request) = 0;

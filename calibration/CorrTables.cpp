@@ -38,12 +38,12 @@ bool WriteOrReport(const QString& fileName, const QByteArray& text)
 
 QString CorrTableIncFileName(const ProgramPaths& paths, int n)
 {
-    return paths.dir + Format("corrtable%d.inc", n);
+    return paths.dataDir() + Format("corrtable%d.inc", n);
 }
 
 QString CorrListingFileName(const ProgramPaths& paths, int n)
 {
-    return paths.dir + paths.name + QString::number(n) + QStringLiteral(".inc");
+    return paths.dataDir() + paths.name + QString::number(n) + QStringLiteral(".inc");
 }
 
 int SignMagnitudeCode(int entry)

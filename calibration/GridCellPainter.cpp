@@ -1,6 +1,7 @@
 #include "GridCellPainter.h"
 
 #include "CalGrid.h"
+#include "ReadableColour.h"
 #include "SeriesColors.h"
 
 #include <QFontMetrics>
@@ -24,7 +25,7 @@ void PaintGridCell(QPainter& painter, int col, int row, const QRect& rect, const
     QColor background = palette.color(QPalette::Button);
     if (col >= CalGrid::CurrentColumn)
         background = row == CalGrid::HeaderRow ? SeriesColor(col) : White;
-    QColor textColor = Black;
+    QColor textColor = readableOn(Black, background);
     if (state.selected && state.focused) {
         background = Blue;
         textColor = White;

@@ -12,6 +12,7 @@ packages=(
   gputils
   desktop-file-utils appstream
   locales
+  libqt6svg6  # draws the SVG icon the windows carry
 )
 if [ "${1:-}" = "--with-display" ]; then
   packages+=(xvfb xauth)

@@ -1,4 +1,6 @@
 #include "SerialLink.h"
+#include "PortAdvice.h"
+#include "PortName.h"
 
 #include "Delay.h"
 #include "EventLog.h"
@@ -150,7 +152,12 @@ bool SerialLink::InitComPort()
     const PortSettings port = settings.ReadPort();
     ComHandle = ComCreateFile(port.port.toStdString());
     if (ComHandle == InvalidPortHandle) {
-        ErrorBox(QStringLiteral("CreateFile INVALID_HANDLE_VALUE\r") + SystemText());
+        const int error = ComLastError();
+        const QString text = QStringLiteral("CreateFile INVALID_HANDLE_VALUE\r") + SystemText();
+        const QString path = QString::fromStdString(ResolvePortName(MapComName(port.port.toStdString())));
+        const QString advice = portOpenAdvice({path, error, port.portSet, settings.fileName});
+        AddLog(advice);
+        ErrorBoxWithAdvice(text, advice);
         return false;
     }
     ComLineSettings line;

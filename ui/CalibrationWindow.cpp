@@ -1,6 +1,7 @@
 #include "CalibrationWindow.h"
 
 #include "ToolFont.h"
+#include "ToolIcon.h"
 
 #include "CalGridDelegate.h"
 #include "CalGridHeader.h"
@@ -52,6 +53,7 @@ CalibrationWindow::CalibrationWindow(const ProgramPaths& paths, int gridLines, Q
     : QMainWindow(parent), paths(paths), grid_(gridLines)
 {
     setWindowTitle(QStringLiteral("Graph"));
+    setWindowIcon(toolIcon());
     buildMenu();
     buildGrid();
     nameControls();
@@ -99,14 +101,14 @@ void CalibrationWindow::startUp(int gridLines)
     openRequest.title = QStringLiteral("Open");
     openRequest.filters = {sav, any};
     openRequest.defaultSuffix = QStringLiteral(".sav");
-    openRequest.directory = paths.dir;
+    openRequest.directory = paths.dataDir();
     openRequest.mustExist = true;
     saveRequest.title = QStringLiteral("Save");
     saveRequest.filters = {sav, QStringLiteral("*.epr"), any};
     saveRequest.defaultSuffix = QStringLiteral(".sav");
-    saveRequest.directory = paths.dir;
+    saveRequest.directory = paths.dataDir();
     saveRequest.confirmOverwrite = true;
-    dataFile = paths.dir + paths.name + QStringLiteral(".sav");
+    dataFile = paths.dataDir() + paths.name + QStringLiteral(".sav");
     // The grid's texts (headers, row numbers, default content) were made with the grid.
 }
 

@@ -13,9 +13,11 @@
 #include "Guard.h"
 #include "LogView.h"
 #include "MessageBoxes.h"
+#include "ReadableColour.h"
 #include "ProgramPaths.h"
 #include "Settings.h"
 #include "ToolFont.h"
+#include "ToolIcon.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -90,7 +92,9 @@ QColor ColourOf(DisplayColour colour)
 void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
 {
     QPalette palette = widget->palette();
-    palette.setColor(role, colour);
+    // A text colour must stay readable on a dark desktop's background.
+    const bool isText = role == QPalette::WindowText;
+    palette.setColor(role, isText ? readableOn(colour, palette.color(QPalette::Window)) : colour);
     widget->setPalette(palette);
 }
 
@@ -117,6 +121,7 @@ MainWindow::MainWindow(const ProgramPaths& paths, Settings& settings, DeviceSess
     : QMainWindow(parent), paths(paths), toolSettings(settings), session(session)
 {
     setWindowTitle(QStringLiteral("Velmira"));
+    setWindowIcon(toolIcon());
     setFont(CourierNewBold(PanelFontPixels));
     buildMenu();
     buildPanel();
@@ -379,10 +384,10 @@ void MainWindow::startUp()
     // Amperes are parsed and shown with "." whatever the technician's regional settings.
     std::setlocale(LC_NUMERIC, "C");
     TheEventLog().Clear();
-    const QString measurementLog = paths.dir + paths.name + QStringLiteral(".cur");
+    const QString measurementLog = paths.dataDir() + paths.name + QStringLiteral(".cur");
     if (!QFile::exists(measurementLog))
         AppendToFile(MeasurementLogHeader, measurementLog);
-    toolSettings.NameFile(paths.dir, paths.name);
+    toolSettings.NameFile(paths.settingsDir(), paths.name);
     toolSettings.ReadStart(TheEventLog());
     for (QLineEdit* box : {currentEdit, phase1Edit, phase2Edit, phase3Edit})
         box->setText(QStringLiteral("?"));

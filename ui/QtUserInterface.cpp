@@ -35,7 +35,14 @@ std::optional<QString> RunFileDialog(const FileDialogRequest& request, QFileDial
 
 int QtUserInterface::MessageBox(BoxKind kind, const QString& caption, const QString& text)
 {
+    return MessageBoxWithAdvice(kind, caption, text, QString());
+}
+
+int QtUserInterface::MessageBoxWithAdvice(BoxKind kind, const QString& caption, const QString& text,
+                                          const QString& advice)
+{
     QMessageBox box(QApplication::activeWindow());
+    box.setInformativeText(advice);
     box.setWindowTitle(caption);
     // "\r" starts a new line in the box.
     box.setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));

@@ -7,6 +7,8 @@ class QtUserInterface : public UserInterface
 {
 public:
     int MessageBox(BoxKind kind, const QString& caption, const QString& text) override;
+    int MessageBoxWithAdvice(BoxKind kind, const QString& caption, const QString& text,
+                             const QString& advice) override;
     std::optional<QString> InputBox(const QString& caption, const QString& prompt,
                                     const QString& value) override;
     std::optional<QString> OpenFileName(const FileDialogRequest& request) override;

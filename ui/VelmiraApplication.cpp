@@ -2,6 +2,7 @@
 
 #include "Guard.h"
 #include "QtUserInterface.h"
+#include "ToolIcon.h"
 
 #include <memory>
 
@@ -15,6 +16,7 @@ VelmiraApplication::VelmiraApplication(int& argc, char** argv) : QApplication(ar
         realBoxes = std::make_unique<QtUserInterface>();
     // Tests install their own scripted interface after this.
     SetUserInterface(realBoxes.get());
+    setWindowIcon(toolIcon());
 }
 
 VelmiraApplication::~VelmiraApplication()

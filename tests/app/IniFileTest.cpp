@@ -240,6 +240,20 @@ TEST_F(StartSettings, QuotedValuesOfEveryKey)
     EXPECT_EQ(port.baud, 9600);
 }
 
+TEST_F(StartSettings, APortForThisRunWinsOverTheFileAndIsNeverWritten)
+{
+    const QByteArray file = "[init]\r\nport=/dev/ttyUSB0\r\nbaud=9600\r\nTimer=5\r\n";
+    Write(file);
+    settings.portForThisRun = QStringLiteral("/dev/pts/7");
+    settings.ReadStart(log);
+    const PortSettings port = settings.ReadPort();
+    EXPECT_EQ(port.port, QByteArray("/DEV/PTS/7"));
+    EXPECT_EQ(port.baud, 9600);
+    QFile written(settings.fileName);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), file);
+}
+
 TEST_F(StartSettings, TimerOfZeroOrEmpty)
 {
     Write("[init]\r\nTimer=0\r\n");

@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "CalibrationWindow.h"
 #include "AppError.h"
 #include "Convert.h"
 #include "EventLog.h"
@@ -67,6 +68,10 @@ TEST_F(MainWindowTest, StartsWithItsCaptionAndUnknownValues)
 {
     MainWindow form(paths);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Velmira"));
+    // The task bar shows the tool's own icon, drawn from the menu entry's picture.
+    EXPECT_FALSE(form.windowIcon().pixmap(32, 32).isNull());
+    EXPECT_EQ(form.windowIcon().pixmap(32, 32).toImage(),
+              CalibrationWindow(paths, 3).windowIcon().pixmap(32, 32).toImage());
     for (QLineEdit* box : {Named<QLineEdit>(form, "currentEdit"), Named<QLineEdit>(form, "phase1Edit"),
                            Named<QLineEdit>(form, "phase2Edit"), Named<QLineEdit>(form, "phase3Edit")})
         EXPECT_EQ(box->text(), QStringLiteral("?"));
@@ -107,6 +112,25 @@ TEST_F(MainWindowTest, MeasurementLogGetsItsHeaderOnce)
     }
     ASSERT_TRUE(cur.open(QIODevice::ReadOnly));
     EXPECT_EQ(cur.readAll(), header + "measurement\r\n");
+}
+
+TEST_F(MainWindowTest, WithAnUnwritableProgramFolderTheSideFilesLiveInTheUsersFolders)
+{
+    QTemporaryDir home;
+    const ProgramPaths moved = withFallbackFolders(paths, false, userFoldersFrom(home.path(), QString(), QString()));
+    ASSERT_TRUE(createFallbackFolders(moved));
+    {
+        QFile ini(moved.settingsFile());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[init]\r\nAutoOpen=0\r\nGridLines=7\r\n");
+    }
+    MainWindow form(moved);
+    CalibrationWindow graph(moved, form.settings().gridLines);
+    EXPECT_EQ(form.settings().gridLines, 7);
+    EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral(".local/share/velmira/velmira.cur"))));
+    EXPECT_EQ(graph.dataFileName(), home.filePath(QStringLiteral(".local/share/velmira/velmira.sav")));
+    // Nothing is written beside the program.
+    EXPECT_TRUE(QDir(paths.dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
 TEST_F(MainWindowTest, MemoShowsTheBoundedLogNewestFirst)

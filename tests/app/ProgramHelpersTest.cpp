@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -48,6 +49,63 @@ TEST(ProgramPaths, LongPathsAreCutTo255Characters)
     const ProgramPaths paths = SplitProgramPath(dir + QString(300, QLatin1Char('n')) + QStringLiteral(".x"));
     EXPECT_EQ(paths.dir.size(), MaxPathText);
     EXPECT_EQ(paths.name, QString(MaxPathText, QLatin1Char('n')));
+}
+
+TEST(ProgramPaths, UserFoldersFollowTheBaseDirectoryRules)
+{
+    struct Case
+    {
+        const char* configVariable;
+        const char* dataVariable;
+        const char* configHome;
+        const char* dataHome;
+    } cases[] = {
+        {"", "", "/home/tech/.config", "/home/tech/.local/share"},
+        {"/cfg", "/data/", "/cfg", "/data"},
+        // Relative values are invalid and would depend on the working folder.
+        {"cfg", "./data", "/home/tech/.config", "/home/tech/.local/share"},
+    };
+    for (const Case& c : cases) {
+        const UserFolders folders = userFoldersFrom(QStringLiteral("/home/tech/"), QString::fromLatin1(c.configVariable),
+                                                    QString::fromLatin1(c.dataVariable));
+        EXPECT_EQ(folders.configHome, QString::fromLatin1(c.configHome)) << c.configVariable;
+        EXPECT_EQ(folders.dataHome, QString::fromLatin1(c.dataHome)) << c.dataVariable;
+    }
+}
+
+TEST(ProgramPaths, SideFilesStayBesideAWritableProgramAndMoveToTheUsersFoldersOtherwise)
+{
+    const UserFolders folders{QStringLiteral("/home/tech/.config"), QStringLiteral("/home/tech/.local/share")};
+    const ProgramPaths split = SplitProgramPath(QStringLiteral("/usr/local/bin/velmira"));
+
+    const ProgramPaths beside = withFallbackFolders(split, true, folders);
+    EXPECT_EQ(beside.settingsFile(), QStringLiteral("/usr/local/bin/velmira.ini"));
+    EXPECT_EQ(beside.dataDir(), QStringLiteral("/usr/local/bin/"));
+
+    const ProgramPaths moved = withFallbackFolders(split, false, folders);
+    EXPECT_EQ(moved.settingsFile(), QStringLiteral("/home/tech/.config/velmira/velmira.ini"));
+    EXPECT_EQ(moved.dataDir(), QStringLiteral("/home/tech/.local/share/velmira/"));
+    // The program's own name and folder are unchanged: only where the files go differs.
+    EXPECT_EQ(moved.name, QStringLiteral("velmira"));
+    EXPECT_EQ(moved.dir, QStringLiteral("/usr/local/bin/"));
+}
+
+TEST(ProgramPaths, FallbackFoldersAreCreatedWhenInEffect)
+{
+    QTemporaryDir home;
+    const UserFolders folders = userFoldersFrom(home.path(), QString(), QString());
+    const ProgramPaths paths = withFallbackFolders(SplitProgramPath(QStringLiteral("/usr/bin/velmira")), false, folders);
+    ASSERT_TRUE(createFallbackFolders(paths));
+    EXPECT_TRUE(QFileInfo(home.filePath(QStringLiteral(".config/velmira"))).isDir());
+    EXPECT_TRUE(QFileInfo(home.filePath(QStringLiteral(".local/share/velmira"))).isDir());
+
+    // A folder that cannot be made (its parent is a file) is reported, not hidden.
+    QFile blocker(home.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const ProgramPaths blocked = withFallbackFolders(
+        paths, false, {home.filePath(QStringLiteral("blocker/cfg")), home.filePath(QStringLiteral("data"))});
+    EXPECT_FALSE(createFallbackFolders(blocked));
 }
 
 class FileHelpers : public ::testing::Test

@@ -32,6 +32,10 @@ TEST(CommandLineParsing, GivesTheActionOrTheReasonForRefusing)
         {{"--list-ports=1"}, CommandLineAction::Refuse, "Unexpected value after '--list-ports'"},
         {{"-platform"}, CommandLineAction::Refuse, "Missing value after '-platform'"},
         {{"COM1"}, CommandLineAction::Refuse, "Unexpected argument 'COM1'"},
+        {{"--port", "/dev/ttyUSB0"}, CommandLineAction::StartWindows, ""},
+        {{"--port=/dev/ttyUSB0", "-platform", "offscreen"}, CommandLineAction::StartWindows, ""},
+        {{"--port"}, CommandLineAction::Refuse, "Missing value after '--port'"},
+        {{"--port", ""}, CommandLineAction::Refuse, "Missing port after '--port'"},
     };
     for (const Case& c : cases) {
         const CommandLineRequest request =
@@ -58,8 +62,20 @@ Answer AnswerFor(CommandLineRequest request, const QString& devRoot = QStringLit
     Answer answer;
     QTextStream out(&answer.out);
     QTextStream err(&answer.err);
-    answer.code = AnswerCommandLine(request, QStringLiteral("meter"), out, err, devRoot, devRoot);
+    answer.code = AnswerCommandLine(request, ProgramPaths{QStringLiteral("meter"), QStringLiteral("/opt/meter/")}, out, err, devRoot, devRoot);
     return answer;
+}
+
+TEST(CommandLineParsing, PortIsTakenForThisRunOnly)
+{
+    EXPECT_EQ(ParseCommandLine({QStringLiteral("velmira"), QStringLiteral("--port"), QStringLiteral("/dev/pts/3")}).port,
+              QStringLiteral("/dev/pts/3"));
+    EXPECT_EQ(ParseCommandLine({QStringLiteral("velmira")}).port, QString());
+    // Help and the port list still answer and exit.
+    EXPECT_EQ(ParseCommandLine({QStringLiteral("velmira"), QStringLiteral("--port"), QStringLiteral("x"),
+                                QStringLiteral("--list-ports")})
+                  .action,
+              CommandLineAction::ListPorts);
 }
 
 TEST(CommandLineAnswer, HelpAndVersionGoToStandardOutputWithSuccess)
@@ -68,7 +84,9 @@ TEST(CommandLineAnswer, HelpAndVersionGoToStandardOutputWithSuccess)
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: meter [options]\n")));
     EXPECT_TRUE(help.out.contains(QStringLiteral("--list-ports")));
-    EXPECT_TRUE(help.out.contains(QStringLiteral("meter.ini")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("\nSettings file:   /opt/meter/meter.ini\n")))
+        << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("\nData folder:     /opt/meter/\n")));
     EXPECT_EQ(help.err, QString());
 
     const Answer version = AnswerFor({CommandLineAction::ShowVersion, {}});

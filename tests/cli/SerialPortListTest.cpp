@@ -156,12 +156,71 @@ TEST_F(SerialPortList, NoDeviceNodeIsOpened)
     EXPECT_EQ(listing.get().size(), 3);
 }
 
+TEST_F(SerialPortList, TheConsoleAndPortsThisUserCannotOpenAreMarked)
+{
+    for (const char* name : {"ttyACM0", "ttyUSB0", "ttyUSB1"})
+        Node(QLatin1String(name));
+    // A serial console on a USB adapter (console=ttyUSB1), reached through its by-id name too.
+    Link(QStringLiteral("../../ttyUSB1"), dev + QStringLiteral("/serial/by-id/usb-console-if00"));
+    Write(sys + QStringLiteral("/class/tty/console/active"), "tty0 ttyUSB1\n");
+    // The nodes belong to whoever runs the test; another user outside their group may not open them.
+    const QString usb = dev + QStringLiteral("/ttyUSB0");
+    ASSERT_EQ(::chmod(QFile::encodeName(usb).constData(), 0660), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dev + QStringLiteral("/ttyACM0")).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dev + QStringLiteral("/ttyUSB1")).constData(), 0620), 0);
+    const PortUser stranger{::geteuid() + 1000, ::getegid() + 1000, {}};
+
+    QStringList marks;
+    for (const SerialPortEntry& port : FindSerialPorts(dev, sys, stranger))
+        marks << port.path.mid(root.path().size()) + (port.systemConsole ? QStringLiteral(" console") : QString())
+                     + (port.noAccess ? QStringLiteral(" no-access") : QString());
+    EXPECT_EQ(marks, QStringList({"/dev/serial/by-id/usb-console-if00 console no-access", "/dev/ttyACM0",
+                                  "/dev/ttyUSB0 no-access", "/dev/ttyUSB1 console no-access"}));
+
+    // In the node's group, or its owner, the same user may open it.
+    PortUser member = stranger;
+    member.groups = {::getegid()};
+    QStringList openable;
+    for (const SerialPortEntry& port : FindSerialPorts(dev, sys, member)) {
+        if (!port.noAccess)
+            openable << port.path.mid(root.path().size());
+    }
+    EXPECT_EQ(openable, QStringList({"/dev/ttyACM0", "/dev/ttyUSB0"}));
+}
+
+TEST(SerialPortAccess, PermissionBitsDecideForOwnerGroupAndOthers)
+{
+    const PortUser tech{1000, 1000, {20, 1000}};
+    struct Case
+    {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool may;
+    } cases[] = {
+        {0, 20, 0660, true},     // dialout member
+        {0, 5, 0660, false},     // not in the node's group
+        {0, 5, 0666, true},      // everyone may
+        {1000, 5, 0600, true},   // the owner
+        {1000, 20, 0060, false}, // the owner's bits count for the owner, even when the group's would allow
+        {0, 20, 0640, false},    // read alone is not enough for a port
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mayReadAndWrite(c.owner, c.group, c.mode, tech), c.may) << std::oct << c.mode << " group " << std::dec << c.group;
+    EXPECT_TRUE(mayReadAndWrite(0, 0, 0600, PortUser{0, 0, {}})) << "root opens any node";
+}
+
 TEST(SerialPortFormat, PathsInOneColumnAndASentenceWhenThereIsNone)
 {
     EXPECT_EQ(FormatSerialPorts({}), QStringLiteral("no serial ports found\n"));
     EXPECT_EQ(FormatSerialPorts({{"/dev/ttyUSB10", "USB serial adapter"}, {"/dev/ttyACM0", "USB modem"}}),
               QStringLiteral("/dev/ttyUSB10  USB serial adapter\n"
                              "/dev/ttyACM0   USB modem\n"));
+    SerialPortEntry console{"/dev/ttyUSB1", "USB serial adapter"};
+    console.systemConsole = true;
+    console.noAccess = true;
+    // The path stays the first column, so scripts can still take it with awk '{print $1}'.
+    EXPECT_EQ(FormatSerialPorts({console}), QStringLiteral("/dev/ttyUSB1  USB serial adapter (system console) (no access)\n"));
 }
 
 } // namespace

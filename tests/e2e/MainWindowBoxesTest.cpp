@@ -199,6 +199,12 @@ TEST_F(MainWindowBoxes, FirstActivationOpensThePortOnce)
     ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
     ASSERT_TRUE(boxes.WaitForBoxes(1));
     EXPECT_EQ(boxes.Texts(), QStringList{NoPortBox});
+    // Under the message: the port's path and where the ports present are listed, also in the log.
+    const QString advice = boxes.seen.constFirst().advice;
+    EXPECT_TRUE(advice.startsWith(QStringLiteral("Port %1 is not there.").arg(dir.filePath(QStringLiteral("NO-PORT")))))
+        << advice.toStdString();
+    EXPECT_TRUE(advice.contains(QStringLiteral("velmira --list-ports")));
+    EXPECT_TRUE(TheEventLog().Lines().contains(advice));
 
     ShowGraph();
     graph->activateWindow();

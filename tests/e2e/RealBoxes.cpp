@@ -57,7 +57,7 @@ void RealBoxes::Poll()
         return;
     modal->setProperty(HandledProperty, true);
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        const Seen item{box->windowTitle(), box->text()};
+        const Seen item{box->windowTitle(), box->text(), box->informativeText()};
         seen.append(item);
         if (whileOpen) {
             // Run from a timer of its own: this poller does not fire again until its handler

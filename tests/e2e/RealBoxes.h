@@ -25,6 +25,7 @@ public:
     {
         QString title;
         QString text;
+        QString advice = {}; // the box's smaller second text
     };
     // What to do with the next modal window: press a message box button, or act on any other
     // dialog (an input box, a file dialog) with real key events.

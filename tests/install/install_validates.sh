@@ -29,6 +29,8 @@ exec_line=$(sed -n 's/^Exec=//p' "$entry")
 program=$(printf '%s' "$exec_line" | sed -e 's/^"\(.*\)"$/\1/' -e 's/\\\\/\\/g' -e 's/\\\([\\"`$]\)/\1/g')
 [ "$program" = "$prefix/bin/velmira" ] || fail "Exec names '$program', not the installed program"
 [ "$(sed -n 's/^Icon=//p' "$entry")" = "$icon" ] || fail "Icon does not name the installed icon"
+# X11 names a Qt window's instance after the program file; the desktop matches the entry by it.
+[ "$(sed -n 's/^StartupWMClass=//p' "$entry")" = "$(basename "$program")" ] || fail "StartupWMClass is not the program's name"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "metadata does not launch $id.desktop"
 
 # The screenshots are the committed pictures of docs/.

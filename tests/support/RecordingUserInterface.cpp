@@ -13,7 +13,13 @@ RecordingUserInterface::~RecordingUserInterface()
 
 int RecordingUserInterface::MessageBox(BoxKind kind, const QString& caption, const QString& text)
 {
-    const Box box{kind, caption, text};
+    return MessageBoxWithAdvice(kind, caption, text, QString());
+}
+
+int RecordingUserInterface::MessageBoxWithAdvice(BoxKind kind, const QString& caption, const QString& text,
+                                                 const QString& advice)
+{
+    const Box box{kind, caption, text, advice};
     boxes.append(box);
     if (onBox)
         onBox(box);

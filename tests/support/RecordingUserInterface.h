@@ -18,12 +18,15 @@ public:
         BoxKind kind;
         QString caption;
         QString text;
+        QString advice = {};
     };
 
     RecordingUserInterface();           // installs itself
     ~RecordingUserInterface() override; // restores the silent default
 
     int MessageBox(BoxKind kind, const QString& caption, const QString& text) override;
+    int MessageBoxWithAdvice(BoxKind kind, const QString& caption, const QString& text,
+                             const QString& advice) override;
     std::optional<QString> InputBox(const QString& caption, const QString& prompt,
                                     const QString& value) override;
     std::optional<QString> OpenFileName(const FileDialogRequest& request) override;
