@@ -52,3 +52,8 @@ void Settings::WriteTimerInterval(int seconds) const
 {
     IniFile(fileName).WriteInteger(QLatin1String(IniSection), QStringLiteral("timer"), seconds);
 }
+
+void Settings::writePort(const QString& port) const
+{
+    IniFile(fileName).WriteString(QLatin1String(IniSection), QStringLiteral("port"), port);
+}

@@ -46,4 +46,6 @@ struct Settings
 
     // Writes the polling interval under "timer"; raises "Unable to write to <file>" on failure.
     void WriteTimerInterval(int seconds) const;
+    // Writes the port chosen in the window under "port", the same way.
+    void writePort(const QString& port) const;
 };

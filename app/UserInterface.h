@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SerialPortList.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -42,6 +44,13 @@ public:
     virtual std::optional<QString> OpenFileName(const FileDialogRequest& request) = 0;
     virtual std::optional<QString> SaveFileName(const FileDialogRequest& request) = 0;
     virtual void Beep() = 0;
+    // "Select port": the path chosen from the ports found or typed, or none when cancelled.
+    virtual std::optional<QString> ChoosePort(const QList<SerialPortEntry>& ports, const QString& current)
+    {
+        Q_UNUSED(ports);
+        Q_UNUSED(current);
+        return std::nullopt;
+    }
 };
 
 // The installed interface; a silent one that answers "No"/"Cancel" until the program or a

@@ -197,6 +197,7 @@ void SerialLink::DoOpenComPort()
     Receiver->start(QThread::NormalPriority);
     PortOpen = true;
     AddLog(QStringLiteral("COM port opened"));
+    emit portStateChanged(true);
 }
 
 void SerialLink::DoClose()
@@ -207,6 +208,7 @@ void SerialLink::DoClose()
         ComHandle = NoPortHandle;
     }
     AddLog(QStringLiteral("COM port closed"));
+    emit portStateChanged(PortOpen);
 }
 
 void SerialLink::DoShutDown()

@@ -65,6 +65,8 @@ signals:
     // The state of the running transaction for status bar panel 1: "", "Sending data...", then the
     // dump of the frame sent.
     void transactionText(const QString& text);
+    // The port was opened or closed.
+    void portStateChanged(bool open);
 
 private:
     enum class PortAction { None, Open, Close, Destroy };

@@ -3,6 +3,7 @@
 #include "DeviceCommands.h"
 #include "EventLogOff.h"
 #include "Guard.h"
+#include "PortName.h"
 #include "SerialLink.h"
 #include "Settings.h"
 
@@ -16,6 +17,7 @@ DeviceSession::DeviceSession(const Settings& settings, QObject* parent)
     : QObject(parent), settings(settings), link(std::make_unique<SerialLink>(settings))
 {
     connect(link.get(), &SerialLink::transactionText, this, &DeviceSession::transactionText);
+    connect(link.get(), &SerialLink::portStateChanged, this, &DeviceSession::portStateChanged);
 }
 
 DeviceSession::~DeviceSession()
@@ -41,6 +43,11 @@ void DeviceSession::openOnFirstActivation()
 bool DeviceSession::portOpen() const
 {
     return link->portOpen();
+}
+
+QString DeviceSession::portPath() const
+{
+    return QString::fromStdString(ResolvePortName(MapComName(settings.ReadPort().port.toStdString())));
 }
 
 QByteArray DeviceSession::transact(const QByteArray& frame, std::uint8_t expected)

@@ -54,6 +54,8 @@ public:
     // The main window's first activation opens the port when "AutoOpen" is set; later ones do nothing.
     void openOnFirstActivation();
     bool portOpen() const;
+    // The device node the settings name now (COMn mapped, case resolved), for showing it.
+    QString portPath() const;
 
     // The status record, or none when the reply was missing or not 23 bytes long.
     std::optional<DeviceStatus> status();
@@ -84,6 +86,8 @@ public:
 signals:
     // The running command for the status bar: "", "Sending data...", then the dump of the frame sent.
     void transactionText(const QString& text);
+    // The port was opened or closed.
+    void portStateChanged(bool open);
 
 private:
     // Sends one frame and returns the counted reply bytes, copied before another command can run.

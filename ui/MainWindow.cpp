@@ -15,6 +15,7 @@
 #include "MessageBoxes.h"
 #include "ReadableColour.h"
 #include "ProgramPaths.h"
+#include "SerialPortList.h"
 #include "Settings.h"
 #include "ToolFont.h"
 #include "ToolIcon.h"
@@ -165,6 +166,8 @@ void MainWindow::buildMenu()
     showLogAction->setChecked(true);
     deviceMenu->addSeparator(); // N1
     restartAction = deviceMenu->addAction(QStringLiteral("ReStart"));
+    deviceMenu->addSeparator();
+    selectPortAction = deviceMenu->addAction(QStringLiteral("Select port..."));
 
     QMenu* dataMenu = menuBar()->addMenu(QStringLiteral("Data"));
     showCalibrationAction = dataMenu->addAction(QStringLiteral("Graph"));
@@ -283,6 +286,10 @@ void MainWindow::buildStatusBar()
     transactionPanel->setFrameShadow(QFrame::Sunken);
     bar->addWidget(countdownPanel, 0);
     bar->addWidget(transactionPanel, 1);
+    portPanel = new QLabel(bar);
+    portPanel->setFrameShape(QFrame::Panel);
+    portPanel->setFrameShadow(QFrame::Sunken);
+    bar->addPermanentWidget(portPanel, 0);
 }
 
 void MainWindow::connectHandlers()
@@ -316,6 +323,8 @@ void MainWindow::connectHandlers()
     onTrigger(manualControlAction, [this] { setManualControl(); });
     onTrigger(manualCurrentAction, [this] { setManualCurrent(); });
     onTrigger(restartAction, [this] { restartDevice(); });
+    onTrigger(selectPortAction, [this] { selectPort(); });
+    connect(&session, &DeviceSession::portStateChanged, this, [this] { showPortState(); });
 
     // toggled, not clicked: the boxes must also follow a state that ShowStatus sets, and only
     // when it changes.
@@ -361,6 +370,8 @@ void MainWindow::nameControls()
         {logView, "logView"},
         {countdownPanel, "countdownPanel"},
         {transactionPanel, "transactionPanel"},
+        {portPanel, "portPanel"},
+        {selectPortAction, "selectPortAction"},
         {pollTimer, "pollTimer"},
         {aboutAction, "aboutAction"},
         {exitAction, "exitAction"},
@@ -391,6 +402,7 @@ void MainWindow::startUp()
     toolSettings.ReadStart(TheEventLog());
     for (QLineEdit* box : {currentEdit, phase1Edit, phase2Edit, phase3Edit})
         box->setText(QStringLiteral("?"));
+    showPortState();
 }
 
 void MainWindow::setCalibrationWindow(CalibrationWindow* window)
@@ -626,6 +638,27 @@ void MainWindow::pollTick()
             AddLog(QStringLiteral("GetCurrent error!"));
     }
     setStatusPanel(0, Format(" %d", session.pollCountdown()));
+}
+
+void MainWindow::showPortState()
+{
+    portPanel->setText(session.portPath() + (session.portOpen() ? QStringLiteral(" open") : QStringLiteral(" closed")));
+}
+
+void MainWindow::selectPort()
+{
+    const std::optional<QString> port =
+        CurrentUserInterface().ChoosePort(FindSerialPorts(QStringLiteral("/dev"), QStringLiteral("/sys")), session.portPath());
+    if (!port)
+        return;
+    // The choice holds for this run even when the settings file cannot be written.
+    toolSettings.portForThisRun = *port;
+    if (session.portOpen())
+        session.closePort();
+    session.openPort();
+    showPortState();
+    // Raises "Unable to write to ..." when the file is read-only, as the interval does.
+    toolSettings.writePort(*port);
 }
 
 void MainWindow::setPollingInterval()

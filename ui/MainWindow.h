@@ -82,12 +82,16 @@ public:
     void togglePolling();
     void pollTick();
     void setPollingInterval();
+    // "Select port...": writes the chosen port into the settings file and opens it.
+    void selectPort();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    // The third status-bar panel: "<port> open" or "<port> closed".
+    void showPortState();
     struct OwnDevice;
     MainWindow(const ProgramPaths& paths, std::unique_ptr<OwnDevice> own, QWidget* parent);
 
@@ -124,6 +128,7 @@ private:
     LogView* logView = nullptr;
     QLabel* countdownPanel = nullptr;
     QLabel* transactionPanel = nullptr;
+    QLabel* portPanel = nullptr; // the port in use and whether it is open
     QTimer* pollTimer = nullptr;
 
     QAction* aboutAction = nullptr;
@@ -137,6 +142,7 @@ private:
     QAction* manualCurrentAction = nullptr;
     QAction* showLogAction = nullptr;
     QAction* restartAction = nullptr;
+    QAction* selectPortAction = nullptr;
     QAction* showCalibrationAction = nullptr;
 
     const ProgramPaths& paths;

@@ -1,5 +1,7 @@
 #include "QtUserInterface.h"
 
+#include "PortDialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -102,6 +104,15 @@ std::optional<QString> QtUserInterface::OpenFileName(const FileDialogRequest& re
 std::optional<QString> QtUserInterface::SaveFileName(const FileDialogRequest& request)
 {
     return RunFileDialog(request, QFileDialog::AcceptSave);
+}
+
+std::optional<QString> QtUserInterface::ChoosePort(const QList<SerialPortEntry>& ports, const QString& current)
+{
+    PortDialog dialog(ports, current, QApplication::activeWindow());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenPort().isEmpty())
+        return std::nullopt;
+    return dialog.chosenPort();
 }
 
 void QtUserInterface::Beep()

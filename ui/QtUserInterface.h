@@ -7,6 +7,7 @@ class QtUserInterface : public UserInterface
 {
 public:
     int MessageBox(BoxKind kind, const QString& caption, const QString& text) override;
+    std::optional<QString> ChoosePort(const QList<SerialPortEntry>& ports, const QString& current) override;
     int MessageBoxWithAdvice(BoxKind kind, const QString& caption, const QString& text,
                              const QString& advice) override;
     std::optional<QString> InputBox(const QString& caption, const QString& prompt,

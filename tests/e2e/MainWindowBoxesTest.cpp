@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -214,4 +215,45 @@ TEST_F(MainWindowBoxes, FirstActivationOpensThePortOnce)
     boxes.Settle(300);
     EXPECT_EQ(boxes.Texts(), QStringList{NoPortBox});
     EXPECT_TRUE(main->isVisible());
+}
+
+// "Select port..." through the real dialog: OK writes port= and opens the chosen port, which the
+// third status-bar panel shows; Cancel changes nothing.
+TEST_F(MainWindowBoxes, SelectPortWritesThePortAndOpensIt)
+{
+    Start(false);
+    QLabel* panel = Named<QLabel>(*main, "portPanel");
+    const QString before = panel->text();
+    EXPECT_EQ(before, dir.filePath(QStringLiteral("NO-PORT")) + QStringLiteral(" closed"));
+    QFile ini(paths.dir + paths.name + QStringLiteral(".ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray written = ini.readAll();
+    ini.close();
+
+    {
+        RealBoxes boxes;
+        Named<QAction>(*main, "selectPortAction")->trigger(); // no action given: Escape cancels
+        boxes.Settle(300);
+        EXPECT_EQ(boxes.dialogsSeen, 1);
+        EXPECT_EQ(panel->text(), before);
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ini.readAll(), written);
+        ini.close();
+    }
+
+    RealBoxes boxes;
+    const QString slave = QString::fromStdString(device.SlavePath());
+    boxes.OnDialog(RealBoxes::TypeAndAccept(slave));
+    Named<QAction>(*main, "selectPortAction")->trigger();
+    boxes.Settle(500);
+    EXPECT_EQ(boxes.dialogsSeen, 1);
+    EXPECT_EQ(boxes.Texts(), QStringList());
+    EXPECT_TRUE(session->portOpen());
+    EXPECT_EQ(panel->text(), slave + QStringLiteral(" open"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("port=" + slave.toLocal8Bit() + "\r\n"));
+    ini.close();
+
+    Named<QAction>(*main, "closePortAction")->trigger();
+    EXPECT_EQ(panel->text(), slave + QStringLiteral(" closed"));
 }
