@@ -43,6 +43,11 @@ bool DeviceSession::portOpen() const
     return link->portOpen();
 }
 
+bool DeviceSession::commandRunning() const
+{
+    return link->cmdBusy();
+}
+
 QByteArray DeviceSession::transact(const QByteArray& frame, std::uint8_t expected)
 {
     link->SendCommand(frame, expected);

@@ -54,6 +54,8 @@ public:
     // The main window's first activation opens the port when "AutoOpen" is set; later ones do nothing.
     void openOnFirstActivation();
     bool portOpen() const;
+    // A command is waiting for its reply; another one now would be refused.
+    bool commandRunning() const;
 
     // The status record, or none when the reply was missing or not 23 bytes long.
     std::optional<DeviceStatus> status();

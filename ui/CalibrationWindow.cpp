@@ -25,6 +25,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QStyleOptionViewItem>
 
 #include <utility>
@@ -51,10 +52,13 @@ CalibrationWindow::CalibrationWindow(const ProgramPaths& paths, int gridLines, Q
 {
     setWindowTitle(QStringLiteral("Graph"));
     buildMenu();
+    buildDeviceMenu();
     buildGrid();
     nameControls();
     startUp(gridLines);
-    resize(GridWidth + DesignImageWidth, menuBar()->sizeHint().height() + DesignImageHeight);
+    // The status bar shows how a read goes; the graph keeps its designed size above it.
+    resize(GridWidth + DesignImageWidth,
+           menuBar()->sizeHint().height() + DesignImageHeight + statusBar()->sizeHint().height());
     setMinimumSize(MinimumWidth, MinimumHeight);
 }
 
@@ -76,6 +80,9 @@ void CalibrationWindow::nameControls()
         {updateGraphAction, "updateGraphAction"},
         {showAxisAction, "showAxisAction"},
         {correctionTablesAction, "correctionTablesAction"},
+        {readAdcAction, "readAdcAction"},
+        {cancelReadAction, "cancelReadAction"},
+        {showDeviationAction, "showDeviationAction"},
     };
     for (const auto& [control, name] : controls)
         control->setObjectName(QLatin1String(name));
@@ -325,6 +332,10 @@ void CalibrationWindow::editFinished(int /*ACol*/, int /*ARow*/, const QString& 
 
 void CalibrationWindow::drawGraph()
 {
+    if (showDeviationAction->isChecked()) {
+        drawDeviation();
+        return;
+    }
     const QStringList idealBefore = idealTexts();
     const auto refresh = qScopeGuard([this, &idealBefore] {
         idealTextsChanged(idealBefore);
