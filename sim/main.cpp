@@ -139,6 +139,8 @@ void PrintState(const DeviceState& s)
     std::printf("PortB %02X Flags %02X relay %s manual count %u ADC %u %u %u %u %u\n", s.PortB, s.Flags,
                 (s.PortB & RelayBit) ? "on" : "off", s.ManualCount, s.Adc[0], s.Adc[1], s.Adc[2], s.Adc[3],
                 s.Adc[4]);
+    // A program driving the meter through a pipe waits for this line.
+    std::fflush(stdout);
 }
 
 // One line from standard input; false when it could not be understood.
