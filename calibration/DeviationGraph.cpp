@@ -26,6 +26,7 @@ constexpr int TopMargin = 20;
 constexpr int BottomMargin = 36;
 constexpr int TickLength = 4;
 constexpr int LabelGap = 2;
+constexpr int TitleGap = 6;
 constexpr double ScaleStepAmps = 0.5;
 constexpr double SmallestScaleAmps = 1.0;
 constexpr int CurrentTickAmps = 5;
@@ -106,10 +107,11 @@ ChannelDeviations DrawDeviationGraph(GraphCanvas& canvas, CalGrid& grid)
     canvas.FillRect(QRect(0, 0, W, H));
     state.font = GraphFont();
     state.fontColor = Blue;
-    canvas.TextOut(LabelGap, 1, QStringLiteral("dI/A"));
+    // The axis titles sit inside the plot's corners, clear of the scale's labels.
+    canvas.TextOut(LeftMargin + TitleGap, 1, QStringLiteral("dI/A"));
     const QString currentLabel = QStringLiteral("I/A");
-    canvas.TextOut(W - RightMargin - canvas.TextWidth(currentLabel), H - canvas.TextHeight(currentLabel),
-                   currentLabel);
+    canvas.TextOut(W - RightMargin - canvas.TextWidth(currentLabel),
+                   H - BottomMargin - canvas.TextHeight(currentLabel) - LabelGap, currentLabel);
     DrawScale(canvas, scale);
 
     state.penWidth = FramePenWidth;
