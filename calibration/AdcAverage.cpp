@@ -63,9 +63,9 @@ QString readingCellText(int count)
 
 QString readingLogLine(int row, const PhaseReadings& readings, int maxSpread)
 {
-    QString line = Format("Row %d read: ADC1 %d, ADC2 %d, ADC3 %d (spread %d, %d, %d)", row, readings[0].average,
-                          readings[1].average, readings[2].average, readings[0].spread, readings[1].spread,
-                          readings[2].spread);
+    QString line = Format("Row %d read: ADC1 %d, ADC2 %d, ADC3 %d (spread %d, %d, %d)", row,
+                          readings[0].average, readings[1].average, readings[2].average, readings[0].spread,
+                          readings[1].spread, readings[2].spread);
     if (!readingSteady(readings, maxSpread))
         line += Format(" - spread above %d: current not steady, read again", maxSpread);
     return line;

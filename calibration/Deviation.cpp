@@ -16,7 +16,8 @@ constexpr double LimitTolerance = 1e-9;
 double deviationAmps(double reading, double amps)
 {
     // As the grid's read-out does: multiply first, divide second, in extended precision.
-    return static_cast<double>(static_cast<long double>(reading) * AdcFullScaleAmps / AdcFullScaleCounts - amps);
+    return static_cast<double>(static_cast<long double>(reading) * AdcFullScaleAmps / AdcFullScaleCounts -
+                               amps);
 }
 
 std::vector<DeviationPoint> deviationPoints(tiarray points)

@@ -45,7 +45,10 @@ struct DeviationScale
     double range; // the deviation at the top edge of the plot; its negative at the bottom
 
     int x(double amps) const { return RoundToInt(left + amps * (right - left) / AdcFullScaleAmps); }
-    int y(double deviation) const { return RoundToInt(top + (range - deviation) * (bottom - top) / (2 * range)); }
+    int y(double deviation) const
+    {
+        return RoundToInt(top + (range - deviation) * (bottom - top) / (2 * range));
+    }
 };
 
 double ScaleRange(const std::array<std::vector<DeviationPoint>, 3>& channels)
@@ -73,8 +76,8 @@ void DrawScale(GraphCanvas& canvas, const DeviationScale& scale)
         canvas.MoveTo(scale.left - TickLength, y);
         canvas.LineTo(scale.left, y);
         const QString label = Format("%.1f", d);
-        canvas.TextOut(scale.left - TickLength - LabelGap - canvas.TextWidth(label), y - canvas.TextHeight(label) / 2,
-                       label);
+        canvas.TextOut(scale.left - TickLength - LabelGap - canvas.TextWidth(label),
+                       y - canvas.TextHeight(label) / 2, label);
     }
     for (int amps = 0; amps <= static_cast<int>(AdcFullScaleAmps); amps += CurrentTickAmps) {
         const int x = scale.x(amps);
@@ -100,7 +103,8 @@ ChannelDeviations DrawDeviationGraph(GraphCanvas& canvas, CalGrid& grid)
         CollectPoints(grid, points, count, CalGrid::FirstReadingColumn + channel);
         channels[channel] = deviationPoints(std::move(points));
     }
-    const DeviationScale scale{LeftMargin, W - RightMargin, TopMargin, H - BottomMargin, ScaleRange(channels)};
+    const DeviationScale scale{LeftMargin, W - RightMargin, TopMargin, H - BottomMargin,
+                               ScaleRange(channels)};
 
     state.brushColor = White;
     state.penStyle = Qt::SolidLine;
@@ -129,8 +133,8 @@ ChannelDeviations DrawDeviationGraph(GraphCanvas& canvas, CalGrid& grid)
         canvas.MoveTo(scale.left, y);
         canvas.LineTo(scale.right, y);
         const QString label = limit > 0 ? QStringLiteral("+0.5A") : QStringLiteral("-0.5A");
-        canvas.TextOut(scale.right - canvas.TextWidth(label), limit > 0 ? y - canvas.TextHeight(label) : y + 1,
-                       label);
+        canvas.TextOut(scale.right - canvas.TextWidth(label),
+                       limit > 0 ? y - canvas.TextHeight(label) : y + 1, label);
     }
 
     ChannelDeviations summaries;

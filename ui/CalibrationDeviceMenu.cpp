@@ -6,10 +6,10 @@
 #include "CalGridModel.h"
 #include "CalGridView.h"
 #include "Convert.h"
-#include "DeviceSession.h"
 #include "DeviationGraph.h"
-#include "GraphImage.h"
+#include "DeviceSession.h"
 #include "EventLog.h"
+#include "GraphImage.h"
 #include "Guard.h"
 #include "MessageBoxes.h"
 
@@ -19,8 +19,8 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 
-CalibrationWindow::CalibrationWindow(const ProgramPaths& paths, const Settings& settings, DeviceSession* session,
-                                     QWidget* parent)
+CalibrationWindow::CalibrationWindow(const ProgramPaths& paths, const Settings& settings,
+                                     DeviceSession* session, QWidget* parent)
     : CalibrationWindow(paths, settings.gridLines, parent)
 {
     this->session = session;

@@ -33,7 +33,8 @@ struct Bench
         settings.fileName = dir.filePath(QStringLiteral("velmira.ini"));
         QFile ini(settings.fileName);
         if (ini.open(QIODevice::WriteOnly))
-            ini.write("[init]\r\nAutoOpen=0\r\nport=" + QByteArray::fromStdString(device.SlavePath()) + "\r\n");
+            ini.write("[init]\r\nAutoOpen=0\r\nport=" + QByteArray::fromStdString(device.SlavePath()) +
+                      "\r\n");
         ini.close();
         session.openPort();
     }

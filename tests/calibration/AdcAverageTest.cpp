@@ -20,12 +20,12 @@ TEST(AdcAverage, RoundsTheMeanToTheNearestCountHalvesToEvenAndMeasuresTheSpread)
 {
     const Averaging cases[] = {
         {{301}, 301, 0},
-        {{300, 301}, 300, 1},           // 300.5: the even neighbour below
-        {{301, 302}, 302, 1},           // 301.5: the even neighbour above
-        {{300, 300, 301}, 300, 1},      // 300.33
-        {{300, 301, 301}, 301, 1},      // 300.67
-        {{0, 1}, 0, 1},                 // 0.5
-        {{1, 2, 2, 1}, 2, 1},           // 1.5
+        {{300, 301}, 300, 1},      // 300.5: the even neighbour below
+        {{301, 302}, 302, 1},      // 301.5: the even neighbour above
+        {{300, 300, 301}, 300, 1}, // 300.33
+        {{300, 301, 301}, 301, 1}, // 300.67
+        {{0, 1}, 0, 1},            // 0.5
+        {{1, 2, 2, 1}, 2, 1},      // 1.5
         {{1023, 1023, 1022, 1023}, 1023, 1},
         {{290, 310, 300, 300, 300, 300, 300, 300}, 300, 20},
         {{5, 3, 9, 1, 7, 2, 8, 6}, 5, 8}, // 41 / 8 = 5.125, extremes anywhere in the row
@@ -61,7 +61,8 @@ TEST(AdcAverage, TheLogLineWarnsOnlyWhenASpreadExceedsTheLimit)
 {
     const PhaseReadings steady{{{301, 3}, {302, 0}, {299, 2}}};
     EXPECT_TRUE(readingSteady(steady, 3));
-    EXPECT_EQ(readingLogLine(4, steady, 3), QStringLiteral("Row 4 read: ADC1 301, ADC2 302, ADC3 299 (spread 3, 0, 2)"));
+    EXPECT_EQ(readingLogLine(4, steady, 3),
+              QStringLiteral("Row 4 read: ADC1 301, ADC2 302, ADC3 299 (spread 3, 0, 2)"));
 
     const PhaseReadings unsteady{{{301, 1}, {302, 0}, {299, 4}}};
     EXPECT_FALSE(readingSteady(unsteady, 3));
@@ -69,5 +70,6 @@ TEST(AdcAverage, TheLogLineWarnsOnlyWhenASpreadExceedsTheLimit)
     EXPECT_EQ(readingLogLine(12, unsteady, 3),
               QStringLiteral("Row 12 read: ADC1 301, ADC2 302, ADC3 299 (spread 1, 0, 4)"
                              " - spread above 3: current not steady, read again"));
-    EXPECT_EQ(unsteadyReadingText(12, 3), QStringLiteral("Row 12: spread above 3, current not steady, read again"));
+    EXPECT_EQ(unsteadyReadingText(12, 3),
+              QStringLiteral("Row 12: spread above 3, current not steady, read again"));
 }

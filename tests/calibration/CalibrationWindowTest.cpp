@@ -1,8 +1,8 @@
 #include "CalibrationWindow.h"
 #include "CalGrid.h"
 #include "CalGridView.h"
-#include "EventLog.h"
 #include "DeviationGraph.h"
+#include "EventLog.h"
 #include "Graph.h"
 #include "GraphImage.h"
 #include "GraphScale.h"
@@ -199,7 +199,9 @@ TEST_F(CalibrationWindowTest, DeviceMenuFollowsDataAndReadsOnlyWithASession)
     EXPECT_FALSE(Named<QAction>(form, "showDeviationAction")->isChecked());
     // No session: nothing to read from, and Ctrl+R does nothing.
     EXPECT_FALSE(Named<QAction>(form, "readAdcAction")->isEnabled());
-    EXPECT_FALSE(CalibrationWindow(paths, DefaultGridLines).findChild<QAction*>(QStringLiteral("readAdcAction"))->isEnabled());
+    EXPECT_FALSE(CalibrationWindow(paths, DefaultGridLines)
+                     .findChild<QAction*>(QStringLiteral("readAdcAction"))
+                     ->isEnabled());
 }
 
 // "Show deviation" swaps the picture for the deviation view on the graph's redraws and logs a

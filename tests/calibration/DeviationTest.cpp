@@ -23,10 +23,10 @@ struct DeviationCase
 TEST(Deviation, OfAReadingIsTheCurrentItStandsForLessTheReferenceAndTheLimitIsInclusive)
 {
     const DeviationCase cases[] = {
-        {300, 10.0, 0.0, false},       {16, 0.5, 0.0333, false},   {14, 0.5, -0.0333, false},
-        {15, 0.0, 0.5, false},         {0, 0.5, -0.5, false},      {315, 10.0, 0.5, false},
-        {316, 10.0, 0.5333, true},     {284, 10.0, -0.5333, true}, {1023, 34.1, 0.0, false},
-        {1023, 33.0, 1.1, true},       {0, 0.0, 0.0, false},
+        {300, 10.0, 0.0, false},   {16, 0.5, 0.0333, false},   {14, 0.5, -0.0333, false},
+        {15, 0.0, 0.5, false},     {0, 0.5, -0.5, false},      {315, 10.0, 0.5, false},
+        {316, 10.0, 0.5333, true}, {284, 10.0, -0.5333, true}, {1023, 34.1, 0.0, false},
+        {1023, 33.0, 1.1, true},   {0, 0.0, 0.0, false},
     };
     for (const DeviationCase& c : cases) {
         EXPECT_NEAR(deviationAmps(c.reading, c.amps), c.deviation, 1e-4) << c.reading << " at " << c.amps;
@@ -47,7 +47,8 @@ TEST(Deviation, SummaryKeepsTheSignOfTheLargestAndSaysWhetherAllAreWithin)
     ASSERT_TRUE(summary);
     EXPECT_NEAR(summary->largest, 0.3, 1e-9);
     EXPECT_TRUE(summary->within);
-    EXPECT_EQ(deviationLogLine(2, summary), QStringLiteral("ADC2 deviation: largest +0.30 A, all within +-0.5 A"));
+    EXPECT_EQ(deviationLogLine(2, summary),
+              QStringLiteral("ADC2 deviation: largest +0.30 A, all within +-0.5 A"));
 
     const std::optional<DeviationSummary> off = summarizeDeviation(deviationPoints({{0, 3}, {10, 280}}));
     ASSERT_TRUE(off);
@@ -86,10 +87,10 @@ TEST(DeviationGraph, DrawsEachChannelInItsColourAndMarksPointsBeyondTheLimits)
         }
         return n;
     };
-    EXPECT_GT(count(QColor(255, 0, 255)), 0);  // ADC1, fuchsia
-    EXPECT_GT(count(QColor(128, 128, 0)), 0);  // ADC2, olive
-    EXPECT_EQ(count(QColor(0, 255, 255)), 0);  // ADC3 has no points
-    EXPECT_GT(count(QColor(0, 128, 0)), 0);    // the limit lines
+    EXPECT_GT(count(QColor(255, 0, 255)), 0); // ADC1, fuchsia
+    EXPECT_GT(count(QColor(128, 128, 0)), 0); // ADC2, olive
+    EXPECT_EQ(count(QColor(0, 255, 255)), 0); // ADC3 has no points
+    EXPECT_GT(count(QColor(0, 128, 0)), 0);   // the limit lines
     // One ADC2 point lies 0.67 A low: only it carries the red square.
     const int red = count(QColor(255, 0, 0));
     EXPECT_GT(red, 0);

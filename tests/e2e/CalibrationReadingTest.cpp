@@ -80,12 +80,15 @@ public:
         device.changeReference([amps](ReferenceCurrent& reference) { reference.amps = amps; });
     }
     QString Cell(int col, int row) const { return graph->grid().Cell(col, row); }
-    QPoint CurrentCell() const { return {Grid()->currentIndex().column() + 1, Grid()->currentIndex().row() + 1}; }
+    QPoint CurrentCell() const
+    {
+        return {Grid()->currentIndex().column() + 1, Grid()->currentIndex().row() + 1};
+    }
     int CurrentFrames() const
     {
         const auto frames = device.Frames();
-        return static_cast<int>(std::count_if(frames.begin(), frames.end(),
-                                              [](const SimFrame& f) { return f[0] == 0x04; }));
+        return static_cast<int>(
+            std::count_if(frames.begin(), frames.end(), [](const SimFrame& f) { return f[0] == 0x04; }));
     }
     static QStringList LogLinesMatching(const QString& pattern)
     {
@@ -164,8 +167,8 @@ TEST_F(CalibrationReading, AveragesEightRecordsAndWarnsWhenTheReferenceIsNotStea
     EXPECT_EQ(CurrentFrames(), 8);
     EXPECT_EQ(CurrentCell(), QPoint(2, 2));
     const QStringList progress = statusMessages.filter(QRegularExpression(QStringLiteral("^Reading ")));
-    EXPECT_EQ(progress, QStringList({"Reading 1/8", "Reading 2/8", "Reading 3/8", "Reading 4/8", "Reading 5/8",
-                                     "Reading 6/8", "Reading 7/8", "Reading 8/8"}));
+    EXPECT_EQ(progress, QStringList({"Reading 1/8", "Reading 2/8", "Reading 3/8", "Reading 4/8",
+                                     "Reading 5/8", "Reading 6/8", "Reading 7/8", "Reading 8/8"}));
     EXPECT_EQ(graph->statusBar()->currentMessage(), QStringLiteral("Row 1 read"));
 
     // The cells hold the logged averages, within the noise of the channel's reading, and no
@@ -254,7 +257,8 @@ TEST_P(ReadFailure, ReportsAsGetCurrentDoesAndLeavesTheRow)
     ASSERT_EQ(Cell(2, 1), QStringLiteral("5 .  "));
     RealBoxes boxes;
     failure.act(*this);
-    ASSERT_TRUE(boxes.WaitForBoxes(failure.texts.size())) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(boxes.WaitForBoxes(failure.texts.size()))
+        << boxes.Texts().join(QLatin1Char('|')).toStdString();
     boxes.Settle(200);
     EXPECT_EQ(boxes.Texts(), failure.texts) << boxes.Texts().join(QLatin1Char('|')).toStdString();
     for (int col = 3; col <= 5; ++col)
@@ -266,28 +270,33 @@ TEST_P(ReadFailure, ReportsAsGetCurrentDoesAndLeavesTheRow)
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, ReadFailure,
-    ::testing::Values(
-        Failure{"SilentMeter", true,
-                [](CalibrationReading& t) {
-                    t.device.SetFault(ReplyFault::Silent);
-                    CalibrationReading::PressCtrlR();
-                },
-                {GetCurrentError}},
-        Failure{"ShortReply", true,
-                [](CalibrationReading& t) {
-                    t.device.SetFault(ReplyFault::Short, 1);
-                    CalibrationReading::PressCtrlR();
-                },
-                {GetCurrentError}},
-        Failure{"PortThatCannotBeOpened", false, [](CalibrationReading&) { CalibrationReading::PressCtrlR(); },
-                {NoPortBox, NoHandleBox, GetCurrentError}},
-        // "Get Current" in the main window still waits for a silent meter when Ctrl+R comes: the
-        // read is refused at once, then the main window's command times out.
-        Failure{"CommandAlreadyRunning", true,
-                [](CalibrationReading& t) {
-                    t.device.SetFault(ReplyFault::Silent);
-                    QTimer::singleShot(300, [&t] { t.ReadAction()->trigger(); });
-                    QTest::mouseClick(Named<QPushButton>(*t.main, "getCurrentButton"), Qt::LeftButton);
-                },
-                {GetCurrentError, GetCurrentError}}),
+    ::testing::Values(Failure{"SilentMeter",
+                              true,
+                              [](CalibrationReading& t) {
+                                  t.device.SetFault(ReplyFault::Silent);
+                                  CalibrationReading::PressCtrlR();
+                              },
+                              {GetCurrentError}},
+                      Failure{"ShortReply",
+                              true,
+                              [](CalibrationReading& t) {
+                                  t.device.SetFault(ReplyFault::Short, 1);
+                                  CalibrationReading::PressCtrlR();
+                              },
+                              {GetCurrentError}},
+                      Failure{"PortThatCannotBeOpened",
+                              false,
+                              [](CalibrationReading&) { CalibrationReading::PressCtrlR(); },
+                              {NoPortBox, NoHandleBox, GetCurrentError}},
+                      // "Get Current" in the main window still waits for a silent meter when Ctrl+R comes:
+                      // the read is refused at once, then the main window's command times out.
+                      Failure{"CommandAlreadyRunning",
+                              true,
+                              [](CalibrationReading& t) {
+                                  t.device.SetFault(ReplyFault::Silent);
+                                  QTimer::singleShot(300, [&t] { t.ReadAction()->trigger(); });
+                                  QTest::mouseClick(Named<QPushButton>(*t.main, "getCurrentButton"),
+                                                    Qt::LeftButton);
+                              },
+                              {GetCurrentError, GetCurrentError}}),
     [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
