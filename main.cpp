@@ -43,7 +43,7 @@ int main(int argc, char* argv[])
     settings.portForThisRun = request.port;
     DeviceSession session(settings);
     MainWindow mainWindow(paths, settings, session);
-    CalibrationWindow calibrationWindow(paths, settings.gridLines);
+    CalibrationWindow calibrationWindow(paths, settings, &session);
     mainWindow.setCalibrationWindow(&calibrationWindow);
     mainWindow.show();
     return app.exec();

@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "Convert.h"
 #include "EventLog.h"
 #include "IniFile.h"
 
@@ -13,6 +14,20 @@ QByteArray AsciiUpper(const QString& text)
             c = static_cast<char>(c - 'a' + 'A');
     }
     return bytes;
+}
+
+// A key whose text is not an integer within its bounds gives the default, and the technician is
+// told: a calibration read with the wrong number of samples would go unnoticed.
+int ReadBounded(const IniFile& ini, const QString& key, int low, int high, int defaultValue, EventLog& log)
+{
+    const QString text = ini.ReadString(QLatin1String(IniSection), key, QString());
+    if (text.isEmpty())
+        return defaultValue;
+    int value = 0;
+    if (TryStrToInt(text, value) && value >= low && value <= high)
+        return value;
+    log.Add(Format("%s=%s is not a number from %d to %d, using %d", key, text, low, high, defaultValue));
+    return defaultValue;
 }
 
 } // namespace
@@ -32,6 +47,8 @@ void Settings::ReadStart(EventLog& log)
     timerInterval = ini.ReadInteger(section, QStringLiteral("Timer"), timerInterval);
     if (timerInterval < 1)
         timerInterval = 1;
+    samples = ReadBounded(ini, QStringLiteral("Samples"), MinSamples, MaxSamples, DefaultSamples, log);
+    maxSpread = ReadBounded(ini, QStringLiteral("MaxSpread"), 0, MaxMaxSpread, DefaultMaxSpread, log);
 }
 
 PortSettings Settings::ReadPort() const

@@ -10,6 +10,13 @@ constexpr bool DefaultAutoOpen = true;
 constexpr int DefaultLogLines = 100;
 constexpr int DefaultGridLines = 15;
 constexpr int DefaultTimerInterval = 5;
+// Current records averaged for one calibration point, and the spread of one channel's records
+// (in counts) above which the reference current is taken as not steady.
+constexpr int DefaultSamples = 8;
+constexpr int MinSamples = 1;
+constexpr int MaxSamples = 100;
+constexpr int DefaultMaxSpread = 3;
+constexpr int MaxMaxSpread = 1023;
 
 struct PortSettings
 {
@@ -32,12 +39,15 @@ struct Settings
     int timerInterval = DefaultTimerInterval;
     // A port given on the command line for this run; it wins over the file's and is never written.
     QString portForThisRun;
+    int samples = DefaultSamples;
+    int maxSpread = DefaultMaxSpread;
 
     // Names the file from the program's directory and name.
     void NameFile(const QString& programDir, const QString& programName);
 
     // Reads "AutoOpen", "LogLines" (into the event log's line limit), "GridLines" and "Timer", in
     // that order, each with the current value as its default. A Timer below 1 becomes 1.
+    // Then "Samples" and "MaxSpread", whose bad values give their defaults and a log line.
     void ReadStart(EventLog& log);
 
     // Read anew at every opening of the port, so an edited file takes effect at the next opening.

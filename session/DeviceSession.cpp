@@ -50,6 +50,11 @@ QString DeviceSession::portPath() const
     return QString::fromStdString(ResolvePortName(MapComName(settings.ReadPort().port.toStdString())));
 }
 
+bool DeviceSession::commandRunning() const
+{
+    return link->cmdBusy();
+}
+
 QByteArray DeviceSession::transact(const QByteArray& frame, std::uint8_t expected)
 {
     link->SendCommand(frame, expected);

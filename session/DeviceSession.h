@@ -56,6 +56,8 @@ public:
     bool portOpen() const;
     // The device node the settings name now (COMn mapped, case resolved), for showing it.
     QString portPath() const;
+    // A command is waiting for its reply; another one now would be refused.
+    bool commandRunning() const;
 
     // The status record, or none when the reply was missing or not 23 bytes long.
     std::optional<DeviceStatus> status();

@@ -1,6 +1,7 @@
 #include "DeviceModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace meter;
@@ -9,6 +10,8 @@ namespace {
 
 constexpr char kDefaultInfo[] = "VELMIRA PIC v1.0";
 constexpr int kTenths = 10;
+// ADC1..ADC3, the phase channels, in the record's five words.
+constexpr int kFirstPhaseWord = 2;
 
 void PutWord(std::vector<std::uint8_t>& reply, std::uint16_t word)
 {
@@ -31,6 +34,12 @@ DeviceState DefaultDeviceState()
     s.Adc = {375, 375, 330, 360, 390};
     std::memcpy(s.Info.data(), kDefaultInfo, std::min(sizeof kDefaultInfo - 1, s.Info.size()));
     return s;
+}
+
+int channelReading(double amps, const ChannelError& error)
+{
+    // The ADC's own rounding is not known; nearest with halves to even is as good as any.
+    return static_cast<int>(std::nearbyint(amps * CountsPerAmpere * error.gain + error.offset));
 }
 
 DeviceModel::DeviceModel(DeviceState state) : State_(state), PowerOn(state) {}
@@ -65,12 +74,14 @@ std::vector<std::uint8_t> DeviceModel::Answer(const SimFrame& frame)
         break;
     case CmdCurrent:
         ApplyDrift();
+        applyReference();
         for (auto word : State_.Adc)
             PutWord(reply, word);
         reply.resize(CurrentReplyLength, 0);
         break;
     case CmdStatus:
         ApplyDrift();
+        applyReference();
         reply = {State_.PortC,  State_.PortB,   State_.PortA, State_.Flags, State_.Tflags, State_.zofscur,
                  State_.CurInt, State_.CurFrac, State_.L1,    State_.L2,    State_.L3};
         for (auto word : State_.Adc)
@@ -116,4 +127,17 @@ void DeviceModel::ApplyDrift()
     std::uniform_int_distribution<int> step(-Drift, Drift);
     for (auto& word : State_.Adc)
         word = static_cast<std::uint16_t>(std::clamp(int(word) + step(Random), 0, int(AdcMax)));
+}
+
+void DeviceModel::applyReference()
+{
+    if (!Reference)
+        return;
+    std::uniform_int_distribution<int> noise(-Reference->noise, Reference->noise);
+    for (std::size_t k = 0; k < Reference->errors.size(); ++k) {
+        int word = channelReading(Reference->amps, Reference->errors[k]);
+        if (Reference->noise > 0)
+            word += noise(Random);
+        State_.Adc[kFirstPhaseWord + k] = static_cast<std::uint16_t>(std::clamp(word, 0, int(AdcMax)));
+    }
 }

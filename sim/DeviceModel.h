@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -58,6 +59,26 @@ struct DeviceState
 // A demonstration meter with a few phases carrying current.
 DeviceState DefaultDeviceState();
 
+// How far one phase channel's reading is off the ideal 30 counts per ampere.
+struct ChannelError
+{
+    double gain = 1.0;
+    double offset = 0.0; // counts
+};
+
+// A reference current passed through all three phases, as on the calibration bench. Each current
+// or status reply then reads ADC1..ADC3 as round(amps x 30 x gain + offset) plus a noise drawn
+// evenly from -noise..noise counts, clamped to the 10-bit range.
+struct ReferenceCurrent
+{
+    double amps = 0.0;
+    std::array<ChannelError, 3> errors{};
+    int noise = 0;
+};
+
+// The reading one channel gives for a current, before noise.
+int channelReading(double amps, const ChannelError& error);
+
 // The meter's firmware: answers one frame and changes its state as the real device does. Unknown
 // command codes get no answer.
 class DeviceModel
@@ -71,12 +92,17 @@ public:
     DeviceState& State() { return State_; }
     // Each status or current reply moves every ADC word by up to +-counts (0: steady readings).
     void SetDrift(int counts) { Drift = counts; }
+    // From now on ADC1..ADC3 follow the reference current; it stays through a restart.
+    void setReference(const ReferenceCurrent& reference) { Reference = reference; }
+    const std::optional<ReferenceCurrent>& reference() const { return Reference; }
 
 private:
     void ApplyDrift();
+    void applyReference();
 
     DeviceState State_;
     DeviceState PowerOn;
     int Drift = 0;
+    std::optional<ReferenceCurrent> Reference;
     std::minstd_rand Random{1};
 };

@@ -127,6 +127,20 @@ void VirtualDevice::SetDrift(int counts)
     Model.SetDrift(counts);
 }
 
+void VirtualDevice::setReference(const ReferenceCurrent& reference)
+{
+    std::lock_guard lock(Lock);
+    Model.setReference(reference);
+}
+
+void VirtualDevice::changeReference(const std::function<void(ReferenceCurrent&)>& change)
+{
+    std::lock_guard lock(Lock);
+    ReferenceCurrent reference = Model.reference().value_or(ReferenceCurrent{});
+    change(reference);
+    Model.setReference(reference);
+}
+
 void VirtualDevice::SetFault(ReplyFault fault, int param)
 {
     std::lock_guard lock(Lock);

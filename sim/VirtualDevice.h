@@ -53,6 +53,10 @@ public:
     DeviceState State() const;
     void ChangeState(const std::function<void(DeviceState&)>& change);
     void SetDrift(int counts);
+    void setReference(const ReferenceCurrent& reference);
+    // Changes what is held in the reference (e.g. its amps), starting from none set: a current of
+    // 0 A through error-free channels without noise.
+    void changeReference(const std::function<void(ReferenceCurrent&)>& change);
     void SetFault(ReplyFault fault, int param = 0);
 
     // Queue bytes the tool did not ask for, to go out after delay (counted from now).

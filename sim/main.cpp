@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -21,9 +22,13 @@ namespace {
 constexpr const char* kUsage =
     "usage: velmira-sim [--link PATH] [--info TEXT] [--adc W0m,W0,W1,W2,W3] [--drift N]\n"
     "                   [--flags BYTE] [--fault silent|short:N|extra|split:MS|hangup]\n"
+    "                   [--current A] [--gainK G] [--offsetK C] [--noise N]   (K = 1, 2, 3)\n"
     "Prints the path of its port and answers the meter's commands on it until SIGINT or SIGTERM.\n"
+    "A reference current (--current, or any of the reference options) makes ADC1..ADC3 read\n"
+    "round(A x 30 x G + C) plus up to +-N counts of noise.\n"
     "Commands on standard input: adc K WORD | drift N | fault KIND[:N] | send HEX... | flood N | hangup | "
-    "state\n";
+    "state\n"
+    "                            current A | gain K G | offset K C | noise N\n";
 
 std::optional<long> ParseNumber(const std::string& text)
 {
@@ -32,6 +37,60 @@ std::optional<long> ParseNumber(const std::string& text)
     if (text.empty() || *end != '\0')
         return std::nullopt;
     return value;
+}
+
+std::optional<double> parseReal(const std::string& text)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// "current A", "gain K G", "offset K C" or "noise N", from an option or a line of standard input.
+bool changeReference(ReferenceCurrent& reference, const std::string& what, const std::string& channel,
+                     const std::string& value)
+{
+    const std::optional<double> number = parseReal(value);
+    if (!number)
+        return false;
+    if (what == "current" || what == "noise") {
+        if (!channel.empty())
+            return false;
+        if (what == "current")
+            reference.amps = *number;
+        else if (*number < 0 || *number != std::floor(*number) || *number > AdcMax)
+            return false;
+        else
+            reference.noise = static_cast<int>(*number);
+        return true;
+    }
+    const std::optional<long> k = ParseNumber(channel);
+    if (!k || *k < 1 || *k > long(reference.errors.size()))
+        return false;
+    ChannelError& error = reference.errors[static_cast<std::size_t>(*k - 1)];
+    if (what == "gain")
+        error.gain = *number;
+    else if (what == "offset")
+        error.offset = *number;
+    else
+        return false;
+    return true;
+}
+
+// "--gain2" is the option of "gain 2".
+bool referenceOption(const std::string& arg, std::string& what, std::string& channel)
+{
+    for (const char* name : {"current", "noise", "gain", "offset"}) {
+        const std::string option = std::string("--") + name;
+        if (arg.rfind(option, 0) == 0) {
+            what = name;
+            channel = arg.substr(option.size());
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ParseFault(const std::string& text, ReplyFault& fault, int& param)
@@ -80,6 +139,8 @@ void PrintState(const DeviceState& s)
     std::printf("PortB %02X Flags %02X relay %s manual count %u ADC %u %u %u %u %u\n", s.PortB, s.Flags,
                 (s.PortB & RelayBit) ? "on" : "off", s.ManualCount, s.Adc[0], s.Adc[1], s.Adc[2], s.Adc[3],
                 s.Adc[4]);
+    // A program driving the meter through a pipe waits for this line.
+    std::fflush(stdout);
 }
 
 // One line from standard input; false when it could not be understood.
@@ -128,6 +189,18 @@ bool RunCommand(VirtualDevice& device, const std::string& line)
         device.Flood(static_cast<std::size_t>(count));
     } else if (command == "hangup") {
         device.HangUp();
+    } else if (command == "current" || command == "noise" || command == "gain" || command == "offset") {
+        std::string first, second, rest;
+        in >> first >> second >> rest;
+        const bool perChannel = command == "gain" || command == "offset";
+        if (!rest.empty() || (perChannel ? second.empty() : !second.empty()))
+            return false;
+        bool ok = true;
+        device.changeReference([&](ReferenceCurrent& reference) {
+            ok = perChannel ? changeReference(reference, command, first, second)
+                            : changeReference(reference, command, "", first);
+        });
+        return ok;
     } else if (command == "state") {
         PrintState(device.State());
     } else {
@@ -147,6 +220,7 @@ int main(int argc, char** argv)
     int drift = 0;
     ReplyFault fault = ReplyFault::None;
     int faultParam = 0;
+    std::optional<ReferenceCurrent> reference;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -161,7 +235,12 @@ int main(int argc, char** argv)
         }
         const std::string value = argv[++i];
         bool ok = true;
-        if (arg == "--link") {
+        std::string what, channel;
+        if (referenceOption(arg, what, channel)) {
+            if (!reference)
+                reference.emplace();
+            ok = changeReference(*reference, what, channel, value);
+        } else if (arg == "--link") {
             link = value;
         } else if (arg == "--info") {
             info = value;
@@ -212,6 +291,8 @@ int main(int argc, char** argv)
             s.Flags = *flags;
     });
     device.SetDrift(drift);
+    if (reference)
+        device.setReference(*reference);
     device.SetFault(fault, faultParam);
 
     if (!link.empty()) {

@@ -28,6 +28,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QStyleOptionViewItem>
 
 #include <utility>
@@ -55,10 +56,13 @@ CalibrationWindow::CalibrationWindow(const ProgramPaths& paths, int gridLines, Q
     setWindowTitle(QStringLiteral("Graph"));
     setWindowIcon(toolIcon());
     buildMenu();
+    buildDeviceMenu();
     buildGrid();
     nameControls();
     startUp(gridLines);
-    resize(GridWidth + DesignImageWidth, menuBar()->sizeHint().height() + DesignImageHeight);
+    // The status bar shows how a read goes; the graph keeps its designed size above it.
+    resize(GridWidth + DesignImageWidth,
+           menuBar()->sizeHint().height() + DesignImageHeight + statusBar()->sizeHint().height());
     setMinimumSize(MinimumWidth, MinimumHeight);
     // A session logout asks for unsaved data before it closes the windows: a reading still in
     // the editor is taken over, so the close that follows asks about it.
@@ -84,6 +88,9 @@ void CalibrationWindow::nameControls()
         {updateGraphAction, "updateGraphAction"},
         {showAxisAction, "showAxisAction"},
         {correctionTablesAction, "correctionTablesAction"},
+        {readAdcAction, "readAdcAction"},
+        {cancelReadAction, "cancelReadAction"},
+        {showDeviationAction, "showDeviationAction"},
     };
     for (const auto& [control, name] : controls)
         control->setObjectName(QLatin1String(name));
@@ -356,6 +363,10 @@ void CalibrationWindow::editFinished(int /*ACol*/, int /*ARow*/, const QString& 
 
 void CalibrationWindow::drawGraph()
 {
+    if (showDeviationAction->isChecked()) {
+        drawDeviation();
+        return;
+    }
     const QStringList idealBefore = idealTexts();
     const auto refresh = qScopeGuard([this, &idealBefore] {
         idealTextsChanged(idealBefore);

@@ -1,21 +1,27 @@
 #pragma once
 
+#include "AdcAverage.h"
 #include "CalGrid.h"
 #include "CalPoint.h"
 #include "GraphCanvas.h"
 #include "GridCellPainter.h"
 #include "ProgramPaths.h"
+#include "Settings.h"
 #include "UserInterface.h"
 
 #include <QMainWindow>
 
+class AdcReader;
 class CalGridModel;
 class CalGridView;
+class DeviceSession;
 class QAction;
 class GraphImage;
+struct Settings;
 
 // The calibration window "Graph": the grid of reference currents and ADC readings beside the
-// graph of the readings. It never talks to the device.
+// graph of the readings. It talks to the device only when the technician asks it to read the
+// ADC values into a row.
 class CalibrationWindow : public QMainWindow
 {
     Q_OBJECT
@@ -23,7 +29,12 @@ class CalibrationWindow : public QMainWindow
 public:
     // gridLines: the "GridLines" setting, which sizes the grid.
     // paths: where the .sav and table files go; it must outlive the window.
+    // Without a session "Read ADC values" stays disabled.
     explicit CalibrationWindow(const ProgramPaths& paths, int gridLines, QWidget* parent = nullptr);
+    // The grid sized and the reading done as the settings say, on the tool's one session; both
+    // must outlive the window.
+    CalibrationWindow(const ProgramPaths& paths, const Settings& settings, DeviceSession* session,
+                      QWidget* parent = nullptr);
     ~CalibrationWindow() override;
 
     // Asks about unsaved calibration data when the tool is closed. A reading still in the grid's
@@ -56,6 +67,9 @@ public:
     void load();
     void clear();
     void generateCorrectionTables();
+    // "Read ADC values": averages a number of current records into the readings of the current
+    // cell's row, then moves on to the next row's current.
+    void readAdcValues();
 
     // Edited since creation or the last Save or Load.
     bool isModified() const { return dataModified; }
@@ -78,6 +92,10 @@ private:
     void idealTextsChanged(const QStringList& before);
 
     void nameControls();
+    void buildDeviceMenu();
+    void writeReadings(int row, const PhaseReadings& readings);
+    // The deviation view in place of the graph, and its summary in the log.
+    void drawDeviation();
 
     const ProgramPaths& paths;
     bool dataModified = false;
@@ -93,6 +111,14 @@ private:
     QAction* updateGraphAction = nullptr;
     QAction* showAxisAction = nullptr;
     QAction* correctionTablesAction = nullptr;
+    QAction* readAdcAction = nullptr;
+    QAction* cancelReadAction = nullptr;
+    QAction* showDeviationAction = nullptr;
+
+    DeviceSession* session = nullptr;
+    AdcReader* adcReader = nullptr;
+    int readSamples = DefaultSamples;
+    int maxSpread = DefaultMaxSpread;
 
     CalGrid grid_;
     CalGridModel* gridModel = nullptr;

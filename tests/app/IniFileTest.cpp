@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -271,4 +272,42 @@ TEST_F(StartSettings, TheWrittenIntervalIsReadBackAtTheNextStart)
     settings.WriteTimerInterval(10);
     settings.ReadStart(log);
     EXPECT_EQ(settings.timerInterval, 10);
+}
+
+// The two keys of reading the meter into the calibration grid: a value the read cannot use gives
+// the default and a log line, so a calibration is never read with a surprising sample count.
+TEST_F(StartSettings, SamplesAndMaxSpreadWithinTheirBoundsOrTheDefaultAndALogLine)
+{
+    struct Case
+    {
+        const char* lines;
+        int samples;
+        int maxSpread;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {"", 8, 3, {}},
+        {"Samples=\r\nMaxSpread=\r\n", 8, 3, {}},
+        {"Samples=1\r\nMaxSpread=0\r\n", 1, 0, {}},
+        {"samples=100\r\nmaxspread=$10\r\n", 100, 16, {}},
+        {"Samples=0\r\n", 8, 3, {"Samples=0 is not a number from 1 to 100, using 8"}},
+        {"Samples=101\r\n", 8, 3, {"Samples=101 is not a number from 1 to 100, using 8"}},
+        {"Samples=eight\r\nMaxSpread=-1\r\n",
+         8,
+         3,
+         {"Samples=eight is not a number from 1 to 100, using 8",
+          "MaxSpread=-1 is not a number from 0 to 1023, using 3"}},
+    };
+    for (const Case& c : cases) {
+        Write(QByteArray("[init]\r\n") + c.lines);
+        EventLog caseLog;
+        Settings read;
+        read.fileName = path;
+        read.ReadStart(caseLog);
+        EXPECT_EQ(read.samples, c.samples) << c.lines;
+        EXPECT_EQ(read.maxSpread, c.maxSpread) << c.lines;
+        QStringList lines = caseLog.Lines();
+        std::reverse(lines.begin(), lines.end()); // the newest line is on top
+        EXPECT_EQ(lines, c.log) << c.lines;
+    }
 }

@@ -1,6 +1,7 @@
 #include "CalibrationWindow.h"
 #include "CalGrid.h"
 #include "CalGridView.h"
+#include "DeviationGraph.h"
 #include "EventLog.h"
 #include "Graph.h"
 #include "GraphImage.h"
@@ -177,6 +178,67 @@ TEST_F(CalibrationWindowTest, CappedGridLinesAreLoggedAtStartUpAfterTheLogIsClea
         EXPECT_EQ(Named<LogView>(mainWindow, "logView")->toPlainText(), c.log.join(QLatin1Char('\n')))
             << c.setting;
     }
+}
+
+// The meter is read into the grid only through the "Device" menu after "Data", and only when the
+// window was given the tool's session.
+TEST_F(CalibrationWindowTest, DeviceMenuFollowsDataAndReadsOnlyWithASession)
+{
+    Settings settings;
+    CalibrationWindow form(paths, settings, nullptr);
+    const QList<QAction*> menus = form.menuBar()->actions();
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(menus[0]->text(), QStringLiteral("Data"));
+    EXPECT_EQ(menus[1]->text(), QStringLiteral("Device"));
+    QStringList captions;
+    for (const QAction* item : menus[1]->menu()->actions())
+        captions << item->text();
+    EXPECT_EQ(captions, QStringList({"Read ADC values", "Show deviation"}));
+    EXPECT_EQ(Named<QAction>(form, "readAdcAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+    EXPECT_TRUE(Named<QAction>(form, "showDeviationAction")->isCheckable());
+    EXPECT_FALSE(Named<QAction>(form, "showDeviationAction")->isChecked());
+    // No session: nothing to read from, and Ctrl+R does nothing.
+    EXPECT_FALSE(Named<QAction>(form, "readAdcAction")->isEnabled());
+    EXPECT_FALSE(CalibrationWindow(paths, DefaultGridLines)
+                     .findChild<QAction*>(QStringLiteral("readAdcAction"))
+                     ->isEnabled());
+}
+
+// "Show deviation" swaps the picture for the deviation view on the graph's redraws and logs a
+// summary per channel; switched off, the graph comes back as it was.
+TEST_F(CalibrationWindowTest, ShowDeviationSwapsThePictureAndLogsEachChannel)
+{
+    CalibrationWindow form(paths, DefaultGridLines);
+    SetRow(form, 1, {"0.0", "2", "0", ""});
+    SetRow(form, 2, {"10.0", "301", "280", ""});
+    Show(form);
+    Named<QAction>(form, "updateGraphAction")->trigger();
+    const QImage graphPicture = Named<GraphImage>(form, "graph")->Picture().copy();
+    ASSERT_EQ(graphPicture, Reference(form));
+
+    TheEventLog().Clear();
+    Named<QAction>(form, "showDeviationAction")->trigger();
+    EXPECT_TRUE(Named<QAction>(form, "showDeviationAction")->isChecked());
+    QImage deviation(graphPicture.size(), QImage::Format_RGB32);
+    {
+        CalGrid copy = form.grid();
+        CanvasState state;
+        GraphCanvas canvas(deviation, state);
+        DrawDeviationGraph(canvas, copy);
+    }
+    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), deviation);
+    // Row 15's defaults (34.1 A, 1023) count in ADC1 and ADC2 as well.
+    EXPECT_EQ(TheEventLog().Lines(), QStringList({"ADC3 deviation: largest +0.00 A, all within +-0.5 A",
+                                                  "ADC2 deviation: largest -0.67 A, outside +-0.5 A",
+                                                  "ADC1 deviation: largest +0.07 A, all within +-0.5 A"}));
+
+    // An edit redraws the view too.
+    TheEventLog().Clear();
+    form.editFinished(3, 2, form.grid().Cell(3, 2));
+    EXPECT_EQ(TheEventLog().Lines().size(), 3);
+
+    Named<QAction>(form, "showDeviationAction")->trigger();
+    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), graphPicture);
 }
 
 TEST_F(CalibrationWindowTest, AFullFileOfTheLargestGridLoadsAndSavesWhole)

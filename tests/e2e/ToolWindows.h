@@ -18,7 +18,7 @@
 
 // The tool's two windows as the program makes them, on one device session, in a fresh program directory whose
 // settings switch the automatic opening off (unless asked) and name the port (by default one that does not
-// exist), with the main window shown.
+// exist) and may add more keys, with the main window shown.
 class ToolWindows : public ::testing::Test
 {
 public:
@@ -29,18 +29,18 @@ public:
     std::unique_ptr<MainWindow> main;
     std::unique_ptr<CalibrationWindow> graph;
 
-    void StartWindows(const QByteArray& port = {}, bool autoOpen = false)
+    void StartWindows(const QByteArray& port = {}, bool autoOpen = false, const QByteArray& moreSettings = {})
     {
         TheEventLog().SetEnabled(true);
         QFile ini(paths.dir + paths.name + QStringLiteral(".ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[init]\r\nAutoOpen=" + QByteArray(autoOpen ? "1" : "0") + "\r\nport=" +
                   (port.isEmpty() ? QFile::encodeName(dir.filePath(QStringLiteral("no-port"))) : port) +
-                  "\r\n");
+                  "\r\n" + moreSettings);
         ini.close();
         session = std::make_unique<DeviceSession>(settings);
         main = std::make_unique<MainWindow>(paths, settings, *session);
-        graph = std::make_unique<CalibrationWindow>(paths, settings.gridLines);
+        graph = std::make_unique<CalibrationWindow>(paths, settings, session.get());
         main->setCalibrationWindow(graph.get());
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));

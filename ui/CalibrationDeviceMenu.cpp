@@ -1,0 +1,129 @@
+// The calibration window's "Device" menu: reading the meter's phase channels into the grid, and the
+// view of their deviation from the ideal line.
+#include "CalibrationWindow.h"
+
+#include "AdcReader.h"
+#include "CalGridModel.h"
+#include "CalGridView.h"
+#include "Convert.h"
+#include "DeviationGraph.h"
+#include "DeviceSession.h"
+#include "EventLog.h"
+#include "GraphImage.h"
+#include "Guard.h"
+#include "MessageBoxes.h"
+
+#include <QAbstractItemDelegate>
+#include <QAction>
+#include <QMenuBar>
+#include <QScopeGuard>
+#include <QStatusBar>
+
+CalibrationWindow::CalibrationWindow(const ProgramPaths& paths, const Settings& settings,
+                                     DeviceSession* session, QWidget* parent)
+    : CalibrationWindow(paths, settings.gridLines, parent)
+{
+    this->session = session;
+    readSamples = settings.samples;
+    maxSpread = settings.maxSpread;
+    if (!session)
+        return;
+    adcReader = new AdcReader(*session, this);
+    connect(adcReader, &AdcReader::progress, this, [this](int taken, int samples) {
+        statusBar()->showMessage(Format("Reading %d/%d", taken, samples));
+    });
+    readAdcAction->setEnabled(true);
+}
+
+void CalibrationWindow::buildDeviceMenu()
+{
+    QMenu* device = menuBar()->addMenu(QStringLiteral("Device"));
+    readAdcAction = device->addAction(QStringLiteral("Read ADC values"));
+    readAdcAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    readAdcAction->setEnabled(false);
+    showDeviationAction = device->addAction(QStringLiteral("Show deviation"));
+    showDeviationAction->setCheckable(true);
+    // Escape stops a read; otherwise it stays the grid's key for cancelling an edit.
+    cancelReadAction = new QAction(this);
+    cancelReadAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancelReadAction->setEnabled(false);
+    addAction(cancelReadAction);
+
+    connect(readAdcAction, &QAction::triggered, this, [this] { Guarded([this] { readAdcValues(); }); });
+    connect(cancelReadAction, &QAction::triggered, this, [this] {
+        if (adcReader)
+            adcReader->cancel();
+    });
+    connect(showDeviationAction, &QAction::triggered, this, [this] { Guarded([this] { updateGraph(); }); });
+}
+
+void CalibrationWindow::readAdcValues()
+{
+    if (!adcReader || adcReader->reading())
+        return;
+    // A current typed but not yet entered is taken over first, as Enter would: the technician
+    // types the current and reads at once.
+    if (gridView->InEditorMode()) {
+        if (QWidget* editor = gridView->indexWidget(gridView->currentIndex())) {
+            emit gridView->itemDelegate()->commitData(editor);
+            emit gridView->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+    const QModelIndex current = gridView->currentIndex();
+    const int row = current.isValid() ? CalGridModel::GridRow(current) : 1;
+
+    readAdcAction->setEnabled(false);
+    cancelReadAction->setEnabled(true);
+    const auto idle = qScopeGuard([this] {
+        readAdcAction->setEnabled(true);
+        cancelReadAction->setEnabled(false);
+    });
+    const AdcReader::Result result = adcReader->read(readSamples);
+    switch (result.outcome) {
+    case AdcReader::Outcome::Cancelled:
+        statusBar()->showMessage(Format("Reading of row %d cancelled", row));
+        return;
+    case AdcReader::Outcome::Failed:
+        statusBar()->clearMessage();
+        ErrorBox(QStringLiteral("GetCurrent error!"));
+        return;
+    case AdcReader::Outcome::Read:
+        break;
+    }
+    AddLog(readingLogLine(row, result.readings, maxSpread));
+    if (readingSteady(result.readings, maxSpread))
+        statusBar()->showMessage(Format("Row %d read", row));
+    else
+        statusBar()->showMessage(unsteadyReadingText(row, maxSpread));
+    writeReadings(row, result.readings);
+    if (row < grid_.DataRows())
+        gridView->setCurrentIndex(gridModel->IndexOf(CalGrid::CurrentColumn, row + 1));
+}
+
+void CalibrationWindow::writeReadings(int row, const PhaseReadings& readings)
+{
+    for (int channel = 0; channel < PhaseChannels; ++channel) {
+        const int col = CalGrid::FirstReadingColumn + channel;
+        grid_.SetCell(col, row, readingCellText(readings[channel].average));
+        gridModel->CellsChanged(col, row, row);
+    }
+    // As the end of an edit does.
+    dataModified = true;
+    drawGraph();
+}
+
+void CalibrationWindow::drawDeviation()
+{
+    const QStringList idealBefore = idealTexts();
+    const auto refresh = qScopeGuard([this, &idealBefore] {
+        idealTextsChanged(idealBefore);
+        graph->update();
+    });
+    ChannelDeviations summaries;
+    {
+        GraphCanvas canvas(graph->Picture(), graphState);
+        summaries = DrawDeviationGraph(canvas, grid_);
+    }
+    for (int channel = 0; channel < PhaseChannels; ++channel)
+        AddLog(deviationLogLine(channel + 1, summaries[channel]));
+}
