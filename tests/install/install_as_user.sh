@@ -58,5 +58,20 @@ entry="$work/home/.local/share/applications/io.github.velmira.Velmira.desktop"
 [ -f "$entry" ] || fail "no menu entry where the desktop looks"
 grep -q "^Exec=\"$prefix/lib/velmira/velmira\"" "$entry" || fail "the menu entry does not start the installed program"
 
+# A program folder the user cannot write (as after a system-wide install): the settings and data
+# go to the user's own folders, and nothing is written beside the program.
+chmod a-w "$prefix/lib/velmira"
+before=$(ls -A "$prefix/lib/velmira")
+help=$(run_as_user velmira --help)
+printf '%s\n' "$help" | grep -qx "Settings file: *$work/home/.config/velmira/velmira.ini" ||
+  fail "settings file of a read-only install: $help"
+printf '%s\n' "$help" | grep -qx "Data folder: *$work/home/.local/share/velmira/" || fail "data folder of a read-only install"
+run_as_user mkdir -p "$work/home/.config/velmira"
+run_as_user sh -c "printf '[init]\r\nAutoOpen=0\r\nport=$work/no-port\r\n' > '$work/home/.config/velmira/velmira.ini'"
+run_as_user timeout 5 velmira -platform offscreen >/dev/null 2>&1
+[ -f "$work/home/.local/share/velmira/velmira.cur" ] || fail "no measurement log in the user's data folder"
+[ "$(ls -A "$prefix/lib/velmira")" = "$before" ] || fail "files appeared beside a read-only program"
+chmod u+w "$prefix/lib/velmira"
+
 [ $failed = 0 ] && echo "installed and started as an unprivileged user"
 exit $failed
