@@ -5,6 +5,7 @@
 #include "Graph.h"
 #include "GridPoints.h"
 #include "SeriesColors.h"
+#include "ToolColours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +13,7 @@
 
 namespace {
 
-const QColor White(255, 255, 255);
-const QColor Black(0, 0, 0);
-const QColor Blue(0, 0, 255);
-const QColor Green(0, 128, 0);
-const QColor Grey(128, 128, 128);
-const QColor Red(255, 0, 0);
+using namespace ToolColours;
 
 // Room for the ampere labels left of and below the plot.
 constexpr int LeftMargin = 48;

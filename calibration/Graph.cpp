@@ -3,6 +3,7 @@
 #include "GraphScale.h"
 #include "GridPoints.h"
 #include "SeriesColors.h"
+#include "ToolColours.h"
 
 #include <exception>
 #include <vector>
@@ -13,11 +14,7 @@ constexpr int GraphFontPoints = 12;
 constexpr int ScreenDpi = 96;
 constexpr int PointsPerInch = 72;
 
-const QColor White(255, 255, 255);
-const QColor Black(0, 0, 0);
-const QColor Blue(0, 0, 255);
-const QColor Green(0, 128, 0);
-const QColor Grey(128, 128, 128);
+using namespace ToolColours;
 
 constexpr int FramePenWidth = 2;
 constexpr int ThinPenWidth = 1;

@@ -3,15 +3,14 @@
 #include "CalGrid.h"
 #include "ReadableColour.h"
 #include "SeriesColors.h"
+#include "ToolColours.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 
 namespace {
 
-const QColor White(255, 255, 255);
-const QColor Black(0, 0, 0);
-const QColor Blue(0, 0, 255);
+using namespace ToolColours;
 constexpr int TextInset = 2;
 
 } // namespace
