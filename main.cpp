@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLineRequest request = ParseCommandLine(arguments);
+    const CommandLineRequest request = parseCommandLine(arguments);
     // The kernel's link names the executable itself, also when it was started through a link on PATH.
     ProgramPaths paths = locateProgram(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
     if (request.action != CommandLineAction::StartWindows) {
@@ -25,7 +25,7 @@ int main(int argc, char* argv[])
         QTextStream err(stderr);
         if (paths.name.isEmpty())
             paths.name = QStringLiteral("velmira");
-        return AnswerCommandLine(request, paths, out, err);
+        return answerCommandLine(request, paths, out, err);
     }
 
     VelmiraApplication app(argc, argv);

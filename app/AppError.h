@@ -10,12 +10,12 @@ class AppError : public std::runtime_error
 public:
     explicit AppError(const QString& message);
 
-    QString Message() const { return QString::fromLocal8Bit(what()); }
+    QString message() const { return QString::fromLocal8Bit(what()); }
 
-    static AppError InvalidFloat(const QString& text);
-    static AppError InvalidInteger(const QString& text);
-    static AppError DivisionByZero();
-    static AppError InvalidOperation();
-    static AppError Overflow();
-    static AppError UnableToWrite(const QString& fileName);
+    static AppError invalidFloat(const QString& text);
+    static AppError invalidInteger(const QString& text);
+    static AppError divisionByZero();
+    static AppError invalidOperation();
+    static AppError overflow();
+    static AppError unableToWrite(const QString& fileName);
 };

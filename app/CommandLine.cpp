@@ -19,7 +19,7 @@ const char* const QtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb
 
 } // namespace
 
-CommandLineRequest ParseCommandLine(const QStringList& arguments)
+CommandLineRequest parseCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
     // Qt's own options are single-dash words ("-platform"), so "-hv" is not two letters here.
@@ -60,7 +60,7 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
     return {};
 }
 
-QString UsageText(const ProgramPaths& paths)
+QString usageText(const ProgramPaths& paths)
 {
     return QStringLiteral("Usage: %1 [options]\n"
                           "Service tool for the three-phase current meter: status, currents, relay and "
@@ -80,27 +80,27 @@ QString UsageText(const ProgramPaths& paths)
         .arg(paths.name, paths.settingsFile(), paths.dataDir());
 }
 
-QString VersionText(const QString& programName)
+QString versionText(const QString& programName)
 {
     return QStringLiteral("%1 %2\n").arg(programName, QStringLiteral(VELMIRA_VERSION));
 }
 
-int AnswerCommandLine(const CommandLineRequest& request, const ProgramPaths& paths, QTextStream& out,
+int answerCommandLine(const CommandLineRequest& request, const ProgramPaths& paths, QTextStream& out,
                       QTextStream& err, const QString& devRoot, const QString& sysRoot)
 {
     const QString& programName = paths.name;
     switch (request.action) {
     case CommandLineAction::ShowHelp:
-        out << UsageText(paths);
+        out << usageText(paths);
         break;
     case CommandLineAction::ShowVersion:
-        out << VersionText(programName);
+        out << versionText(programName);
         break;
     case CommandLineAction::ListPorts:
-        out << FormatSerialPorts(FindSerialPorts(devRoot, sysRoot));
+        out << formatSerialPorts(findSerialPorts(devRoot, sysRoot));
         break;
     case CommandLineAction::Refuse:
-        err << programName << ": " << request.error << "\n\n" << UsageText(paths);
+        err << programName << ": " << request.error << "\n\n" << usageText(paths);
         err.flush();
         return RefusedExitCode;
     case CommandLineAction::StartWindows:

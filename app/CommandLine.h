@@ -24,14 +24,14 @@ struct CommandLineRequest
 
 // Reads the arguments (the program's path first) before any application object exists, so the
 // answers need no display. Qt's own window-system options are let through to the windows.
-CommandLineRequest ParseCommandLine(const QStringList& arguments);
+CommandLineRequest parseCommandLine(const QStringList& arguments);
 
 // The usage, with the settings file and the data folder in effect.
-QString UsageText(const ProgramPaths& paths);
-QString VersionText(const QString& programName);
+QString usageText(const ProgramPaths& paths);
+QString versionText(const QString& programName);
 
 // Carries out a request that does not start the windows and gives the exit code: help, version
 // and the port list go to out with 0, a refusal and the usage to err with 2.
-int AnswerCommandLine(const CommandLineRequest& request, const ProgramPaths& paths, QTextStream& out,
+int answerCommandLine(const CommandLineRequest& request, const ProgramPaths& paths, QTextStream& out,
                       QTextStream& err, const QString& devRoot = QStringLiteral("/dev"),
                       const QString& sysRoot = QStringLiteral("/sys"));

@@ -11,30 +11,30 @@
 
 namespace {
 
-locale_t CLocale()
+locale_t cLocale()
 {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
     return locale;
 }
 
-bool IsBlank(QChar c)
+bool isBlank(QChar c)
 {
     return c.unicode() <= 32;
 }
 
-bool IsDigit(char c)
+bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
-bool IsHexDigit(char c)
+bool isHexDigit(char c)
 {
-    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-int HexValue(char c)
+int hexValue(char c)
 {
-    if (IsDigit(c))
+    if (isDigit(c))
         return c - '0';
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
@@ -43,28 +43,28 @@ int HexValue(char c)
 
 } // namespace
 
-QString TrimBlanks(const QString& text)
+QString trimBlanks(const QString& text)
 {
     qsizetype first = 0;
     qsizetype last = text.size();
-    while (first < last && IsBlank(text.at(first)))
+    while (first < last && isBlank(text.at(first)))
         ++first;
-    while (last > first && IsBlank(text.at(last - 1)))
+    while (last > first && isBlank(text.at(last - 1)))
         --last;
     return text.mid(first, last - first);
 }
 
-QString TrimRightBlanks(const QString& text)
+QString trimRightBlanks(const QString& text)
 {
     qsizetype last = text.size();
-    while (last > 0 && IsBlank(text.at(last - 1)))
+    while (last > 0 && isBlank(text.at(last - 1)))
         --last;
     return text.left(last);
 }
 
-bool TryStrToFloat(const QString& text, long double& value)
+bool tryStrToFloat(const QString& text, long double& value)
 {
-    const QByteArray bytes = TrimBlanks(text).toLatin1();
+    const QByteArray bytes = trimBlanks(text).toLatin1();
     const char* p = bytes.constData();
     const char* start = p;
     if (*p == '+' || *p == '-')
@@ -72,13 +72,13 @@ bool TryStrToFloat(const QString& text, long double& value)
     // Only digits make a number: "inf", "infinity" and "nan" are texts like any other, so they
     // never reach a count or a calibration point.
     int digits = 0;
-    while (IsDigit(*p)) {
+    while (isDigit(*p)) {
         ++p;
         ++digits;
     }
     if (*p == '.') {
         ++p;
-        while (IsDigit(*p)) {
+        while (isDigit(*p)) {
             ++p;
             ++digits;
         }
@@ -89,26 +89,26 @@ bool TryStrToFloat(const QString& text, long double& value)
         ++p;
         if (*p == '+' || *p == '-')
             ++p;
-        if (!IsDigit(*p))
+        if (!isDigit(*p))
             return false;
-        while (IsDigit(*p))
+        while (isDigit(*p))
             ++p;
     }
     if (*p != '\0' || p != start + bytes.size())
         return false;
-    value = strtold_l(start, nullptr, CLocale());
+    value = strtold_l(start, nullptr, cLocale());
     return true;
 }
 
-long double StrToFloat(const QString& text)
+long double strToFloat(const QString& text)
 {
     long double value = 0;
-    if (!TryStrToFloat(text, value))
-        throw AppError::InvalidFloat(text);
+    if (!tryStrToFloat(text, value))
+        throw AppError::invalidFloat(text);
     return value;
 }
 
-bool TryStrToInt(const QString& text, int& value)
+bool tryStrToInt(const QString& text, int& value)
 {
     // Read in place: every redraw reads each reading of a full grid, and a Latin-1 copy of each
     // would cost more than the reading. Characters beyond Latin-1 read as '?', as in such a copy.
@@ -138,9 +138,9 @@ bool TryStrToInt(const QString& text, int& value)
     uint64_t magnitude = 0;
     for (; p < end; ++p) {
         const char c = at(p);
-        if (base == 10 ? !IsDigit(c) : !IsHexDigit(c))
+        if (base == 10 ? !isDigit(c) : !isHexDigit(c))
             return false;
-        magnitude = magnitude * base + HexValue(c);
+        magnitude = magnitude * base + hexValue(c);
         if (magnitude > 0xFFFFFFFFull)
             return false;
     }
@@ -160,42 +160,42 @@ bool TryStrToInt(const QString& text, int& value)
     return true;
 }
 
-int StrToInt(const QString& text)
+int strToInt(const QString& text)
 {
     int value = 0;
-    if (!TryStrToInt(text, value))
-        throw AppError::InvalidInteger(text);
+    if (!tryStrToInt(text, value))
+        throw AppError::invalidInteger(text);
     return value;
 }
 
-long double RoundHalfEven(long double value)
+long double roundHalfEven(long double value)
 {
     // The default rounding mode is to nearest, ties to even.
     return std::nearbyint(value);
 }
 
-int32_t RoundToInt(long double value)
+int32_t roundToInt(long double value)
 {
     if (!std::isfinite(value))
-        throw AppError::InvalidOperation();
+        throw AppError::invalidOperation();
     // The graph rounds two coordinates per point of a full grid at every redraw. llrint rounds in
     // the same mode as nearbyint, without nearbyint's saving and restoring of the exception flags.
     constexpr long double Int32Span = 4294967296.0L;
     if (std::fabs(value) < Int32Span) {
         const long long rounded = std::llrint(value);
         if (rounded < std::numeric_limits<int32_t>::min() || rounded > std::numeric_limits<int32_t>::max())
-            throw AppError::InvalidOperation();
+            throw AppError::invalidOperation();
         return static_cast<int32_t>(rounded);
     }
-    const long double rounded = RoundHalfEven(value);
+    const long double rounded = roundHalfEven(value);
     if (rounded < std::numeric_limits<int32_t>::min() || rounded > std::numeric_limits<int32_t>::max())
-        throw AppError::InvalidOperation();
+        throw AppError::invalidOperation();
     return static_cast<int32_t>(rounded);
 }
 
-QString FormatRaw(const char* format, ...)
+QString formatRaw(const char* format, ...)
 {
-    const locale_t previous = uselocale(CLocale());
+    const locale_t previous = uselocale(cLocale());
     char stackBuffer[512];
     va_list args;
     va_start(args, format);
@@ -218,7 +218,7 @@ QString FormatRaw(const char* format, ...)
     return result;
 }
 
-QString ByteToBits(uint8_t b)
+QString byteToBits(uint8_t b)
 {
     QString bits(8, QLatin1Char('0'));
     for (int i = 0; i < 8; ++i) {

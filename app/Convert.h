@@ -9,30 +9,30 @@
 // technician's locale, and every float that becomes an integer rounds half to even.
 
 // Leading and trailing characters of code 0..32 removed.
-QString TrimBlanks(const QString& text);
+QString trimBlanks(const QString& text);
 // Trailing characters of code 0..32 removed.
-QString TrimRightBlanks(const QString& text);
+QString trimRightBlanks(const QString& text);
 
 // Text to float: optional blanks, sign, digits with an optional "." and exponent. Anything else,
 // "inf" and "nan" too, raises "'%s' is not a valid floating point value". A number beyond even
 // long double reads as infinity; its users raise their own floating-point error for it.
-long double StrToFloat(const QString& text);
-bool TryStrToFloat(const QString& text, long double& value);
+long double strToFloat(const QString& text);
+bool tryStrToFloat(const QString& text, long double& value);
 
 // Text to a 32-bit integer: leading blanks, optional sign, decimal or hexadecimal with
 // "$" or "0x". Anything else, or a value out of range, raises "'%s' is not a valid integer value".
-int StrToInt(const QString& text);
-bool TryStrToInt(const QString& text, int& value);
+int strToInt(const QString& text);
+bool tryStrToInt(const QString& text, int& value);
 
 // Nearest integer, ties to even.
-long double RoundHalfEven(long double value);
+long double roundHalfEven(long double value);
 // Nearest 32-bit integer, ties to even; NaN, infinity or out of range raises
 // "Invalid floating point operation" instead of undefined behaviour.
-int32_t RoundToInt(long double value);
+int32_t roundToInt(long double value);
 
 // printf-style formatting in the "C" locale ("." separator); "%X" for upper-case hex.
 // QString arguments are passed as Latin-1 text (the side files are 8-bit).
-QString FormatRaw(const char* format, ...);
+QString formatRaw(const char* format, ...);
 
 namespace convert_detail {
 struct Latin1Arg
@@ -40,11 +40,11 @@ struct Latin1Arg
     QByteArray bytes;
     const char* c() const { return bytes.constData(); }
 };
-inline Latin1Arg Pass(const QString& s)
+inline Latin1Arg pass(const QString& s)
 {
     return {s.toLatin1()};
 }
-inline Latin1Arg Pass(const char* s)
+inline Latin1Arg pass(const char* s)
 {
     return {QByteArray(s)};
 }
@@ -56,17 +56,17 @@ struct ValueArg
     T c() const { return value; }
 };
 template <typename T>
-requires std::is_arithmetic_v<T> ValueArg<T> Pass(T v)
+requires std::is_arithmetic_v<T> ValueArg<T> pass(T v)
 {
     return {v};
 }
 } // namespace convert_detail
 
-template <typename... Args> QString Format(const char* format, const Args&... args)
+template <typename... Args> QString format(const char* format, const Args&... args)
 {
-    // The temporaries made by Pass() live until the end of this full expression.
-    return FormatRaw(format, convert_detail::Pass(args).c()...);
+    // The temporaries made by pass() live until the end of this full expression.
+    return formatRaw(format, convert_detail::pass(args).c()...);
 }
 
 // Eight characters '0'/'1', bit 7 first.
-QString ByteToBits(uint8_t b);
+QString byteToBits(uint8_t b);

@@ -10,7 +10,7 @@ constexpr int DelayPassMs = 100;
 
 } // namespace
 
-void Delay(int ms)
+void delay(int ms)
 {
     QDeadlineTimer deadline(ms > 0 ? ms : 0);
     while (!deadline.hasExpired()) {

@@ -1,4 +1,4 @@
 #pragma once
 
 // Waits at least ms milliseconds in 100 ms passes, handling window events in between.
-void Delay(int ms);
+void delay(int ms);

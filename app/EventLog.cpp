@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-void EventLog::Add(const QString& text)
+void EventLog::add(const QString& text)
 {
     // A negative count read from the settings is taken as 0, so the trimming always ends.
     const qsizetype keep = std::max(lineLimit_, 0);
@@ -14,26 +14,26 @@ void EventLog::Add(const QString& text)
         lines_.removeLast();
         ++removed;
     }
-    const QString line = TrimRightBlanks(text);
+    const QString line = trimRightBlanks(text);
     lines_.prepend(line);
     emit lineAdded(line, removed);
 }
 
-void EventLog::Clear()
+void EventLog::clear()
 {
     lines_.clear();
     emit cleared();
 }
 
-EventLog& TheEventLog()
+EventLog& theEventLog()
 {
     static EventLog log;
     return log;
 }
 
-void AddLog(const QString& text)
+void addLog(const QString& text)
 {
-    if (!TheEventLog().IsEnabled())
+    if (!theEventLog().isEnabled())
         return;
-    TheEventLog().Add(text);
+    theEventLog().add(text);
 }

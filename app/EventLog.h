@@ -12,17 +12,17 @@ class EventLog : public QObject
     Q_OBJECT
 
 public:
-    const QStringList& Lines() const { return lines_; }
+    const QStringList& lines() const { return lines_; }
     // While off, AddLog discards every line: commands whose trace would only clutter the log
     // switch it off around themselves.
-    bool IsEnabled() const { return enabled_; }
-    void SetEnabled(bool enabled) { enabled_ = enabled; }
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled) { enabled_ = enabled; }
     // Lines that may stay in the log before a new one is added (so one more at most); the
     // settings file's "LogLines".
-    int LineLimit() const { return lineLimit_; }
-    void SetLineLimit(int lines) { lineLimit_ = lines; }
-    void Add(const QString& text);
-    void Clear();
+    int lineLimit() const { return lineLimit_; }
+    void setLineLimit(int lines) { lineLimit_ = lines; }
+    void add(const QString& text);
+    void clear();
 
 signals:
     // `removed` oldest lines went from the bottom, then `line` came on top.
@@ -35,8 +35,8 @@ private:
     int lineLimit_ = DefaultLogLines;
 };
 
-EventLog& TheEventLog();
+EventLog& theEventLog();
 
 // Writes one line on top of the event log: trailing characters of code 32 or less are
 // dropped, and the oldest lines go first so that at most the line limit + 1 remain.
-void AddLog(const QString& text);
+void addLog(const QString& text);

@@ -8,8 +8,8 @@
 class EventLogOff
 {
 public:
-    EventLogOff() { TheEventLog().SetEnabled(false); }
-    ~EventLogOff() { TheEventLog().SetEnabled(true); }
+    EventLogOff() { theEventLog().setEnabled(false); }
+    ~EventLogOff() { theEventLog().setEnabled(true); }
     EventLogOff(const EventLogOff&) = delete;
     EventLogOff& operator=(const EventLogOff&) = delete;
 };

@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-void AppendToFile(const QByteArray& text, const QString& fileName)
+void appendToFile(const QByteArray& text, const QString& fileName)
 {
     const QByteArray path = QFile::encodeName(fileName);
     int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -17,16 +17,16 @@ void AppendToFile(const QByteArray& text, const QString& fileName)
         fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return; // missing directory, no rights, a directory of that name: left alone
-    if (!WriteAllBytes(fd, text))
-        MessageBeep();
+    if (!writeAllBytes(fd, text))
+        messageBeep();
     if (::close(fd) != 0)
-        MessageBeep();
+        messageBeep();
 }
 
-void WriteNewFile(const QByteArray& text, const QString& fileName)
+void writeNewFile(const QByteArray& text, const QString& fileName)
 {
     const QByteArray path = QFile::encodeName(fileName);
     if (::access(path.constData(), F_OK) == 0 && ::unlink(path.constData()) != 0)
         return; // the old file stays as it was
-    AppendToFile(text, fileName);
+    appendToFile(text, fileName);
 }

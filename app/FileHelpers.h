@@ -5,6 +5,6 @@
 
 // Appends Text to FileName, creating the file when it is missing. Failures are silent
 // apart from a beep on a failed write or close.
-void AppendToFile(const QByteArray& text, const QString& fileName);
+void appendToFile(const QByteArray& text, const QString& fileName);
 // Deletes FileName and starts it afresh with Text; when the delete fails nothing is written.
-void WriteNewFile(const QByteArray& text, const QString& fileName);
+void writeNewFile(const QByteArray& text, const QString& fileName);

@@ -23,56 +23,56 @@ struct ErrorReports
     QStringList open;
 };
 
-ErrorReports& Reports()
+ErrorReports& errorReports()
 {
-    static ErrorReports reports;
-    return reports;
+    static ErrorReports instance;
+    return instance;
 }
 
-void ShowErrorBox(const QString& text)
+void showErrorBox(const QString& text)
 {
-    Reports().open.append(text);
-    const auto closed = qScopeGuard([&text] { Reports().open.removeOne(text); });
-    ErrorBox(text);
+    errorReports().open.append(text);
+    const auto closed = qScopeGuard([&text] { errorReports().open.removeOne(text); });
+    errorBox(text);
 }
 
-void ShowWaitingReport()
+void showWaitingReport()
 {
-    std::optional<QString> text = std::exchange(Reports().waiting, std::nullopt);
+    std::optional<QString> text = std::exchange(errorReports().waiting, std::nullopt);
     if (text)
-        ShowErrorBox(*text);
+        showErrorBox(*text);
 }
 
-void ReportLater(const QString& text)
+void reportLater(const QString& text)
 {
-    ErrorReports& reports = Reports();
+    ErrorReports& reports = errorReports();
     // A box of the same text already open says it all: a drag of the window's corner fails the
     // same way at every step while the first step's box is up.
     if (reports.waiting || reports.open.contains(text))
         return;
     reports.waiting = text;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &ShowWaitingReport, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &showWaitingReport, Qt::QueuedConnection);
 }
 
 } // namespace
 
-void ReportException(const std::exception& error)
+void reportException(const std::exception& error)
 {
-    ShowErrorBox(QString::fromLocal8Bit(error.what()));
+    showErrorBox(QString::fromLocal8Bit(error.what()));
 }
 
-void ReportExceptionLater(const std::exception& error)
+void reportExceptionLater(const std::exception& error)
 {
     const QString text = QString::fromLocal8Bit(error.what());
     QCoreApplication* application = QCoreApplication::instance();
     if (!application) {
-        ErrorBox(text);
+        errorBox(text);
         return;
     }
     if (QThread::currentThread() != application->thread()) {
         QMetaObject::invokeMethod(
-            application, [text] { ReportLater(text); }, Qt::QueuedConnection);
+            application, [text] { reportLater(text); }, Qt::QueuedConnection);
         return;
     }
-    ReportLater(text);
+    reportLater(text);
 }

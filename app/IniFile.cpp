@@ -19,7 +19,7 @@ struct Line
     QByteArray end;  // "\r\n", "\n" or "" for a last line without one
 };
 
-QList<Line> SplitLines(const QByteArray& content)
+QList<Line> splitLines(const QByteArray& content)
 {
     QList<Line> lines;
     qsizetype start = 0;
@@ -36,42 +36,42 @@ QList<Line> SplitLines(const QByteArray& content)
     return lines;
 }
 
-QByteArray Trimmed(const QByteArray& text)
+QByteArray trimmed(const QByteArray& text)
 {
-    return TrimBlanks(QString::fromLatin1(text)).toLatin1();
+    return trimBlanks(QString::fromLatin1(text)).toLatin1();
 }
 
 // Like the system's profile reader: a value written as "text" or 'text' means text.
-QByteArray WithoutQuotes(const QByteArray& value)
+QByteArray withoutQuotes(const QByteArray& value)
 {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         return value.mid(1, value.size() - 2);
     return value;
 }
 
-bool SameName(const QByteArray& a, const QString& b)
+bool sameName(const QByteArray& a, const QString& b)
 {
     return QString::fromLatin1(a).compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // The section name of a "[name]" line, or an empty optional.
-bool SectionName(const QByteArray& line, QByteArray& name)
+bool sectionName(const QByteArray& line, QByteArray& name)
 {
-    const QByteArray t = Trimmed(line);
+    const QByteArray t = trimmed(line);
     if (!t.startsWith('['))
         return false;
     const qsizetype close = t.indexOf(']');
-    name = Trimmed(close < 0 ? t.mid(1) : t.mid(1, close - 1));
+    name = trimmed(close < 0 ? t.mid(1) : t.mid(1, close - 1));
     return true;
 }
 
-bool KeyValue(const QByteArray& line, QByteArray& key, QByteArray& value)
+bool keyValue(const QByteArray& line, QByteArray& key, QByteArray& value)
 {
     const qsizetype eq = line.indexOf('=');
     if (eq < 0)
         return false;
-    key = Trimmed(line.left(eq));
-    value = Trimmed(line.mid(eq + 1));
+    key = trimmed(line.left(eq));
+    value = trimmed(line.mid(eq + 1));
     return !key.isEmpty();
 }
 
@@ -82,16 +82,16 @@ struct Location
     qsizetype lastEntry = -1;   // last non-blank line that belongs to the section
 };
 
-Location Find(const QList<Line>& lines, const QString& section, const QString& key)
+Location find(const QList<Line>& lines, const QString& section, const QString& key)
 {
     Location where;
     bool inSection = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QByteArray name;
-        if (SectionName(lines[i].text, name)) {
+        if (sectionName(lines[i].text, name)) {
             if (inSection)
                 break; // only the first section of that name counts
-            inSection = SameName(name, section);
+            inSection = sameName(name, section);
             if (inSection) {
                 where.sectionLine = i;
                 where.lastEntry = i;
@@ -100,17 +100,17 @@ Location Find(const QList<Line>& lines, const QString& section, const QString& k
         }
         if (!inSection)
             continue;
-        if (!Trimmed(lines[i].text).isEmpty())
+        if (!trimmed(lines[i].text).isEmpty())
             where.lastEntry = i;
         QByteArray k, v;
-        if (where.keyLine < 0 && KeyValue(lines[i].text, k, v) && SameName(k, key))
+        if (where.keyLine < 0 && keyValue(lines[i].text, k, v) && sameName(k, key))
             where.keyLine = i;
     }
     return where;
 }
 
 // A pipe or a device of that name counts as no settings file: start-up must not wait for it.
-QByteArray ReadAll(const QString& fileName, bool* exists = nullptr)
+QByteArray readAll(const QString& fileName, bool* exists = nullptr)
 {
     int error = 0;
     const int fd = openRegularFileForReading(fileName, error);
@@ -127,34 +127,34 @@ QByteArray ReadAll(const QString& fileName, bool* exists = nullptr)
 
 IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {}
 
-QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
 {
-    const QList<Line> lines = SplitLines(ReadAll(fileName_));
-    const Location where = Find(lines, section, key);
+    const QList<Line> lines = splitLines(readAll(fileName_));
+    const Location where = find(lines, section, key);
     if (where.keyLine < 0)
         return defaultValue;
     QByteArray k, value;
-    KeyValue(lines[where.keyLine].text, k, value);
-    return QString::fromLatin1(WithoutQuotes(value).left(MaxValueLength));
+    keyValue(lines[where.keyLine].text, k, value);
+    return QString::fromLatin1(withoutQuotes(value).left(MaxValueLength));
 }
 
-int IniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
+int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const
 {
     int value = 0;
-    return TryStrToInt(ReadString(section, key, QString()), value) ? value : defaultValue;
+    return tryStrToInt(readString(section, key, QString()), value) ? value : defaultValue;
 }
 
-bool IniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
+bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const
 {
-    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+    return readInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-QByteArray IniFile::WithValue(const QByteArray& content, const QString& section, const QString& key,
+QByteArray IniFile::withValue(const QByteArray& content, const QString& section, const QString& key,
                               const QString& value)
 {
-    QList<Line> lines = SplitLines(content);
+    QList<Line> lines = splitLines(content);
     const QByteArray entry = key.toLatin1() + '=' + value.toLatin1();
-    const Location where = Find(lines, section, key);
+    const Location where = find(lines, section, key);
     if (where.keyLine >= 0) {
         lines[where.keyLine].text = entry;
     } else if (where.sectionLine >= 0) {
@@ -172,23 +172,23 @@ QByteArray IniFile::WithValue(const QByteArray& content, const QString& section,
     return out;
 }
 
-void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
+void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
     bool exists = false;
-    const QByteArray content = ReadAll(fileName_, &exists);
+    const QByteArray content = readAll(fileName_, &exists);
     const QFileInfo info(fileName_);
     if (info.exists() && (!exists || !info.isWritable()))
-        throw AppError::UnableToWrite(fileName_);
+        throw AppError::unableToWrite(fileName_);
     // Written beside the old file and renamed over it, so a failed write keeps the old settings.
     QSaveFile file(fileName_);
     if (!file.open(QIODevice::WriteOnly))
-        throw AppError::UnableToWrite(fileName_);
-    const QByteArray updated = WithValue(content, section, key, value);
+        throw AppError::unableToWrite(fileName_);
+    const QByteArray updated = withValue(content, section, key, value);
     if (file.write(updated) != updated.size() || !file.commit())
-        throw AppError::UnableToWrite(fileName_);
+        throw AppError::unableToWrite(fileName_);
 }
 
-void IniFile::WriteInteger(const QString& section, const QString& key, int value)
+void IniFile::writeInteger(const QString& section, const QString& key, int value)
 {
-    WriteString(section, key, QString::number(value));
+    writeString(section, key, QString::number(value));
 }

@@ -11,27 +11,27 @@ class IniFile
 public:
     explicit IniFile(QString fileName);
 
-    const QString& FileName() const { return fileName_; }
+    const QString& fileName() const { return fileName_; }
 
     // At most MaxValueLength characters, without a surrounding pair of double or single quotes;
     // a missing file, section or key gives the default. A pipe or a device node of the file's name
     // is not read (it could make start-up wait for ever) and counts as a missing file.
-    QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+    QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
     // Decimal, "$" or "0x" hexadecimal, leading blanks allowed; anything else gives the default.
-    int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
+    int readInteger(const QString& section, const QString& key, int defaultValue) const;
     // Stored as an integer: 0 is false, any other integer true; other text gives the default.
-    bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
+    bool readBool(const QString& section, const QString& key, bool defaultValue) const;
 
     // Replaces the first entry of that key in place, or adds it (creating the section and the
     // file when missing). Raises "Unable to write to <file>" when the file cannot be written, or
     // is not a regular file.
-    void WriteString(const QString& section, const QString& key, const QString& value);
-    void WriteInteger(const QString& section, const QString& key, int value);
+    void writeString(const QString& section, const QString& key, const QString& value);
+    void writeInteger(const QString& section, const QString& key, int value);
 
     static constexpr int MaxValueLength = 2047;
 
     // The rewrite of a file's content, exposed for tests of the in-place rules.
-    static QByteArray WithValue(const QByteArray& content, const QString& section, const QString& key,
+    static QByteArray withValue(const QByteArray& content, const QString& section, const QString& key,
                                 const QString& value);
 
 private:

@@ -1,31 +1,31 @@
 #include "MessageBoxes.h"
 
-void MessageBeep()
+void messageBeep()
 {
-    CurrentUserInterface().Beep();
+    currentUserInterface().beep();
 }
 
-void InfoBox(const QString& text)
+void infoBox(const QString& text)
 {
-    CurrentUserInterface().MessageBox(BoxKind::Info, QStringLiteral("Information"), text);
+    currentUserInterface().messageBox(BoxKind::Info, QStringLiteral("Information"), text);
 }
 
-void ErrorBox(const QString& text)
+void errorBox(const QString& text)
 {
-    CurrentUserInterface().MessageBox(BoxKind::Error, QStringLiteral("Error"), text);
+    currentUserInterface().messageBox(BoxKind::Error, QStringLiteral("Error"), text);
 }
 
-void ErrorBoxWithAdvice(const QString& text, const QString& advice)
+void errorBoxWithAdvice(const QString& text, const QString& advice)
 {
-    CurrentUserInterface().MessageBoxWithAdvice(BoxKind::Error, QStringLiteral("Error"), text, advice);
+    currentUserInterface().messageBoxWithAdvice(BoxKind::Error, QStringLiteral("Error"), text, advice);
 }
 
-int AskYesNo(const QString& text)
+int askYesNo(const QString& text)
 {
-    return CurrentUserInterface().MessageBox(BoxKind::YesNo, QStringLiteral("Question"), text);
+    return currentUserInterface().messageBox(BoxKind::YesNo, QStringLiteral("Question"), text);
 }
 
-int AskYesNoCancel(const QString& text)
+int askYesNoCancel(const QString& text)
 {
-    return CurrentUserInterface().MessageBox(BoxKind::YesNoCancel, QStringLiteral("Question"), text);
+    return currentUserInterface().messageBox(BoxKind::YesNoCancel, QStringLiteral("Question"), text);
 }

@@ -5,10 +5,10 @@
 #include <QString>
 
 // The tool's message boxes and beep, through the current user interface.
-void MessageBeep();
-void InfoBox(const QString& text);
-void ErrorBox(const QString& text);
+void messageBeep();
+void infoBox(const QString& text);
+void errorBox(const QString& text);
 // The error box with what the user can do about it under the message.
-void ErrorBoxWithAdvice(const QString& text, const QString& advice);
-int AskYesNo(const QString& text);
-int AskYesNoCancel(const QString& text);
+void errorBoxWithAdvice(const QString& text, const QString& advice);
+int askYesNo(const QString& text);
+int askYesNoCancel(const QString& text);

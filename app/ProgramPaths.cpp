@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-ProgramPaths SplitProgramPath(const QString& absolutePath)
+ProgramPaths splitProgramPath(const QString& absolutePath)
 {
     const qsizetype separator = absolutePath.lastIndexOf(QLatin1Char('/'));
     QString name = absolutePath.mid(separator + 1).left(MaxPathText);
@@ -63,7 +63,7 @@ ProgramPaths withFallbackFolders(ProgramPaths paths, bool dirWritable, const Use
 
 ProgramPaths locateProgram(const QString& absoluteExecutablePath)
 {
-    const ProgramPaths paths = SplitProgramPath(absoluteExecutablePath);
+    const ProgramPaths paths = splitProgramPath(absoluteExecutablePath);
     // access() answers for the real user and sees read-only mounts; it creates nothing.
     const QByteArray dir = QFile::encodeName(paths.dir.isEmpty() ? QStringLiteral("/") : paths.dir);
     const bool writable = ::access(dir.constData(), W_OK | X_OK) == 0;

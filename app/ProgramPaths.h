@@ -26,7 +26,7 @@ struct ProgramPaths
 };
 
 // Splits an absolute executable path into the program name and directory.
-ProgramPaths SplitProgramPath(const QString& absolutePath);
+ProgramPaths splitProgramPath(const QString& absolutePath);
 
 // The user's folders by the XDG base-directory rules: a variable that is unset, empty or not an
 // absolute path falls back to its default under home.

@@ -59,6 +59,6 @@ int openRegularFileForReading(const QString& fileName, int& error)
 QString fileErrorText(const QString& fileName, int error)
 {
     const QString reason =
-        error == NotRegularFile ? QStringLiteral("not a regular file") : SystemErrorText(error);
+        error == NotRegularFile ? QStringLiteral("not a regular file") : systemErrorText(error);
     return fileName + QStringLiteral(": ") + reason;
 }

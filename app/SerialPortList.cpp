@@ -14,7 +14,7 @@
 namespace {
 
 // The kernel's PORT_* numbers of the common UARTs, as /sys/class/tty/ttyS*/type gives them.
-QString UartName(int type)
+QString uartName(int type)
 {
     static const char* const names[] = {nullptr,   "8250",  "16450",    "16550",  "16550A", "Cirrus", "16650",
                                         "16650V2", "16750", "Startech", "16C950", "16654",  "16850"};
@@ -23,7 +23,7 @@ QString UartName(int type)
     return QStringLiteral("UART type %1").arg(type);
 }
 
-QString ReadAttribute(const QString& path)
+QString readAttribute(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -31,28 +31,28 @@ QString ReadAttribute(const QString& path)
     return QString::fromLatin1(file.read(256)).trimmed();
 }
 
-QString DriverName(const QString& ttyDir)
+QString driverName(const QString& ttyDir)
 {
     const QFileInfo driver(ttyDir + QStringLiteral("/device/driver"));
     return driver.exists() ? QFileInfo(driver.symLinkTarget()).fileName() : QString();
 }
 
-std::optional<QString> DescribeUart(const QString& ttyDir)
+std::optional<QString> describeUart(const QString& ttyDir)
 {
-    const QString driver = DriverName(ttyDir);
+    const QString driver = driverName(ttyDir);
     if (driver.isEmpty())
         return std::nullopt;
-    const QString typeText = ReadAttribute(ttyDir + QStringLiteral("/type"));
+    const QString typeText = readAttribute(ttyDir + QStringLiteral("/type"));
     bool known = false;
     const int type = typeText.toInt(&known);
     // Older kernels have no type attribute; their placeholders hang on the serial8250 platform driver.
     if (known ? type == 0 : driver == QStringLiteral("serial8250"))
         return std::nullopt;
-    QString text = known ? UartName(type) : QStringLiteral("UART");
-    const QString port = ReadAttribute(ttyDir + QStringLiteral("/port"));
+    QString text = known ? uartName(type) : QStringLiteral("UART");
+    const QString port = readAttribute(ttyDir + QStringLiteral("/port"));
     if (!port.isEmpty() && port.toUInt(nullptr, 0) != 0)
         text += QStringLiteral(", I/O %1").arg(port);
-    const QString irq = ReadAttribute(ttyDir + QStringLiteral("/irq"));
+    const QString irq = readAttribute(ttyDir + QStringLiteral("/irq"));
     if (!irq.isEmpty() && irq != QStringLiteral("0"))
         text += QStringLiteral(", IRQ %1").arg(irq);
     return text;
@@ -70,12 +70,13 @@ const NodeKind NodeKinds[] = {
     {"ttyUSB", "USB serial adapter"},
 };
 
-QStringList ActiveConsoles(const QString& sysRoot)
+QStringList activeConsoles(const QString& sysRoot)
 {
-    return ReadAttribute(sysRoot + QStringLiteral("/class/tty/console/active")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return readAttribute(sysRoot + QStringLiteral("/class/tty/console/active"))
+        .split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-void MarkAccess(SerialPortEntry& entry, const QStringList& consoles, const PortUser& user)
+void markAccess(SerialPortEntry& entry, const QStringList& consoles, const PortUser& user)
 {
     // A by-id link stands for the node it points to.
     const QFileInfo node(entry.path);
@@ -112,7 +113,7 @@ bool mayReadAndWrite(uid_t owner, gid_t group, mode_t mode, const PortUser& user
     return (mode & ReadWrite) == ReadWrite;
 }
 
-QList<SerialPortEntry> FindSerialPorts(const QString& devRoot, const QString& sysRoot, const PortUser& user)
+QList<SerialPortEntry> findSerialPorts(const QString& devRoot, const QString& sysRoot, const PortUser& user)
 {
     QList<SerialPortEntry> ports;
 
@@ -140,11 +141,11 @@ QList<SerialPortEntry> FindSerialPorts(const QString& devRoot, const QString& sy
             QString description;
             if (kind.what) {
                 description = QLatin1String(kind.what);
-                const QString driver = DriverName(ttyDir);
+                const QString driver = driverName(ttyDir);
                 if (!driver.isEmpty())
                     description += QStringLiteral(", driver %1").arg(driver);
             } else {
-                const std::optional<QString> uart = DescribeUart(ttyDir);
+                const std::optional<QString> uart = describeUart(ttyDir);
                 if (!uart)
                     continue;
                 description = *uart;
@@ -152,13 +153,13 @@ QList<SerialPortEntry> FindSerialPorts(const QString& devRoot, const QString& sy
             ports.append({dev.filePath(name), description});
         }
     }
-    const QStringList consoles = ActiveConsoles(sysRoot);
+    const QStringList consoles = activeConsoles(sysRoot);
     for (SerialPortEntry& port : ports)
-        MarkAccess(port, consoles, user);
+        markAccess(port, consoles, user);
     return ports;
 }
 
-QString FormatSerialPorts(const QList<SerialPortEntry>& ports)
+QString formatSerialPorts(const QList<SerialPortEntry>& ports)
 {
     if (ports.isEmpty())
         return QStringLiteral("no serial ports found\n");

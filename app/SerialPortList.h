@@ -34,9 +34,9 @@ bool mayReadAndWrite(uid_t owner, gid_t group, mode_t mode, const PortUser& user
 // kernel detected; the legacy 8250 placeholders (type 0) are left out.
 // Each entry also says whether it is the system console (from sysRoot/class/tty/console/active) and
 // whether the user lacks access to it.
-QList<SerialPortEntry> FindSerialPorts(const QString& devRoot, const QString& sysRoot,
+QList<SerialPortEntry> findSerialPorts(const QString& devRoot, const QString& sysRoot,
                                        const PortUser& user = PortUser::current());
 
 // One port a line, the paths in one column, then the description and the marks "(system console)"
 // and "(no access)"; "no serial ports found" when the list is empty.
-QString FormatSerialPorts(const QList<SerialPortEntry>& ports);
+QString formatSerialPorts(const QList<SerialPortEntry>& ports);

@@ -43,19 +43,19 @@ struct Settings
     int maxSpread = DefaultMaxSpread;
 
     // Names the file from the program's directory and name.
-    void NameFile(const QString& programDir, const QString& programName);
+    void nameFile(const QString& programDir, const QString& programName);
 
     // Reads "AutoOpen", "LogLines" (into the event log's line limit), "GridLines" and "Timer", in
     // that order, each with the current value as its default. A Timer below 1 becomes 1.
     // Then "Samples" and "MaxSpread", whose bad values give their defaults and a log line.
-    void ReadStart(EventLog& log);
+    void readStart(EventLog& log);
 
     // Read anew at every opening of the port, so an edited file takes effect at the next opening.
     // A port for this run replaces the file's "port"; "baud" still comes from the file.
-    PortSettings ReadPort() const;
+    PortSettings readPort() const;
 
     // Writes the polling interval under "timer"; raises "Unable to write to <file>" on failure.
-    void WriteTimerInterval(int seconds) const;
+    void writeTimerInterval(int seconds) const;
     // Writes the port chosen in the window under "port", the same way.
     void writePort(const QString& port) const;
 };

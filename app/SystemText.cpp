@@ -4,7 +4,7 @@
 #include <system_error>
 #include <unistd.h>
 
-QString SystemErrorText(int err)
+QString systemErrorText(int err)
 {
     QString text = QString::fromStdString(std::generic_category().message(err));
     while (!text.isEmpty() && (text.back().unicode() <= ' ' || text.back() == QLatin1Char('.')))
@@ -12,7 +12,7 @@ QString SystemErrorText(int err)
     return text;
 }
 
-bool WriteAllBytes(int fd, const QByteArray& bytes)
+bool writeAllBytes(int fd, const QByteArray& bytes)
 {
     const char* data = bytes.constData();
     qsizetype left = bytes.size();

@@ -7,7 +7,7 @@ namespace {
 class SilentUserInterface final : public UserInterface
 {
 public:
-    int MessageBox(BoxKind kind, const QString& caption, const QString& text) override
+    int messageBox(BoxKind kind, const QString& caption, const QString& text) override
     {
         std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
         switch (kind) {
@@ -19,13 +19,13 @@ public:
             return IDOK;
         }
     }
-    std::optional<QString> InputBox(const QString&, const QString&, const QString&) override
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override
     {
         return std::nullopt;
     }
-    std::optional<QString> OpenFileName(const FileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> SaveFileName(const FileDialogRequest&) override { return std::nullopt; }
-    void Beep() override {}
+    std::optional<QString> openFileName(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<QString> saveFileName(const FileDialogRequest&) override { return std::nullopt; }
+    void beep() override {}
 };
 
 SilentUserInterface silent;
@@ -33,12 +33,12 @@ UserInterface* current = &silent;
 
 } // namespace
 
-UserInterface& CurrentUserInterface()
+UserInterface& currentUserInterface()
 {
     return *current;
 }
 
-void SetUserInterface(UserInterface* userInterface)
+void setUserInterface(UserInterface* userInterface)
 {
     current = userInterface ? userInterface : &silent;
 }

@@ -31,21 +31,22 @@ class UserInterface
 {
 public:
     virtual ~UserInterface() = default;
-    virtual int MessageBox(BoxKind kind, const QString& caption, const QString& text) = 0;
+    virtual int messageBox(BoxKind kind, const QString& caption, const QString& text) = 0;
     // A box with a second, smaller text under the message: what the user can do about it. Without
     // a place for it, the message alone is shown.
-    virtual int MessageBoxWithAdvice(BoxKind kind, const QString& caption, const QString& text, const QString& advice)
+    virtual int messageBoxWithAdvice(BoxKind kind, const QString& caption, const QString& text,
+                                     const QString& advice)
     {
         Q_UNUSED(advice);
-        return MessageBox(kind, caption, text);
+        return messageBox(kind, caption, text);
     }
-    virtual std::optional<QString> InputBox(const QString& caption, const QString& prompt,
+    virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt,
                                             const QString& value) = 0;
-    virtual std::optional<QString> OpenFileName(const FileDialogRequest& request) = 0;
-    virtual std::optional<QString> SaveFileName(const FileDialogRequest& request) = 0;
-    virtual void Beep() = 0;
+    virtual std::optional<QString> openFileName(const FileDialogRequest& request) = 0;
+    virtual std::optional<QString> saveFileName(const FileDialogRequest& request) = 0;
+    virtual void beep() = 0;
     // "Select port": the path chosen from the ports found or typed, or none when cancelled.
-    virtual std::optional<QString> ChoosePort(const QList<SerialPortEntry>& ports, const QString& current)
+    virtual std::optional<QString> choosePort(const QList<SerialPortEntry>& ports, const QString& current)
     {
         Q_UNUSED(ports);
         Q_UNUSED(current);
@@ -55,5 +56,5 @@ public:
 
 // The installed interface; a silent one that answers "No"/"Cancel" until the program or a
 // test installs its own. Not owned.
-UserInterface& CurrentUserInterface();
-void SetUserInterface(UserInterface* userInterface);
+UserInterface& currentUserInterface();
+void setUserInterface(UserInterface* userInterface);

@@ -63,15 +63,15 @@ QString readingCellText(int count)
 
 QString readingLogLine(int row, const PhaseReadings& readings, int maxSpread)
 {
-    QString line = Format("Row %d read: ADC1 %d, ADC2 %d, ADC3 %d (spread %d, %d, %d)", row,
+    QString line = format("Row %d read: ADC1 %d, ADC2 %d, ADC3 %d (spread %d, %d, %d)", row,
                           readings[0].average, readings[1].average, readings[2].average, readings[0].spread,
                           readings[1].spread, readings[2].spread);
     if (!readingSteady(readings, maxSpread))
-        line += Format(" - spread above %d: current not steady, read again", maxSpread);
+        line += format(" - spread above %d: current not steady, read again", maxSpread);
     return line;
 }
 
 QString unsteadyReadingText(int row, int maxSpread)
 {
-    return Format("Row %d: spread above %d, current not steady, read again", row, maxSpread);
+    return format("Row %d: spread above %d, current not steady, read again", row, maxSpread);
 }

@@ -15,67 +15,67 @@ constexpr char FullScaleCountsText[] = "1023";
 
 } // namespace
 
-int CalGrid::DataRowsFor(int gridLines)
+int CalGrid::dataRowsFor(int gridLines)
 {
     return std::clamp(gridLines, MinDataRows, MaxDataRows);
 }
 
 CalGrid::CalGrid(int gridLines)
-    : dataRows(DataRowsFor(gridLines)), cells(static_cast<size_t>(RowCount()) * ColumnCount),
-      currentReadings(static_cast<size_t>(RowCount())), collectedPoints(ColumnCount)
+    : dataRows_(dataRowsFor(gridLines)), cells(static_cast<size_t>(rowCount()) * ColumnCount),
+      currentReadings(static_cast<size_t>(rowCount())), collectedPoints(ColumnCount)
 {
     for (int col = 0; col < ColumnCount; ++col)
-        SetCell(col, HeaderRow, QString::fromLatin1(HeaderTexts[col]));
-    for (int row = 1; row <= dataRows; ++row)
-        SetCell(NumberColumn, row, Format("%2d", row));
-    PutDefaultContent();
+        setCell(col, HeaderRow, QString::fromLatin1(HeaderTexts[col]));
+    for (int row = 1; row <= dataRows_; ++row)
+        setCell(NumberColumn, row, format("%2d", row));
+    putDefaultContent();
 }
 
-const QString& CalGrid::Cell(int col, int row) const
+const QString& CalGrid::cell(int col, int row) const
 {
-    Q_ASSERT(col >= 0 && col < ColumnCount && row >= 0 && row < RowCount());
+    Q_ASSERT(col >= 0 && col < ColumnCount && row >= 0 && row < rowCount());
     return cells[static_cast<size_t>(row) * ColumnCount + col];
 }
 
-void CalGrid::SetCell(int col, int row, const QString& text)
+void CalGrid::setCell(int col, int row, const QString& text)
 {
-    Q_ASSERT(col >= 0 && col < ColumnCount && row >= 0 && row < RowCount());
+    Q_ASSERT(col >= 0 && col < ColumnCount && row >= 0 && row < rowCount());
     cells[static_cast<size_t>(row) * ColumnCount + col] = text;
-    ++revision;
+    ++revision_;
 }
 
-CalGrid::CurrentReading& CalGrid::LastCurrentReading(int row)
+CalGrid::CurrentReading& CalGrid::lastCurrentReading(int row)
 {
-    Q_ASSERT(row > HeaderRow && row < RowCount());
+    Q_ASSERT(row > HeaderRow && row < rowCount());
     return currentReadings[static_cast<size_t>(row)];
 }
 
-CalGrid::CollectedPoints& CalGrid::LastCollectedPoints(int col)
+CalGrid::CollectedPoints& CalGrid::lastCollectedPoints(int col)
 {
     Q_ASSERT(col >= 0 && col < ColumnCount);
     return collectedPoints[static_cast<size_t>(col)];
 }
 
-void CalGrid::Clear()
+void CalGrid::clear()
 {
-    for (int row = 1; row <= dataRows; ++row) {
-        for (int col = IdealColumn; col < ColumnCount; ++col)
-            SetCell(col, row, QString());
+    for (int row = 1; row <= dataRows_; ++row) {
+        for (int col = idealColumn; col < ColumnCount; ++col)
+            setCell(col, row, QString());
     }
-    PutDefaultContent();
+    putDefaultContent();
 }
 
-QString CalGrid::EditMask(int col, int /*row*/)
+QString CalGrid::editMask(int col, int /*row*/)
 {
     return col == CurrentColumn ? QStringLiteral("99.99") : QStringLiteral("9999");
 }
 
-void CalGrid::PutDefaultContent()
+void CalGrid::putDefaultContent()
 {
     // 0 A first and full scale last, so a one-row grid ends up holding full scale. The 0 A
     // readings are left for the technician to type.
-    SetCell(CurrentColumn, 1, QString::fromLatin1(ZeroAmps));
-    SetCell(CurrentColumn, dataRows, QString::fromLatin1(FullScaleAmpsText));
+    setCell(CurrentColumn, 1, QString::fromLatin1(ZeroAmps));
+    setCell(CurrentColumn, dataRows_, QString::fromLatin1(FullScaleAmpsText));
     for (int col = FirstReadingColumn; col <= LastReadingColumn; ++col)
-        SetCell(col, dataRows, QString::fromLatin1(FullScaleCountsText));
+        setCell(col, dataRows_, QString::fromLatin1(FullScaleCountsText));
 }

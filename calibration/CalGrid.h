@@ -15,7 +15,7 @@ class CalGrid
 public:
     static constexpr int ColumnCount = 6;
     static constexpr int NumberColumn = 0;
-    static constexpr int IdealColumn = 1;
+    static constexpr int idealColumn = 1;
     static constexpr int CurrentColumn = 2;
     static constexpr int FirstReadingColumn = 3;
     static constexpr int LastReadingColumn = 5;
@@ -28,23 +28,23 @@ public:
     static constexpr int MaxDataRows = 10000;
 
     // The number of data rows a grid gets for the GridLines setting.
-    static int DataRowsFor(int gridLines);
+    static int dataRowsFor(int gridLines);
 
     // Headers, row numbers and the default content.
     explicit CalGrid(int gridLines);
 
-    int DataRows() const { return dataRows; }
-    int RowCount() const { return dataRows + 1; }
+    int dataRows() const { return dataRows_; }
+    int rowCount() const { return dataRows_ + 1; }
 
-    const QString& Cell(int col, int row) const;
-    void SetCell(int col, int row, const QString& text);
+    const QString& cell(int col, int row) const;
+    void setCell(int col, int row, const QString& text);
 
     // Columns 1 to 5 of every data row emptied, then the default content; headers and row
     // numbers stay.
-    void Clear();
+    void clear();
 
     // The edit mask of a cell: optional digits, the current with two decimals.
-    static QString EditMask(int col, int row);
+    static QString editMask(int col, int row);
 
     // A row's reference-current text as last converted for column 1, with what it gave. A redraw
     // reads every row once per reading column, and dragging the window's edge redraws at every
@@ -57,10 +57,10 @@ public:
         long double amps = 0;
         QString idealText;
     };
-    CurrentReading& LastCurrentReading(int row);
+    CurrentReading& lastCurrentReading(int row);
 
     // Counts the changes of cell texts, so that what was read from the texts holds until the next.
-    quint64 Revision() const { return revision; }
+    quint64 revision() const { return revision_; }
     // The points last collected from a reading column, at the revision they were read at.
     struct CollectedPoints
     {
@@ -68,14 +68,14 @@ public:
         quint64 revision = 0;
         tiarray points;
     };
-    CollectedPoints& LastCollectedPoints(int col);
+    CollectedPoints& lastCollectedPoints(int col);
 
 private:
-    void PutDefaultContent();
+    void putDefaultContent();
 
-    int dataRows;
+    int dataRows_;
     std::vector<QString> cells; // row by row
     std::vector<CurrentReading> currentReadings; // by data row, from 1
-    quint64 revision = 0;
+    quint64 revision_ = 0;
     std::vector<CollectedPoints> collectedPoints; // by column
 };

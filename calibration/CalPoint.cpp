@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <utility>
 
-void SortPoints(tiarray& points, int field)
+void sortPoints(tiarray& points, int field)
 {
     const auto key = [field](const CalPoint& p) { return field == SortByReading ? p.ADC : p.I; };
     const size_t n = points.size();

@@ -16,4 +16,4 @@ constexpr int SortByReading = 2;
 
 // Ascending by the chosen field (1 current, 2 reading). Equal keys keep their order, so
 // readings taken twice at one current stay in the order they were typed.
-void SortPoints(tiarray& points, int field);
+void sortPoints(tiarray& points, int field);

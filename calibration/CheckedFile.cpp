@@ -21,41 +21,41 @@ constexpr qsizetype ReadChunk = 65536;
 
 // The box names the file: a run writes six of them, and the system's text alone does not say
 // which one failed.
-[[noreturn]] void Fail(const QString& fileName, int err)
+[[noreturn]] void fail(const QString& fileName, int err)
 {
-    throw AppError(fileName + QStringLiteral(": ") + SystemErrorText(err));
+    throw AppError(fileName + QStringLiteral(": ") + systemErrorText(err));
 }
 
 // Writes and closes; the descriptor is closed on failure too, and the first error wins.
-void WriteAndClose(const QString& fileName, int fd, const QByteArray& text, bool sync)
+void writeAndClose(const QString& fileName, int fd, const QByteArray& text, bool sync)
 {
     try {
-        if (!WriteAllBytes(fd, text))
-            Fail(fileName, errno);
+        if (!writeAllBytes(fd, text))
+            fail(fileName, errno);
         if (sync && ::fsync(fd) != 0)
-            Fail(fileName, errno);
+            fail(fileName, errno);
     } catch (...) {
         ::close(fd);
         throw;
     }
     if (::close(fd) != 0)
-        Fail(fileName, errno);
+        fail(fileName, errno);
 }
 
 } // namespace
 
-void ReplaceFileChecked(const QString& fileName, const QByteArray& text)
+void replaceFileChecked(const QString& fileName, const QByteArray& text)
 {
     const QByteArray path = QFile::encodeName(fileName);
     if (::unlink(path.constData()) != 0 && errno != ENOENT)
-        Fail(fileName, errno);
+        fail(fileName, errno);
     const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, NewFileMode);
     if (fd < 0)
-        Fail(fileName, errno);
-    WriteAndClose(fileName, fd, text, false);
+        fail(fileName, errno);
+    writeAndClose(fileName, fd, text, false);
 }
 
-void ReplaceFileSafely(const QString& fileName, const QByteArray& text)
+void replaceFileSafely(const QString& fileName, const QByteArray& text)
 {
     const QByteArray path = QFile::encodeName(fileName);
     QByteArray temporary;
@@ -68,18 +68,18 @@ void ReplaceFileSafely(const QString& fileName, const QByteArray& text)
     }
     // The temporary file is the tool's own business: failures name the file being saved.
     if (fd < 0)
-        Fail(fileName, err);
+        fail(fileName, err);
     try {
-        WriteAndClose(fileName, fd, text, true);
+        writeAndClose(fileName, fd, text, true);
         if (::rename(temporary.constData(), path.constData()) != 0)
-            Fail(fileName, errno);
+            fail(fileName, errno);
     } catch (...) {
         ::unlink(temporary.constData());
         throw;
     }
 }
 
-void ReadFileChecked(const QString& fileName, const std::function<bool(QByteArrayView bytes)>& take)
+void readFileChecked(const QString& fileName, const std::function<bool(QByteArrayView bytes)>& take)
 {
     int error = 0;
     const int fd = openRegularFileForReading(fileName, error);
@@ -92,7 +92,7 @@ void ReadFileChecked(const QString& fileName, const std::function<bool(QByteArra
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                Fail(fileName, errno);
+                fail(fileName, errno);
             if (n == 0 || !take(QByteArrayView(buffer, n)))
                 break;
         }
@@ -101,5 +101,5 @@ void ReadFileChecked(const QString& fileName, const std::function<bool(QByteArra
         throw;
     }
     if (::close(fd) != 0)
-        Fail(fileName, errno);
+        fail(fileName, errno);
 }

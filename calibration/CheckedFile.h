@@ -15,13 +15,13 @@
 
 // Deletes fileName when it exists and writes text as a new file, like WriteNewFile, but
 // checks every step.
-void ReplaceFileChecked(const QString& fileName, const QByteArray& text);
+void replaceFileChecked(const QString& fileName, const QByteArray& text);
 
 // Writes text to a new file in the same folder and renames it over fileName only when every
 // byte is on disk, so a failure leaves the old file as it was.
-void ReplaceFileSafely(const QString& fileName, const QByteArray& text);
+void replaceFileSafely(const QString& fileName, const QByteArray& text);
 
 // Hands fileName's bytes to take piece by piece, from the start, until the file ends or take
 // returns false, so a caller that needs only the start of a big file does not hold it all.
 // Anything but a regular file is refused at once with "<fileName>: not a regular file".
-void ReadFileChecked(const QString& fileName, const std::function<bool(QByteArrayView bytes)>& take);
+void readFileChecked(const QString& fileName, const std::function<bool(QByteArrayView bytes)>& take);

@@ -19,30 +19,30 @@ using CorrTableRow = std::array<int8_t, CorrTableEntries>;
 using CorrectionTables = std::array<CorrTableRow, CorrChannels>;
 
 // The grid column that holds channel n's readings (ADC1 is column 3).
-constexpr int ChannelColumn(int n)
+constexpr int channelColumn(int n)
 {
     return n + 2;
 }
 
 // "corrtable<n>.inc" and "<program name><n>.inc" in the program's directory.
-QString CorrTableIncFileName(const ProgramPaths& paths, int n);
-QString CorrListingFileName(const ProgramPaths& paths, int n);
+QString corrTableIncFileName(const ProgramPaths& paths, int n);
+QString corrListingFileName(const ProgramPaths& paths, int n);
 
 // The byte the firmware reads back: magnitude in bits 0..6, sign in bit 7.
-int SignMagnitudeCode(int entry);
+int signMagnitudeCode(int entry);
 
 // The assembler include for channel n: labels, 256 retlw lines with a comment before every
 // tenth, and the check that the table stays within one program-memory page. CR LF line ends,
 // none after the last line.
-QByteArray CorrTableIncText(int n, const CorrTableRow& row);
+QByteArray corrTableIncText(int n, const CorrTableRow& row);
 
 // The amperes line, CR LF, and the corrections line without a line end.
-QByteArray CorrListingText(const CorrectionRow& row);
+QByteArray corrListingText(const CorrectionRow& row);
 
 // Writes "corrtable<n>.inc" from channel n's row. An existing file is replaced only when
 // the technician answers Yes; a file that cannot be written is reported in an error box
 // instead of "File ... created!".
-void WriteCorrTableInc(const ProgramPaths& paths, uint8_t n, const CorrTableRow& row);
+void writeCorrTableInc(const ProgramPaths& paths, uint8_t n, const CorrTableRow& row);
 
 // "Generate CORRTABLE.INC files": for each channel 1..3 collects the points of its grid
 // column, computes its row of the tables and writes the listing and the include file,
@@ -50,5 +50,5 @@ void WriteCorrTableInc(const ProgramPaths& paths, uint8_t n, const CorrTableRow&
 // An error from collectPoints or from the computation (two points at 0 A) ends the run and
 // reaches the caller; what was written for the channels before stays.
 // Returns the rows of the run, zero for a skipped channel.
-CorrectionTables CalcCorrectionTables(const ProgramPaths& paths,
+CorrectionTables calcCorrectionTables(const ProgramPaths& paths,
                                       const std::function<tiarray(int column)>& collectPoints);

@@ -25,4 +25,4 @@ struct CorrectionRow
 // The line runs through the base point and the first point at or above each whole ampere,
 // and carries on beyond the last point. Raises "Floating point division by zero" (or
 // "Invalid floating point operation" for 0/0) when two points share 0 A.
-CorrectionRow ComputeCorrectionRow(const tiarray& points);
+CorrectionRow computeCorrectionRow(const tiarray& points);

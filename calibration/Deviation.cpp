@@ -22,7 +22,7 @@ double deviationAmps(double reading, double amps)
 
 std::vector<DeviationPoint> deviationPoints(tiarray points)
 {
-    SortPoints(points, SortByCurrent);
+    sortPoints(points, SortByCurrent);
     std::vector<DeviationPoint> result;
     result.reserve(points.size());
     for (const CalPoint& point : points) {
@@ -48,11 +48,11 @@ std::optional<DeviationSummary> summarizeDeviation(const std::vector<DeviationPo
 QString deviationLogLine(int channel, const std::optional<DeviationSummary>& summary)
 {
     if (!summary)
-        return Format("ADC%d deviation: no points", channel);
+        return format("ADC%d deviation: no points", channel);
     // A reading on the line shows as +0.00, never as the -0.00 of a last-bit difference.
     double shown = std::nearbyint(summary->largest * 100.0) / 100.0;
     if (shown == 0.0)
         shown = 0.0;
-    return Format("ADC%d deviation: largest %+.2f A, %s", channel, shown,
+    return format("ADC%d deviation: largest %+.2f A, %s", channel, shown,
                   summary->within ? "all within +-0.5 A" : "outside +-0.5 A");
 }

@@ -40,14 +40,14 @@ struct DeviationScale
     int bottom;
     double range; // the deviation at the top edge of the plot; its negative at the bottom
 
-    int x(double amps) const { return RoundToInt(left + amps * (right - left) / AdcFullScaleAmps); }
+    int x(double amps) const { return roundToInt(left + amps * (right - left) / AdcFullScaleAmps); }
     int y(double deviation) const
     {
-        return RoundToInt(top + (range - deviation) * (bottom - top) / (2 * range));
+        return roundToInt(top + (range - deviation) * (bottom - top) / (2 * range));
     }
 };
 
-double ScaleRange(const std::array<std::vector<DeviationPoint>, 3>& channels)
+double scaleRange(const std::array<std::vector<DeviationPoint>, 3>& channels)
 {
     double largest = 0.0;
     for (const auto& points : channels) {
@@ -57,80 +57,80 @@ double ScaleRange(const std::array<std::vector<DeviationPoint>, 3>& channels)
     return std::max(SmallestScaleAmps, std::ceil(largest / ScaleStepAmps) * ScaleStepAmps);
 }
 
-void DrawScale(GraphCanvas& canvas, const DeviationScale& scale)
+void drawScale(GraphCanvas& canvas, const DeviationScale& scale)
 {
-    CanvasState& state = canvas.State();
+    CanvasState& state = canvas.state();
     state.penWidth = ThinPenWidth;
     for (double d = -scale.range; d <= scale.range + ScaleStepAmps / 2; d += ScaleStepAmps) {
         const int y = scale.y(d);
         state.penColor = Grey;
         state.penStyle = Qt::DotLine;
-        canvas.MoveTo(scale.left, y);
-        canvas.LineTo(scale.right, y);
+        canvas.moveTo(scale.left, y);
+        canvas.lineTo(scale.right, y);
         state.penStyle = Qt::SolidLine;
         state.penColor = Black;
-        canvas.MoveTo(scale.left - TickLength, y);
-        canvas.LineTo(scale.left, y);
-        const QString label = Format("%.1f", d);
-        canvas.TextOut(scale.left - TickLength - LabelGap - canvas.TextWidth(label),
-                       y - canvas.TextHeight(label) / 2, label);
+        canvas.moveTo(scale.left - TickLength, y);
+        canvas.lineTo(scale.left, y);
+        const QString label = format("%.1f", d);
+        canvas.textOut(scale.left - TickLength - LabelGap - canvas.textWidth(label),
+                       y - canvas.textHeight(label) / 2, label);
     }
     for (int amps = 0; amps <= static_cast<int>(AdcFullScaleAmps); amps += CurrentTickAmps) {
         const int x = scale.x(amps);
-        canvas.MoveTo(x, scale.bottom);
-        canvas.LineTo(x, scale.bottom + TickLength);
+        canvas.moveTo(x, scale.bottom);
+        canvas.lineTo(x, scale.bottom + TickLength);
         const QString label = QString::number(amps);
-        canvas.TextOut(x - canvas.TextWidth(label) / 2, scale.bottom + TickLength + LabelGap, label);
+        canvas.textOut(x - canvas.textWidth(label) / 2, scale.bottom + TickLength + LabelGap, label);
     }
 }
 
 } // namespace
 
-ChannelDeviations DrawDeviationGraph(GraphCanvas& canvas, CalGrid& grid)
+ChannelDeviations drawDeviationGraph(GraphCanvas& canvas, CalGrid& grid)
 {
-    const int W = canvas.Width();
-    const int H = canvas.Height();
-    CanvasState& state = canvas.State();
+    const int W = canvas.width();
+    const int H = canvas.height();
+    CanvasState& state = canvas.state();
 
     std::array<std::vector<DeviationPoint>, 3> channels;
     for (int channel = 0; channel < 3; ++channel) {
         tiarray points;
         int count = 0;
-        CollectPoints(grid, points, count, CalGrid::FirstReadingColumn + channel);
+        collectPoints(grid, points, count, CalGrid::FirstReadingColumn + channel);
         channels[channel] = deviationPoints(std::move(points));
     }
     const DeviationScale scale{LeftMargin, W - RightMargin, TopMargin, H - BottomMargin,
-                               ScaleRange(channels)};
+                               scaleRange(channels)};
 
     state.brushColor = White;
     state.penStyle = Qt::SolidLine;
-    canvas.FillRect(QRect(0, 0, W, H));
-    state.font = GraphFont();
+    canvas.fillRect(QRect(0, 0, W, H));
+    state.font = graphFont();
     state.fontColor = Blue;
     // The axis titles sit inside the plot's corners, clear of the scale's labels.
-    canvas.TextOut(LeftMargin + TitleGap, 1, QStringLiteral("dI/A"));
+    canvas.textOut(LeftMargin + TitleGap, 1, QStringLiteral("dI/A"));
     const QString currentLabel = QStringLiteral("I/A");
-    canvas.TextOut(W - RightMargin - canvas.TextWidth(currentLabel),
-                   H - BottomMargin - canvas.TextHeight(currentLabel) - LabelGap, currentLabel);
-    DrawScale(canvas, scale);
+    canvas.textOut(W - RightMargin - canvas.textWidth(currentLabel),
+                   H - BottomMargin - canvas.textHeight(currentLabel) - LabelGap, currentLabel);
+    drawScale(canvas, scale);
 
     state.penWidth = FramePenWidth;
     state.penColor = Black;
-    canvas.MoveTo(scale.left, scale.top);
-    canvas.LineTo(scale.left, scale.bottom);
-    canvas.LineTo(scale.right, scale.bottom);
+    canvas.moveTo(scale.left, scale.top);
+    canvas.lineTo(scale.left, scale.bottom);
+    canvas.lineTo(scale.right, scale.bottom);
     state.penWidth = ThinPenWidth;
-    canvas.MoveTo(scale.left, scale.y(0));
-    canvas.LineTo(scale.right, scale.y(0));
+    canvas.moveTo(scale.left, scale.y(0));
+    canvas.lineTo(scale.right, scale.y(0));
 
     state.penColor = Green;
     for (const double limit : {DeviationLimitAmps, -DeviationLimitAmps}) {
         const int y = scale.y(limit);
-        canvas.MoveTo(scale.left, y);
-        canvas.LineTo(scale.right, y);
+        canvas.moveTo(scale.left, y);
+        canvas.lineTo(scale.right, y);
         const QString label = limit > 0 ? QStringLiteral("+0.5A") : QStringLiteral("-0.5A");
-        canvas.TextOut(scale.right - canvas.TextWidth(label),
-                       limit > 0 ? y - canvas.TextHeight(label) : y + 1, label);
+        canvas.textOut(scale.right - canvas.textWidth(label),
+                       limit > 0 ? y - canvas.textHeight(label) : y + 1, label);
     }
 
     ChannelDeviations summaries;
@@ -139,14 +139,14 @@ ChannelDeviations DrawDeviationGraph(GraphCanvas& canvas, CalGrid& grid)
         summaries[channel] = summarizeDeviation(points);
         if (points.empty())
             continue;
-        state.penColor = SeriesColor(CalGrid::FirstReadingColumn + channel);
+        state.penColor = seriesColor(CalGrid::FirstReadingColumn + channel);
         state.penWidth = FramePenWidth;
-        canvas.MoveTo(scale.x(points.front().amps), scale.y(points.front().deviation));
+        canvas.moveTo(scale.x(points.front().amps), scale.y(points.front().deviation));
         for (const DeviationPoint& point : points) {
             const int x = scale.x(point.amps);
             const int y = scale.y(point.deviation);
-            canvas.LineTo(x, y);
-            DrawCross(x, y, PointCrossSize, canvas, Black);
+            canvas.lineTo(x, y);
+            drawCross(x, y, PointCrossSize, canvas, Black);
         }
         for (const DeviationPoint& point : points) {
             if (!point.outside)
@@ -155,11 +155,11 @@ ChannelDeviations DrawDeviationGraph(GraphCanvas& canvas, CalGrid& grid)
             const int y = scale.y(point.deviation);
             const QColor previous = state.penColor;
             state.penColor = Red;
-            canvas.MoveTo(x - OutsideMarkSize, y - OutsideMarkSize);
-            canvas.LineTo(x + OutsideMarkSize, y - OutsideMarkSize);
-            canvas.LineTo(x + OutsideMarkSize, y + OutsideMarkSize);
-            canvas.LineTo(x - OutsideMarkSize, y + OutsideMarkSize);
-            canvas.LineTo(x - OutsideMarkSize, y - OutsideMarkSize);
+            canvas.moveTo(x - OutsideMarkSize, y - OutsideMarkSize);
+            canvas.lineTo(x + OutsideMarkSize, y - OutsideMarkSize);
+            canvas.lineTo(x + OutsideMarkSize, y + OutsideMarkSize);
+            canvas.lineTo(x - OutsideMarkSize, y + OutsideMarkSize);
+            canvas.lineTo(x - OutsideMarkSize, y - OutsideMarkSize);
             state.penColor = previous;
         }
     }

@@ -15,4 +15,4 @@ using ChannelDeviations = std::array<std::optional<DeviationSummary>, 3>;
 // grows past 1 A when a point lies further out, so no point leaves the picture.
 // Collecting the points rewrites the grid's column 1, as the graph does; a text that does not
 // convert ends the drawing with its error. Returns each channel's summary (none without points).
-ChannelDeviations DrawDeviationGraph(GraphCanvas& canvas, CalGrid& grid);
+ChannelDeviations drawDeviationGraph(GraphCanvas& canvas, CalGrid& grid);

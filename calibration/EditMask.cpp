@@ -7,7 +7,7 @@ const QString QtMaskSpecials = QStringLiteral("AaNnXx90DdHhBb#<>![]{}\\;");
 
 } // namespace
 
-QString QtInputMask(const QString& gridMask)
+QString qtInputMask(const QString& gridMask)
 {
     QString mask;
     for (const QChar c : gridMask) {

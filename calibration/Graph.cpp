@@ -36,7 +36,7 @@ const QString LowerLineLabel = QStringLiteral("-0,5A");
 // A full grid puts many points on the same pixel. A cross drawn again later at the same place
 // paints every pixel of the earlier one anew, whatever was drawn over it in between, so only the
 // last cross at each pixel of the bitmap needs drawing.
-std::vector<bool> LastCrossAtEachPixel(const std::vector<QPoint>& pixels, int width, int height)
+std::vector<bool> lastCrossAtEachPixel(const std::vector<QPoint>& pixels, int width, int height)
 {
     std::vector<bool> shows(pixels.size(), true);
     if (width <= 0 || height <= 0)
@@ -55,7 +55,7 @@ std::vector<bool> LastCrossAtEachPixel(const std::vector<QPoint>& pixels, int wi
 
 } // namespace
 
-QFont GraphFont()
+QFont graphFont()
 {
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::Monospace);
@@ -64,45 +64,45 @@ QFont GraphFont()
     return font;
 }
 
-void DrawCross(int x, int y, int r, GraphCanvas& canvas, const QColor& colour)
+void drawCross(int x, int y, int r, GraphCanvas& canvas, const QColor& colour)
 {
-    CanvasState& state = canvas.State();
+    CanvasState& state = canvas.state();
     const int width = state.penWidth;
     const QColor previous = state.penColor;
     state.penColor = colour;
     state.penWidth = ThinPenWidth;
-    canvas.MoveTo(x - r, y);
-    canvas.LineTo(x + r, y);
-    canvas.MoveTo(x, y - r);
-    canvas.LineTo(x, y + r);
+    canvas.moveTo(x - r, y);
+    canvas.lineTo(x + r, y);
+    canvas.moveTo(x, y - r);
+    canvas.lineTo(x, y + r);
     // A following line starts at the point.
-    canvas.MoveTo(x, y);
+    canvas.moveTo(x, y);
     state.penColor = previous;
     state.penWidth = width;
 }
 
-void DrawSeries(GraphCanvas& canvas, int width, int height, int column, CalGrid& grid)
+void drawSeries(GraphCanvas& canvas, int width, int height, int column, CalGrid& grid)
 {
     if (column > SeriesColorCount)
         return;
     tiarray points;
     int count = 0;
-    CollectPoints(grid, points, count, column);
-    CanvasState& state = canvas.State();
+    collectPoints(grid, points, count, column);
+    CanvasState& state = canvas.state();
     const int penWidth = state.penWidth;
     if (count == 0)
         return;
-    SortPoints(points, SortByCurrent);
-    const SeriesScale scale = SeriesScaleFor(width, height);
+    sortPoints(points, SortByCurrent);
+    const SeriesScale scale = seriesScaleFor(width, height);
     const QPoint origin(PlotMargin, height - PlotMargin);
-    state.penColor = SeriesColor(column);
+    state.penColor = seriesColor(column);
 
     // A thin dotted guide to the point of the largest current, under the solid series line.
     state.penWidth = ThinPenWidth;
     state.penStyle = Qt::DotLine;
-    const QPoint last = SeriesPixel(points.back(), scale, height);
-    canvas.MoveTo(origin.x(), origin.y());
-    canvas.LineTo(last.x(), last.y());
+    const QPoint last = seriesPixel(points.back(), scale, height);
+    canvas.moveTo(origin.x(), origin.y());
+    canvas.lineTo(last.x(), last.y());
 
     // The pixels up to a point that has none: the drawing stops there, as if drawn point by point.
     std::vector<QPoint> pixels;
@@ -110,29 +110,29 @@ void DrawSeries(GraphCanvas& canvas, int width, int height, int column, CalGrid&
     std::exception_ptr noPixel;
     try {
         for (const CalPoint& point : points)
-            pixels.push_back(SeriesPixel(point, scale, height));
+            pixels.push_back(seriesPixel(point, scale, height));
     } catch (...) {
         noPixel = std::current_exception();
     }
-    const std::vector<bool> crossShows = LastCrossAtEachPixel(pixels, width, height);
+    const std::vector<bool> crossShows = lastCrossAtEachPixel(pixels, width, height);
 
     state.penWidth = penWidth;
     state.penStyle = Qt::SolidLine;
-    canvas.MoveTo(origin.x(), origin.y());
+    canvas.moveTo(origin.x(), origin.y());
     for (size_t i = 0; i < pixels.size(); ++i) {
-        canvas.LineTo(pixels[i].x(), pixels[i].y());
+        canvas.lineTo(pixels[i].x(), pixels[i].y());
         if (crossShows[i])
-            DrawCross(pixels[i].x(), pixels[i].y(), PointCrossSize, canvas, Black);
+            drawCross(pixels[i].x(), pixels[i].y(), PointCrossSize, canvas, Black);
     }
     if (noPixel)
         std::rethrow_exception(noPixel);
 }
 
-void DrawGraph(GraphCanvas& canvas, CalGrid& grid, bool showAxis)
+void drawGraph(GraphCanvas& canvas, CalGrid& grid, bool showAxis)
 {
-    const int W = canvas.Width();
-    const int H = canvas.Height();
-    CanvasState& state = canvas.State();
+    const int W = canvas.width();
+    const int H = canvas.height();
+    CanvasState& state = canvas.state();
     const int left = PlotMargin;
     const int right = W - PlotMargin;
     const int top = PlotMargin;
@@ -140,41 +140,41 @@ void DrawGraph(GraphCanvas& canvas, CalGrid& grid, bool showAxis)
 
     state.brushColor = White;
     state.penWidth = FramePenWidth;
-    canvas.FillRect(QRect(0, 0, W, H));
+    canvas.fillRect(QRect(0, 0, W, H));
 
-    state.font = GraphFont();
+    state.font = graphFont();
     state.fontColor = Blue;
-    canvas.TextOut(AxisLabelYX, AxisLabelYY, AxisLabelY);
-    canvas.TextOut(W - AxisLabelXFromRight, bottom, AxisLabelX);
+    canvas.textOut(AxisLabelYX, AxisLabelYY, AxisLabelY);
+    canvas.textOut(W - AxisLabelXFromRight, bottom, AxisLabelX);
 
     // Each cross's vertical stroke is the grid line; its horizontal strokes fall on the axis.
     if (showAxis) {
         for (int amps = FirstGridAmp; amps <= LastGridAmp; ++amps)
-            DrawCross(AmpGridX(amps, W), bottom, H - 2 * PlotMargin, canvas, Grey);
+            drawCross(ampGridX(amps, W), bottom, H - 2 * PlotMargin, canvas, Grey);
     }
 
     state.penColor = Black;
-    canvas.MoveTo(left, top);
-    canvas.LineTo(left, bottom);
-    canvas.LineTo(right, bottom);
+    canvas.moveTo(left, top);
+    canvas.lineTo(left, bottom);
+    canvas.lineTo(right, bottom);
 
     state.penWidth = ThinPenWidth;
     state.penColor = Green;
-    const int e = HalfAmpPixels(W);
-    const int g = HalfAmpCountPixels(H);
-    canvas.TextOut(right - e - canvas.TextWidth(UpperLineLabel), UpperLineLabelY, UpperLineLabel);
-    canvas.MoveTo(left + e, bottom);
-    canvas.LineTo(right, top + g);
-    canvas.TextOut(left, H - canvas.TextHeight(LowerLineLabel), LowerLineLabel);
-    canvas.MoveTo(left, bottom - g);
-    canvas.LineTo(right - e, top);
+    const int e = halfAmpPixels(W);
+    const int g = halfAmpCountPixels(H);
+    canvas.textOut(right - e - canvas.textWidth(UpperLineLabel), UpperLineLabelY, UpperLineLabel);
+    canvas.moveTo(left + e, bottom);
+    canvas.lineTo(right, top + g);
+    canvas.textOut(left, H - canvas.textHeight(LowerLineLabel), LowerLineLabel);
+    canvas.moveTo(left, bottom - g);
+    canvas.lineTo(right - e, top);
 
     state.penWidth = FramePenWidth;
     for (int column = CalGrid::FirstReadingColumn; column < CalGrid::ColumnCount; ++column)
-        DrawSeries(canvas, W, H, column, grid);
+        drawSeries(canvas, W, H, column, grid);
 }
 
-void DrawReadout(GraphCanvas& canvas, const QString& text)
+void drawReadout(GraphCanvas& canvas, const QString& text)
 {
-    canvas.TextOut(ReadoutX, ReadoutY, text);
+    canvas.textOut(ReadoutX, ReadoutY, text);
 }

@@ -7,21 +7,21 @@
 #include <QString>
 
 // "Courier New", 12 points on a 96-dpi screen, bold.
-QFont GraphFont();
+QFont graphFont();
 
 // A cross of half-size r centred on (x, y) in 1-pixel lines; leaves the pen position at the
 // centre and the pen's colour and width as they were.
-void DrawCross(int x, int y, int r, GraphCanvas& canvas, const QColor& colour);
+void drawCross(int x, int y, int r, GraphCanvas& canvas, const QColor& colour);
 
 // The points of one reading column: a dotted line from the origin to the point of the
 // largest current, a solid line through all points by current, a black cross on each.
-void DrawSeries(GraphCanvas& canvas, int width, int height, int column, CalGrid& grid);
+void drawSeries(GraphCanvas& canvas, int width, int height, int column, CalGrid& grid);
 
 // The whole graph: axes, labels, the two green lines 0.5 A either side of the ideal line,
 // the grey ampere grid lines when showAxis, and the series of every reading column.
 // Collecting the points rewrites the grid's column 1; a text that does not convert ends the
 // drawing with its error, leaving what was drawn.
-void DrawGraph(GraphCanvas& canvas, CalGrid& grid, bool showAxis);
+void drawGraph(GraphCanvas& canvas, CalGrid& grid, bool showAxis);
 
 // The deviation read-out of a selected reading, in whatever the last DrawGraph left.
-void DrawReadout(GraphCanvas& canvas, const QString& text);
+void drawReadout(GraphCanvas& canvas, const QString& text);

@@ -4,7 +4,7 @@
 #include <QImage>
 
 GraphCanvas::GraphCanvas(QImage& bitmap, CanvasState& state)
-    : state(state), width(bitmap.width()), height(bitmap.height())
+    : state_(state), width_(bitmap.width()), height_(bitmap.height())
 {
     if (bitmap.isNull())
         return;
@@ -22,76 +22,76 @@ GraphCanvas::GraphCanvas(QImage& bitmap, CanvasState& state)
     }
 }
 
-void GraphCanvas::MoveTo(int x, int y)
+void GraphCanvas::moveTo(int x, int y)
 {
-    state.penPos = QPoint(x, y);
+    state_.penPos = QPoint(x, y);
 }
 
-void GraphCanvas::LineTo(int x, int y)
+void GraphCanvas::lineTo(int x, int y)
 {
     const QPoint to(x, y);
-    if (painter.isActive() && !StampLine(state.penPos, to)) {
-        UseStatePen();
-        painter.drawLine(state.penPos, to);
+    if (painter.isActive() && !stampLine(state_.penPos, to)) {
+        useStatePen();
+        painter.drawLine(state_.penPos, to);
     }
-    state.penPos = to;
+    state_.penPos = to;
 }
 
-bool GraphCanvas::Inside(QPoint point) const
+bool GraphCanvas::inside(QPoint point) const
 {
-    return point.x() >= LineStamps::Reach && point.x() < width - LineStamps::Reach &&
-           point.y() >= LineStamps::Reach && point.y() < height - LineStamps::Reach;
+    return point.x() >= LineStamps::Reach && point.x() < width_ - LineStamps::Reach &&
+           point.y() >= LineStamps::Reach && point.y() < height_ - LineStamps::Reach;
 }
 
-bool GraphCanvas::StampLine(QPoint from, QPoint to)
+bool GraphCanvas::stampLine(QPoint from, QPoint to)
 {
-    if (!pixels || state.penStyle != Qt::SolidLine || state.penColor.alpha() != 255 || !Inside(from) ||
-        !Inside(to))
+    if (!pixels || state_.penStyle != Qt::SolidLine || state_.penColor.alpha() != 255 || !inside(from) ||
+        !inside(to))
         return false;
-    const std::vector<QPoint>* stamp = state.stamps->Find(state.penWidth, to - from);
+    const std::vector<QPoint>* stamp = state_.stamps->find(state_.penWidth, to - from);
     if (!stamp)
         return false;
-    const QRgb colour = state.penColor.rgba();
+    const QRgb colour = state_.penColor.rgba();
     uchar* origin = pixels + from.y() * bytesPerLine + from.x() * qsizetype(sizeof(QRgb));
     for (const QPoint& pixel : *stamp)
         *reinterpret_cast<QRgb*>(origin + pixel.y() * bytesPerLine + pixel.x() * qsizetype(sizeof(QRgb))) = colour;
     return true;
 }
 
-void GraphCanvas::UseStatePen()
+void GraphCanvas::useStatePen()
 {
-    if (painterPenIsState && painterPen.color() == state.penColor && painterPen.width() == state.penWidth &&
-        painterPen.style() == state.penStyle)
+    if (painterPenIsState && painterPen.color() == state_.penColor && painterPen.width() == state_.penWidth &&
+        painterPen.style() == state_.penStyle)
         return;
-    painterPen = QPen(state.penColor, state.penWidth, state.penStyle);
+    painterPen = QPen(state_.penColor, state_.penWidth, state_.penStyle);
     painter.setPen(painterPen);
     painterPenIsState = true;
 }
 
-void GraphCanvas::FillRect(const QRect& rect)
+void GraphCanvas::fillRect(const QRect& rect)
 {
     if (painter.isActive())
-        painter.fillRect(rect, state.brushColor);
+        painter.fillRect(rect, state_.brushColor);
 }
 
-void GraphCanvas::TextOut(int x, int y, const QString& text)
+void GraphCanvas::textOut(int x, int y, const QString& text)
 {
     if (!painter.isActive())
         return;
-    const QFontMetrics metrics(state.font);
-    painter.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), state.brushColor);
-    painter.setFont(state.font);
-    painter.setPen(state.fontColor);
+    const QFontMetrics metrics(state_.font);
+    painter.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), state_.brushColor);
+    painter.setFont(state_.font);
+    painter.setPen(state_.fontColor);
     painterPenIsState = false;
     painter.drawText(x, y + metrics.ascent(), text);
 }
 
-int GraphCanvas::TextWidth(const QString& text) const
+int GraphCanvas::textWidth(const QString& text) const
 {
-    return QFontMetrics(state.font).horizontalAdvance(text);
+    return QFontMetrics(state_.font).horizontalAdvance(text);
 }
 
-int GraphCanvas::TextHeight(const QString& /*text*/) const
+int GraphCanvas::textHeight(const QString& /*text*/) const
 {
-    return QFontMetrics(state.font).height();
+    return QFontMetrics(state_.font).height();
 }

@@ -36,29 +36,29 @@ class GraphCanvas
 public:
     GraphCanvas(QImage& bitmap, CanvasState& state);
 
-    int Width() const { return width; }
-    int Height() const { return height; }
-    CanvasState& State() { return state; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    CanvasState& state() { return state_; }
 
-    void MoveTo(int x, int y);
-    void LineTo(int x, int y);
+    void moveTo(int x, int y);
+    void lineTo(int x, int y);
     // Fills with the brush colour.
-    void FillRect(const QRect& rect);
+    void fillRect(const QRect& rect);
     // Top-left corner at (x, y), on the brush colour, in the font colour.
-    void TextOut(int x, int y, const QString& text);
-    int TextWidth(const QString& text) const;
-    int TextHeight(const QString& text) const;
+    void textOut(int x, int y, const QString& text);
+    int textWidth(const QString& text) const;
+    int textHeight(const QString& text) const;
 
 private:
     // Sets the pixels of a short solid line from a stamp; false when Qt has to draw it.
-    bool StampLine(QPoint from, QPoint to);
-    bool Inside(QPoint point) const;
-    void UseStatePen();
+    bool stampLine(QPoint from, QPoint to);
+    bool inside(QPoint point) const;
+    void useStatePen();
 
-    CanvasState& state;
+    CanvasState& state_;
     QPainter painter;
-    int width;
-    int height;
+    int width_;
+    int height_;
     // The bitmap's pixels, when they are 32-bit words the stamps can be set in.
     uchar* pixels = nullptr;
     qsizetype bytesPerLine = 0;

@@ -10,21 +10,21 @@ namespace {
 constexpr long double HalfAmp = 0.5L;
 constexpr int HalfAmpCounts = 15;
 
-int PlotWidth(int width)
+int plotWidth(int width)
 {
     return width - 2 * PlotMargin;
 }
-int PlotHeight(int height)
+int plotHeight(int height)
 {
     return height - 2 * PlotMargin;
 }
 
 } // namespace
 
-SeriesScale SeriesScaleFor(int width, int height)
+SeriesScale seriesScaleFor(int width, int height)
 {
-    return {static_cast<double>(PlotWidth(width) / AdcFullScaleAmps),
-            static_cast<double>(static_cast<long double>(PlotHeight(height)) / AdcFullScaleCounts)};
+    return {static_cast<double>(plotWidth(width) / AdcFullScaleAmps),
+            static_cast<double>(static_cast<long double>(plotHeight(height)) / AdcFullScaleCounts)};
 }
 
 namespace {
@@ -33,7 +33,7 @@ namespace {
 // same mode as RoundToInt (to nearest, ties to even); the rest, with the error for a value beyond
 // a pixel, goes to it. Adding and taking away 1.5 * 2^63 leaves a 64-bit-mantissa value rounded
 // to a whole number.
-int RoundToPixel(long double value)
+int roundToPixel(long double value)
 {
     constexpr long double Limit = 2147483647.0L;
     constexpr long double Shift = 0x1.8p63L;
@@ -41,29 +41,29 @@ int RoundToPixel(long double value)
         volatile long double shifted = value + Shift;
         return static_cast<int>(shifted - Shift);
     }
-    return RoundToInt(value);
+    return roundToInt(value);
 }
 
 } // namespace
 
-QPoint SeriesPixel(const CalPoint& point, const SeriesScale& scale, int height)
+QPoint seriesPixel(const CalPoint& point, const SeriesScale& scale, int height)
 {
     const long double x = point.I * static_cast<long double>(scale.sx) + PlotMargin;
     const long double y = (height - PlotMargin) - point.ADC * static_cast<long double>(scale.sy);
-    return {RoundToPixel(x), RoundToPixel(y)};
+    return {roundToPixel(x), roundToPixel(y)};
 }
 
-int HalfAmpPixels(int width)
+int halfAmpPixels(int width)
 {
-    return RoundToInt(PlotWidth(width) * HalfAmp / AdcFullScaleAmps);
+    return roundToInt(plotWidth(width) * HalfAmp / AdcFullScaleAmps);
 }
 
-int HalfAmpCountPixels(int height)
+int halfAmpCountPixels(int height)
 {
-    return RoundToInt(static_cast<long double>(HalfAmpCounts * PlotHeight(height)) / AdcFullScaleCounts);
+    return roundToInt(static_cast<long double>(HalfAmpCounts * plotHeight(height)) / AdcFullScaleCounts);
 }
 
-int AmpGridX(int amps, int width)
+int ampGridX(int amps, int width)
 {
-    return PlotMargin + RoundToInt(static_cast<long double>(amps * PlotWidth(width)) / AdcFullScaleAmps);
+    return PlotMargin + roundToInt(static_cast<long double>(amps * plotWidth(width)) / AdcFullScaleAmps);
 }

@@ -16,12 +16,12 @@ struct SeriesScale
     double sx;
     double sy;
 };
-SeriesScale SeriesScaleFor(int width, int height);
-QPoint SeriesPixel(const CalPoint& point, const SeriesScale& scale, int height);
+SeriesScale seriesScaleFor(int width, int height);
+QPoint seriesPixel(const CalPoint& point, const SeriesScale& scale, int height);
 
 // e: 0.5 A in pixels across, the offset of the two green lines from the ideal line.
-int HalfAmpPixels(int width);
+int halfAmpPixels(int width);
 // g: 15 counts (0.5 A on the ideal line) in pixels up.
-int HalfAmpCountPixels(int height);
+int halfAmpCountPixels(int height);
 // x of the grey grid line for a whole ampere.
-int AmpGridX(int amps, int width);
+int ampGridX(int amps, int width);

@@ -15,7 +15,7 @@ constexpr int TextInset = 2;
 
 } // namespace
 
-void PaintGridCell(QPainter& painter, int col, int row, const QRect& rect, const CellDrawState& state,
+void paintGridCell(QPainter& painter, int col, int row, const QRect& rect, const CellDrawState& state,
                    const QString& text, const QFont& font, const QPalette& palette)
 {
     painter.save();
@@ -23,7 +23,7 @@ void PaintGridCell(QPainter& painter, int col, int row, const QRect& rect, const
 
     QColor background = palette.color(QPalette::Button);
     if (col >= CalGrid::CurrentColumn)
-        background = row == CalGrid::HeaderRow ? SeriesColor(col) : White;
+        background = row == CalGrid::HeaderRow ? seriesColor(col) : White;
     QColor textColor = readableOn(Black, background);
     if (state.selected && state.focused) {
         background = Blue;

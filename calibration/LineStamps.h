@@ -21,7 +21,7 @@ public:
 
     // The pixels, relative to the start, of a line from (0, 0) to offset; null for a pen width or
     // an offset beyond the table, or a line Qt would not draw with whole pixels.
-    const std::vector<QPoint>* Find(int penWidth, QPoint offset);
+    const std::vector<QPoint>* find(int penWidth, QPoint offset);
 
 private:
     struct Stamp
@@ -31,7 +31,7 @@ private:
         std::vector<QPoint> pixels;
     };
     static constexpr int Side = 2 * MaxOffset + 1;
-    static void Learn(Stamp& stamp, int penWidth, QPoint offset);
+    static void learn(Stamp& stamp, int penWidth, QPoint offset);
 
     std::array<Stamp, MaxPenWidth * Side * Side> stamps;
 };

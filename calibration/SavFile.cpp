@@ -17,10 +17,10 @@ public:
     explicit SavLineSplitter(int maxLines) : maxLines(maxLines) {}
 
     // False once no more bytes are wanted: the lines are complete or one is too long.
-    bool Take(QByteArrayView bytes)
+    bool take(QByteArrayView bytes)
     {
         for (const char c : bytes) {
-            if (!Wanted())
+            if (!wanted())
                 break;
             if (afterCr) {
                 afterCr = false;
@@ -28,31 +28,31 @@ public:
                     continue;
             }
             if (c == CR) {
-                EndLine();
+                endLine();
                 afterCr = true;
             } else if (line.size() == MaxSavLineLength) {
-                tooLongLine = static_cast<int>(lines.size()) + 1;
+                tooLongLine_ = static_cast<int>(lines.size()) + 1;
             } else {
                 line.append(c);
             }
         }
-        return Wanted();
+        return wanted();
     }
 
     // At the end of the file: a last line without CR LF counts too.
-    QStringList Finish()
+    QStringList finish()
     {
-        if (Wanted() && !line.isEmpty())
-            EndLine();
+        if (wanted() && !line.isEmpty())
+            endLine();
         return lines;
     }
 
     // The number, from 1, of the first line that is too long; 0 when none is.
-    int TooLongLine() const { return tooLongLine; }
+    int tooLongLine() const { return tooLongLine_; }
 
 private:
-    bool Wanted() const { return tooLongLine == 0 && lines.size() < maxLines; }
-    void EndLine()
+    bool wanted() const { return tooLongLine_ == 0 && lines.size() < maxLines; }
+    void endLine()
     {
         lines.append(QString::fromLatin1(line));
         line.clear();
@@ -62,17 +62,17 @@ private:
     QStringList lines;
     QByteArray line;
     bool afterCr = false;
-    int tooLongLine = 0;
+    int tooLongLine_ = 0;
 };
 
-QString TooLongText(int line)
+QString tooLongText(int line)
 {
-    return Format("line %d is longer than %d characters", line, MaxSavLineLength);
+    return format("line %d is longer than %d characters", line, MaxSavLineLength);
 }
 
 } // namespace
 
-QByteArray SavText(const QStringList& cells)
+QByteArray savText(const QStringList& cells)
 {
     QByteArray text;
     for (const QString& cell : cells)
@@ -80,27 +80,27 @@ QByteArray SavText(const QStringList& cells)
     return text;
 }
 
-QStringList ReadSavLines(const QByteArray& content, int maxLines)
+QStringList readSavLines(const QByteArray& content, int maxLines)
 {
     SavLineSplitter splitter(maxLines);
-    splitter.Take(content);
-    const QStringList lines = splitter.Finish();
-    if (splitter.TooLongLine() != 0)
-        throw AppError(TooLongText(splitter.TooLongLine()));
+    splitter.take(content);
+    const QStringList lines = splitter.finish();
+    if (splitter.tooLongLine() != 0)
+        throw AppError(tooLongText(splitter.tooLongLine()));
     return lines;
 }
 
-void SaveSavFile(const QString& fileName, const QByteArray& text)
+void saveSavFile(const QString& fileName, const QByteArray& text)
 {
-    ReplaceFileSafely(fileName, text);
+    replaceFileSafely(fileName, text);
 }
 
-QStringList LoadSavFile(const QString& fileName, int maxLines)
+QStringList loadSavFile(const QString& fileName, int maxLines)
 {
     SavLineSplitter splitter(maxLines);
-    ReadFileChecked(fileName, [&splitter](QByteArrayView bytes) { return splitter.Take(bytes); });
-    const QStringList lines = splitter.Finish();
-    if (splitter.TooLongLine() != 0)
-        throw AppError(fileName + QStringLiteral(": ") + TooLongText(splitter.TooLongLine()));
+    readFileChecked(fileName, [&splitter](QByteArrayView bytes) { return splitter.take(bytes); });
+    const QStringList lines = splitter.finish();
+    if (splitter.tooLongLine() != 0)
+        throw AppError(fileName + QStringLiteral(": ") + tooLongText(splitter.tooLongLine()));
     return lines;
 }

@@ -9,7 +9,7 @@
 // line ended by CR LF. No header: a file is read into whatever grid there is.
 
 // The file's content for the cell texts in that order.
-QByteArray SavText(const QStringList& cells);
+QByteArray savText(const QStringList& cells);
 
 // The longest line a file may hold. A cell's edit mask allows five characters; a hand-edited
 // file may hold longer numbers, but a longer line is not calibration data.
@@ -20,13 +20,13 @@ constexpr int MaxSavLineLength = 255;
 // CR LF runs to the end. A short file gives fewer lines: the grid keeps its other cells.
 // Raises AppError "line <n> is longer than 255 characters" when one of those lines is; the
 // lines after them are not looked at.
-QStringList ReadSavLines(const QByteArray& content, int maxLines);
+QStringList readSavLines(const QByteArray& content, int maxLines);
 
 // Replaces fileName with text without ever leaving it half written. Raises AppError naming the
 // file, with the system's text, on any failure; the old file is then as it was.
-void SaveSavFile(const QString& fileName, const QByteArray& text);
+void saveSavFile(const QString& fileName, const QByteArray& text);
 
 // The first maxLines lines of fileName, as ReadSavLines gives them; the rest of the file is not
 // read. Raises AppError naming the file, with the system's text when it cannot be opened or
 // read, "not a regular file" for a pipe or a device, or "line <n> is longer than 255 characters".
-QStringList LoadSavFile(const QString& fileName, int maxLines);
+QStringList loadSavFile(const QString& fileName, int maxLines);

@@ -16,7 +16,7 @@ const QColor SeriesColors[SeriesColorCount] = {
 
 } // namespace
 
-QColor SeriesColor(int column)
+QColor seriesColor(int column)
 {
     Q_ASSERT(column >= 1 && column <= SeriesColorCount);
     return SeriesColors[column - 1];

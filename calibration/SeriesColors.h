@@ -6,4 +6,4 @@
 // column from 1; columns above 7 have no series.
 constexpr int SeriesColorCount = 7;
 
-QColor SeriesColor(int column);
+QColor seriesColor(int column);

@@ -7,7 +7,7 @@
 
 namespace {
 
-QByteArray Frame(std::initializer_list<std::uint8_t> bytes)
+QByteArray frame(std::initializer_list<std::uint8_t> bytes)
 {
     QByteArray frame;
     for (std::uint8_t b : bytes)
@@ -15,59 +15,59 @@ QByteArray Frame(std::initializer_list<std::uint8_t> bytes)
     return frame;
 }
 
-std::uint8_t Bit(bool value)
+std::uint8_t bit(bool value)
 {
     return value ? 1 : 0;
 }
 
 } // namespace
 
-int ManualCurrentCount(const QString& text)
+int manualCurrentCount(const QString& text)
 {
-    const long double amperes = StrToFloat(TrimBlanks(text));
+    const long double amperes = strToFloat(trimBlanks(text));
     // Any count a 64-bit integer holds goes out as its low 10 bits; beyond that, up to a text too
     // large even for long double, there is no integer to cut, so the command stops instead of
     // converting it undefined.
-    const long double count = RoundHalfEven(amperes * CountsPerAmpere);
+    const long double count = roundHalfEven(amperes * CountsPerAmpere);
     constexpr long double CountLimit = 0x1p63L;
     if (!(count >= -CountLimit && count < CountLimit))
-        throw AppError::InvalidOperation();
+        throw AppError::invalidOperation();
     return static_cast<int>(static_cast<std::int64_t>(count) & AdcMask);
 }
 
-QByteArray StatusFrame()
+QByteArray statusFrame()
 {
-    return Frame({CmdStatus});
+    return frame({CmdStatus});
 }
 
-QByteArray CurrentFrame()
+QByteArray currentFrame()
 {
-    return Frame({CmdCurrent});
+    return frame({CmdCurrent});
 }
 
-QByteArray InfoFrame()
+QByteArray infoFrame()
 {
-    return Frame({CmdInfo});
+    return frame({CmdInfo});
 }
 
-QByteArray RestartFrame()
+QByteArray restartFrame()
 {
-    return Frame({CmdRestart});
+    return frame({CmdRestart});
 }
 
-QByteArray RelayFrame(bool switchOn)
+QByteArray relayFrame(bool switchOn)
 {
-    return switchOn ? Frame({CmdRelay, 1}) : Frame({CmdRelay});
+    return switchOn ? frame({CmdRelay, 1}) : frame({CmdRelay});
 }
 
-QByteArray ManualCurrentFrame(bool useManualCurrent, int count)
+QByteArray manualCurrentFrame(bool useManualCurrent, int count)
 {
     const int bits = count & AdcMask;
-    return Frame({CmdSetManualCurrent, Bit(useManualCurrent), static_cast<std::uint8_t>(bits >> 8),
+    return frame({CmdSetManualCurrent, bit(useManualCurrent), static_cast<std::uint8_t>(bits >> 8),
                   static_cast<std::uint8_t>(bits & 0xFF)});
 }
 
-QByteArray ManualControlFrame(bool manualRelay, int limitIndex, bool manualLimit)
+QByteArray manualControlFrame(bool manualRelay, int limitIndex, bool manualLimit)
 {
-    return Frame({CmdSetManualControl, Bit(manualRelay), Bit(limitIndex == 1), Bit(manualLimit)});
+    return frame({CmdSetManualControl, bit(manualRelay), bit(limitIndex == 1), bit(manualLimit)});
 }

@@ -32,15 +32,15 @@ inline constexpr int AdcMask = (1 << AdcBits) - 1;
 // "." (else "'%s' is not a valid floating point value"), times 30, rounded half to even
 // ("Invalid floating point operation" when that has no integer, e.g. for 1e300),
 // and cut to its low 10 bits, so 40 A goes out as 176 and -1 A as 994.
-int ManualCurrentCount(const QString& text);
+int manualCurrentCount(const QString& text);
 
-QByteArray StatusFrame();
-QByteArray CurrentFrame();
-QByteArray InfoFrame();
-QByteArray RestartFrame();
+QByteArray statusFrame();
+QByteArray currentFrame();
+QByteArray infoFrame();
+QByteArray restartFrame();
 // Switching off sends the code alone: the link's zero padding supplies the 0.
-QByteArray RelayFrame(bool switchOn);
+QByteArray relayFrame(bool switchOn);
 // useManualCurrent: f, whether the meter uses the sent value; count: from ManualCurrentCount.
-QByteArray ManualCurrentFrame(bool useManualCurrent, int count);
+QByteArray manualCurrentFrame(bool useManualCurrent, int count);
 // limitIndex: 0 "Max", 1 "Min".
-QByteArray ManualControlFrame(bool manualRelay, int limitIndex, bool manualLimit);
+QByteArray manualControlFrame(bool manualRelay, int limitIndex, bool manualLimit);

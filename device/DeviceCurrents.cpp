@@ -2,30 +2,30 @@
 
 #include "AdcWord.h"
 
-std::optional<DeviceCurrents> DecodeCurrent(std::span<const std::uint8_t> reply)
+std::optional<DeviceCurrents> decodeCurrent(std::span<const std::uint8_t> reply)
 {
     if (reply.size() != DeviceCurrents::ReplyLength)
         return std::nullopt;
     DeviceCurrents c;
-    c.ADC0m = ReadWord(reply, 0);
-    c.ADC0 = ReadWord(reply, 2);
-    c.ADC1 = ReadWord(reply, 4);
-    c.ADC2 = ReadWord(reply, 6);
-    c.ADC3 = ReadWord(reply, 8);
+    c.ADC0m = readWord(reply, 0);
+    c.ADC0 = readWord(reply, 2);
+    c.ADC1 = readWord(reply, 4);
+    c.ADC2 = readWord(reply, 6);
+    c.ADC3 = readWord(reply, 8);
     return c;
 }
 
-std::optional<DeviceCurrents> DecodeCurrent(const QByteArray& reply)
+std::optional<DeviceCurrents> decodeCurrent(const QByteArray& reply)
 {
-    return DecodeCurrent(std::span(reinterpret_cast<const std::uint8_t*>(reply.constData()),
+    return decodeCurrent(std::span(reinterpret_cast<const std::uint8_t*>(reply.constData()),
                                    static_cast<std::size_t>(reply.size())));
 }
 
-QStringList CurrentLines(const DeviceCurrents& c)
+QStringList currentLines(const DeviceCurrents& c)
 {
     return {
-        AdcLine("ADC0m", c.ADC0m, AdcWordBase::Hex), AdcLine("ADC0 ", c.ADC0, AdcWordBase::Hex),
-        AdcLine("ADC1 ", c.ADC1, AdcWordBase::Hex),  AdcLine("ADC2 ", c.ADC2, AdcWordBase::Hex),
-        AdcLine("ADC3 ", c.ADC3, AdcWordBase::Hex),
+        adcLine("ADC0m", c.ADC0m, AdcWordBase::Hex), adcLine("ADC0 ", c.ADC0, AdcWordBase::Hex),
+        adcLine("ADC1 ", c.ADC1, AdcWordBase::Hex),  adcLine("ADC2 ", c.ADC2, AdcWordBase::Hex),
+        adcLine("ADC3 ", c.ADC3, AdcWordBase::Hex),
     };
 }

@@ -20,8 +20,8 @@ struct DeviceCurrents
 };
 
 // Only a reply of exactly 12 bytes is a current record.
-std::optional<DeviceCurrents> DecodeCurrent(std::span<const std::uint8_t> reply);
-std::optional<DeviceCurrents> DecodeCurrent(const QByteArray& reply);
+std::optional<DeviceCurrents> decodeCurrent(std::span<const std::uint8_t> reply);
+std::optional<DeviceCurrents> decodeCurrent(const QByteArray& reply);
 
 // The five ADC lines for the event log (ADC0m first), the words in hexadecimal.
-QStringList CurrentLines(const DeviceCurrents& current);
+QStringList currentLines(const DeviceCurrents& current);

@@ -5,32 +5,32 @@
 #include <algorithm>
 #include <array>
 
-QString CurrentText(const DeviceStatus& status)
+QString currentText(const DeviceStatus& status)
 {
-    return Format("%d.%d", int{status.CurInt}, int{status.CurFrac});
+    return format("%d.%d", int{status.CurInt}, int{status.CurFrac});
 }
 
-QString RelayCaption(const DeviceStatus& status)
+QString relayCaption(const DeviceStatus& status)
 {
-    return status.RelayOn() ? QStringLiteral("Relay On") : QStringLiteral("Relay Off");
+    return status.relayOn() ? QStringLiteral("Relay On") : QStringLiteral("Relay Off");
 }
 
-DisplayColour RelayColour(const DeviceStatus& status)
+DisplayColour relayColour(const DeviceStatus& status)
 {
-    return status.RelayOn() ? DisplayColour::Purple : DisplayColour::Green;
+    return status.relayOn() ? DisplayColour::Purple : DisplayColour::Green;
 }
 
-int LimitIndexOf(const DeviceStatus& status)
+int limitIndexOf(const DeviceStatus& status)
 {
-    return status.Has(UseMinCurr) ? 1 : 0;
+    return status.has(UseMinCurr) ? 1 : 0;
 }
 
-DisplayColour LimitColour(const DeviceStatus& status, bool manualLimit)
+DisplayColour limitColour(const DeviceStatus& status, bool manualLimit)
 {
     if (!manualLimit)
         return DisplayColour::Neutral;
     const std::array phases{status.ADC1, status.ADC2, status.ADC3};
-    const bool minimum = status.Has(UseMinCurr);
+    const bool minimum = status.has(UseMinCurr);
     const bool safe = std::all_of(phases.begin(), phases.end(), [&](std::uint16_t phase) {
         return minimum ? phase > status.ADC0 : phase < status.ADC0;
     });

@@ -9,7 +9,7 @@ constexpr std::size_t FirstWord = 11;
 
 } // namespace
 
-std::optional<DeviceStatus> DecodeStatus(std::span<const std::uint8_t> reply)
+std::optional<DeviceStatus> decodeStatus(std::span<const std::uint8_t> reply)
 {
     if (reply.size() != DeviceStatus::ReplyLength)
         return std::nullopt;
@@ -25,28 +25,28 @@ std::optional<DeviceStatus> DecodeStatus(std::span<const std::uint8_t> reply)
     s.L1 = reply[8];
     s.L2 = reply[9];
     s.L3 = reply[10];
-    s.ADC0m = ReadWord(reply, FirstWord);
-    s.ADC0 = ReadWord(reply, FirstWord + 2);
-    s.ADC1 = ReadWord(reply, FirstWord + 4);
-    s.ADC2 = ReadWord(reply, FirstWord + 6);
-    s.ADC3 = ReadWord(reply, FirstWord + 8);
+    s.ADC0m = readWord(reply, FirstWord);
+    s.ADC0 = readWord(reply, FirstWord + 2);
+    s.ADC1 = readWord(reply, FirstWord + 4);
+    s.ADC2 = readWord(reply, FirstWord + 6);
+    s.ADC3 = readWord(reply, FirstWord + 8);
     return s;
 }
 
-std::optional<DeviceStatus> DecodeStatus(const QByteArray& reply)
+std::optional<DeviceStatus> decodeStatus(const QByteArray& reply)
 {
-    return DecodeStatus(std::span(reinterpret_cast<const std::uint8_t*>(reply.constData()),
+    return decodeStatus(std::span(reinterpret_cast<const std::uint8_t*>(reply.constData()),
                                   static_cast<std::size_t>(reply.size())));
 }
 
-QStringList StatusLines(const DeviceStatus& s)
+QStringList statusLines(const DeviceStatus& s)
 {
     return {
-        Format("Port A : %s", ByteToBits(s.PortA)),      Format("Port B : %s", ByteToBits(s.PortB)),
-        Format("Port C : %s", ByteToBits(s.PortC)),      Format("Flags  : %s", ByteToBits(s.Flags)),
-        Format("Tflags : %s", ByteToBits(s.Tflags)),     Format("zofscur: %d", int{s.zofscur}),
-        AdcLine("ADC0m", s.ADC0m, AdcWordBase::Decimal), AdcLine("ADC0 ", s.ADC0, AdcWordBase::Decimal),
-        AdcLine("ADC1 ", s.ADC1, AdcWordBase::Decimal),  AdcLine("ADC2 ", s.ADC2, AdcWordBase::Decimal),
-        AdcLine("ADC3 ", s.ADC3, AdcWordBase::Decimal),
+        format("Port A : %s", byteToBits(s.PortA)),      format("Port B : %s", byteToBits(s.PortB)),
+        format("Port C : %s", byteToBits(s.PortC)),      format("Flags  : %s", byteToBits(s.Flags)),
+        format("Tflags : %s", byteToBits(s.Tflags)),     format("zofscur: %d", int{s.zofscur}),
+        adcLine("ADC0m", s.ADC0m, AdcWordBase::Decimal), adcLine("ADC0 ", s.ADC0, AdcWordBase::Decimal),
+        adcLine("ADC1 ", s.ADC1, AdcWordBase::Decimal),  adcLine("ADC2 ", s.ADC2, AdcWordBase::Decimal),
+        adcLine("ADC3 ", s.ADC3, AdcWordBase::Decimal),
     };
 }

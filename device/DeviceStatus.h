@@ -38,14 +38,14 @@ struct DeviceStatus
     static constexpr std::size_t ReplyLength = 23;
     static constexpr std::uint8_t RelayBit = 1 << 6; // in PortB
 
-    bool RelayOn() const { return (PortB & RelayBit) != 0; }
-    bool Has(std::uint8_t flag) const { return (Flags & flag) != 0; }
+    bool relayOn() const { return (PortB & RelayBit) != 0; }
+    bool has(std::uint8_t flag) const { return (Flags & flag) != 0; }
 };
 
 // Only a reply of exactly 23 bytes is a status; one byte more or less means a garbled answer.
-std::optional<DeviceStatus> DecodeStatus(std::span<const std::uint8_t> reply);
-std::optional<DeviceStatus> DecodeStatus(const QByteArray& reply);
+std::optional<DeviceStatus> decodeStatus(std::span<const std::uint8_t> reply);
+std::optional<DeviceStatus> decodeStatus(const QByteArray& reply);
 
 // The detailed dump for the event log, in the order the lines are added (so "Port A" ends
 // at the bottom and "ADC3" on top).
-QStringList StatusLines(const DeviceStatus& status);
+QStringList statusLines(const DeviceStatus& status);

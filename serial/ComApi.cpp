@@ -35,14 +35,14 @@ struct PortState
 std::mutex gPortsLock;
 std::unordered_map<PortHandle, PortState> gPorts;
 
-bool Fail(int err)
+bool fail(int err)
 {
     tlsLastError = err;
     return false;
 }
 
 // Only handles this layer opened are accepted, so 0 ("no port") can never reach standard input.
-std::optional<PortState> Lookup(PortHandle handle)
+std::optional<PortState> lookup(PortHandle handle)
 {
     std::lock_guard lock(gPortsLock);
     auto it = gPorts.find(handle);
@@ -67,7 +67,7 @@ constexpr BaudEntry kBaudRates[] = {
     {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
 };
 
-std::optional<speed_t> SpeedOf(std::uint32_t rate)
+std::optional<speed_t> speedOf(std::uint32_t rate)
 {
     for (const auto& entry : kBaudRates)
         if (entry.Rate == rate)
@@ -75,7 +75,7 @@ std::optional<speed_t> SpeedOf(std::uint32_t rate)
     return std::nullopt;
 }
 
-std::uint32_t RateOf(speed_t speed)
+std::uint32_t rateOf(speed_t speed)
 {
     for (const auto& entry : kBaudRates)
         if (entry.Speed == speed)
@@ -83,7 +83,7 @@ std::uint32_t RateOf(speed_t speed)
     return 0;
 }
 
-std::optional<tcflag_t> CharSizeOf(std::uint8_t byteSize)
+std::optional<tcflag_t> charSizeOf(std::uint8_t byteSize)
 {
     switch (byteSize) {
     case 5:
@@ -100,7 +100,7 @@ std::optional<tcflag_t> CharSizeOf(std::uint8_t byteSize)
 }
 
 // Rounded up, so a wait never turns into a busy poll with timeout 0.
-int RemainingMs(Clock::time_point deadline)
+int remainingMs(Clock::time_point deadline)
 {
     auto left = deadline - Clock::now();
     if (left <= Clock::duration::zero())
@@ -108,7 +108,7 @@ int RemainingMs(Clock::time_point deadline)
     return static_cast<int>(std::chrono::ceil<Milliseconds>(left).count());
 }
 
-int ShorterWait(int a, int b)
+int shorterWait(int a, int b)
 {
     if (a < 0)
         return b;
@@ -119,13 +119,13 @@ int ShorterWait(int a, int b)
 
 } // namespace
 
-PortHandle ComCreateFile(std::string_view name)
+PortHandle comCreateFile(std::string_view name)
 {
-    const std::string path = ResolvePortName(MapComName(name));
+    const std::string path = resolvePortName(mapComName(name));
     // O_NONBLOCK: never wait for a carrier at open; reads and writes wait in poll() instead.
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        Fail(errno);
+        fail(errno);
         return InvalidPortHandle;
     }
     if (fd == NoPortHandle) {
@@ -134,7 +134,7 @@ PortHandle ComCreateFile(std::string_view name)
         int err = errno;
         ::close(fd);
         if (moved < 0) {
-            Fail(err);
+            fail(err);
             return InvalidPortHandle;
         }
         fd = moved;
@@ -144,7 +144,7 @@ PortHandle ComCreateFile(std::string_view name)
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int err = errno == EWOULDBLOCK ? EBUSY : errno;
         ::close(fd);
-        Fail(err);
+        fail(err);
         return InvalidPortHandle;
     }
     // Not a terminal: accepted here, the line settings step reports it.
@@ -154,14 +154,14 @@ PortHandle ComCreateFile(std::string_view name)
     return fd;
 }
 
-bool ComGetState(PortHandle handle, ComLineSettings& settings)
+bool comGetState(PortHandle handle, ComLineSettings& settings)
 {
-    if (!Lookup(handle))
-        return Fail(EBADF);
+    if (!lookup(handle))
+        return fail(EBADF);
     termios tio{};
     if (::tcgetattr(handle, &tio) != 0)
-        return Fail(errno);
-    settings.BaudRate = RateOf(cfgetospeed(&tio));
+        return fail(errno);
+    settings.BaudRate = rateOf(cfgetospeed(&tio));
     switch (tio.c_cflag & CSIZE) {
     case CS5:
         settings.ByteSize = 5;
@@ -181,19 +181,19 @@ bool ComGetState(PortHandle handle, ComLineSettings& settings)
     return true;
 }
 
-bool ComSetState(PortHandle handle, const ComLineSettings& settings)
+bool comSetState(PortHandle handle, const ComLineSettings& settings)
 {
-    if (!Lookup(handle))
-        return Fail(EBADF);
+    if (!lookup(handle))
+        return fail(EBADF);
     termios tio{};
     if (::tcgetattr(handle, &tio) != 0)
-        return Fail(errno);
-    const auto speed = SpeedOf(settings.BaudRate);
-    const auto charSize = CharSizeOf(settings.ByteSize);
+        return fail(errno);
+    const auto speed = speedOf(settings.BaudRate);
+    const auto charSize = charSizeOf(settings.ByteSize);
     const bool parityOk = settings.Parity <= EvenParity;
     const bool stopOk = settings.StopBits == OneStopBit || settings.StopBits == TwoStopBits;
     if (!speed || !charSize || !parityOk || !stopOk)
-        return Fail(EINVAL);
+        return fail(EINVAL);
 
     // The device speaks binary: no echo, no line editing, no CR/LF translation, no signals, and no
     // XON/XOFF, which would swallow 0x11 and 0x13 inside a reply. Hardware flow control is kept.
@@ -212,77 +212,77 @@ bool ComSetState(PortHandle handle, const ComLineSettings& settings)
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     if (::cfsetispeed(&tio, *speed) != 0 || ::cfsetospeed(&tio, *speed) != 0)
-        return Fail(errno);
+        return fail(errno);
     if (::tcsetattr(handle, TCSANOW, &tio) != 0)
-        return Fail(errno);
+        return fail(errno);
     return true;
 }
 
-bool ComEscape(PortHandle handle, ComEscapeCode code)
+bool comEscape(PortHandle handle, ComEscapeCode code)
 {
-    if (!Lookup(handle))
-        return Fail(EBADF);
+    if (!lookup(handle))
+        return fail(EBADF);
     const bool raise = code == ComEscapeCode::SetDtr || code == ComEscapeCode::SetRts;
     int line = (code == ComEscapeCode::SetDtr || code == ComEscapeCode::ClrDtr) ? TIOCM_DTR : TIOCM_RTS;
     if (::ioctl(handle, raise ? TIOCMBIS : TIOCMBIC, &line) != 0)
-        return Fail(errno);
+        return fail(errno);
     return true;
 }
 
-bool ComGetTimeouts(PortHandle handle, ComTimeouts& timeouts)
+bool comGetTimeouts(PortHandle handle, ComTimeouts& timeouts)
 {
-    auto state = Lookup(handle);
+    auto state = lookup(handle);
     if (!state)
-        return Fail(EBADF);
+        return fail(EBADF);
     timeouts = state->Timeouts;
     return true;
 }
 
-bool ComSetTimeouts(PortHandle handle, const ComTimeouts& timeouts)
+bool comSetTimeouts(PortHandle handle, const ComTimeouts& timeouts)
 {
     std::lock_guard lock(gPortsLock);
     auto it = gPorts.find(handle);
     if (it == gPorts.end())
-        return Fail(EBADF);
+        return fail(EBADF);
     it->second.Timeouts = timeouts;
     return true;
 }
 
-bool ComSetMask(PortHandle handle, std::uint32_t mask)
+bool comSetMask(PortHandle handle, std::uint32_t mask)
 {
     std::lock_guard lock(gPortsLock);
     auto it = gPorts.find(handle);
     if (it == gPorts.end())
-        return Fail(EBADF);
+        return fail(EBADF);
     it->second.Mask = mask;
     return true;
 }
 
-bool ComClearError(PortHandle handle, ComStatus& status)
+bool comClearError(PortHandle handle, ComStatus& status)
 {
-    if (!Lookup(handle))
-        return Fail(EBADF);
+    if (!lookup(handle))
+        return fail(EBADF);
     pollfd p{handle, POLLIN, 0};
     if (::poll(&p, 1, 0) < 0)
-        return Fail(errno);
+        return fail(errno);
     // An unplugged adapter or a closed pseudo-terminal master shows up as a hang-up.
     if (p.revents & POLLNVAL)
-        return Fail(EBADF);
+        return fail(EBADF);
     if (p.revents & (POLLHUP | POLLERR))
-        return Fail(EIO);
+        return fail(EIO);
     int waiting = 0;
     if (::ioctl(handle, FIONREAD, &waiting) != 0)
-        return Fail(errno);
+        return fail(errno);
     status.InQueue = static_cast<std::uint32_t>(std::max(waiting, 0));
     return true;
 }
 
-bool ComRead(PortHandle handle, void* buffer, std::uint32_t toRead, std::uint32_t& bytesRead)
+bool comRead(PortHandle handle, void* buffer, std::uint32_t toRead, std::uint32_t& bytesRead)
 {
     bytesRead = 0;
-    auto state = Lookup(handle);
+    auto state = lookup(handle);
     if (!state)
-        return Fail(EBADF);
+        return fail(EBADF);
     if (toRead == 0)
         return true;
     const ComTimeouts& t = state->Timeouts;
@@ -294,9 +294,9 @@ bool ComRead(PortHandle handle, void* buffer, std::uint32_t toRead, std::uint32_
     auto* bytes = static_cast<unsigned char*>(buffer);
 
     while (bytesRead < toRead) {
-        int wait = totalLimit ? RemainingMs(totalDeadline) : -1;
+        int wait = totalLimit ? remainingMs(totalDeadline) : -1;
         if (bytesRead > 0 && t.ReadIntervalTimeout != 0)
-            wait = ShorterWait(wait, RemainingMs(lastByte + Milliseconds(t.ReadIntervalTimeout)));
+            wait = shorterWait(wait, remainingMs(lastByte + Milliseconds(t.ReadIntervalTimeout)));
         if (wait == 0)
             return true; // a timeout is not an error: the caller gets what arrived
         pollfd p{handle, POLLIN, 0};
@@ -304,7 +304,7 @@ bool ComRead(PortHandle handle, void* buffer, std::uint32_t toRead, std::uint32_
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
-            return Fail(errno);
+            return fail(errno);
         }
         if (ready == 0)
             return true;
@@ -318,20 +318,20 @@ bool ComRead(PortHandle handle, void* buffer, std::uint32_t toRead, std::uint32_
             if (n < 0 && (errno == EAGAIN || errno == EINTR))
                 continue;
             if (n < 0 && bytesRead == 0)
-                return Fail(errno);
+                return fail(errno);
         }
         // Hang-up or end of file: hand over what arrived, or fail when nothing did.
-        return bytesRead > 0 ? true : Fail(EIO);
+        return bytesRead > 0 ? true : fail(EIO);
     }
     return true;
 }
 
-bool ComWrite(PortHandle handle, const void* data, std::uint32_t size, std::uint32_t& bytesWritten)
+bool comWrite(PortHandle handle, const void* data, std::uint32_t size, std::uint32_t& bytesWritten)
 {
     bytesWritten = 0;
-    auto state = Lookup(handle);
+    auto state = lookup(handle);
     if (!state)
-        return Fail(EBADF);
+        return fail(EBADF);
     const ComTimeouts& t = state->Timeouts;
     const bool totalLimit = t.WriteTotalTimeoutMultiplier != 0 || t.WriteTotalTimeoutConstant != 0;
     const auto deadline = Clock::now() + Milliseconds(std::uint64_t(size) * t.WriteTotalTimeoutMultiplier +
@@ -346,73 +346,73 @@ bool ComWrite(PortHandle handle, const void* data, std::uint32_t size, std::uint
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN)
-            return Fail(errno);
-        int wait = totalLimit ? RemainingMs(deadline) : -1;
+            return fail(errno);
+        int wait = totalLimit ? remainingMs(deadline) : -1;
         if (wait == 0)
             return true; // write timeout: fewer bytes written, as the driver reports it
         pollfd p{handle, POLLOUT, 0};
         if (::poll(&p, 1, wait) < 0 && errno != EINTR)
-            return Fail(errno);
+            return fail(errno);
         if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
-            return Fail(EIO);
+            return fail(EIO);
     }
     return true;
 }
 
-bool ComClose(PortHandle handle)
+bool comClose(PortHandle handle)
 {
     {
         std::lock_guard lock(gPortsLock);
         if (gPorts.erase(handle) == 0)
-            return Fail(EBADF);
+            return fail(EBADF);
     }
     // Clear exclusivity first: another process (or the virtual device) may keep the terminal open, and
     // the flag would outlive us and lock the next opening out.
     ::ioctl(handle, TIOCNXCL);
     if (::close(handle) != 0 && errno != EINTR)
-        return Fail(errno);
+        return fail(errno);
     return true;
 }
 
-WakeEvent ComCreateWakeEvent()
+WakeEvent comCreateWakeEvent()
 {
     int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (fd < 0) {
-        Fail(errno);
+        fail(errno);
         return NoWakeEvent;
     }
     return fd;
 }
 
-bool ComSetWakeEvent(WakeEvent wake)
+bool comSetWakeEvent(WakeEvent wake)
 {
     if (wake == NoWakeEvent)
-        return Fail(EBADF);
+        return fail(EBADF);
     const std::uint64_t one = 1;
     // EAGAIN only when the counter is full, and then it is raised already.
     if (::write(wake, &one, sizeof one) < 0 && errno != EAGAIN)
-        return Fail(errno);
+        return fail(errno);
     return true;
 }
 
-void ComCloseWakeEvent(WakeEvent wake)
+void comCloseWakeEvent(WakeEvent wake)
 {
     if (wake != NoWakeEvent)
         ::close(wake);
 }
 
-ComWaitResult ComWaitForInput(PortHandle handle, WakeEvent wake, int timeoutMs)
+ComWaitResult comWaitForInput(PortHandle handle, WakeEvent wake, int timeoutMs)
 {
     pollfd fds[2] = {{handle, POLLIN, 0}, {wake, POLLIN, 0}};
     const nfds_t count = wake == NoWakeEvent ? 1 : 2;
     const auto deadline = Clock::now() + Milliseconds(timeoutMs);
     for (;;) {
-        const int wait = timeoutMs < 0 ? -1 : RemainingMs(deadline);
+        const int wait = timeoutMs < 0 ? -1 : remainingMs(deadline);
         const int ready = ::poll(fds, count, wait);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0) {
-            Fail(errno);
+            fail(errno);
             return ComWaitResult::Line;
         }
         if (ready == 0)
@@ -429,18 +429,18 @@ ComWaitResult ComWaitForInput(PortHandle handle, WakeEvent wake, int timeoutMs)
     }
 }
 
-int ComLastError()
+int comLastError()
 {
     return tlsLastError;
 }
 
-std::string ComSystemText(int err)
+std::string comSystemText(int err)
 {
     char buffer[256];
-    return TrimSystemText(::strerror_r(err, buffer, sizeof buffer));
+    return trimSystemText(::strerror_r(err, buffer, sizeof buffer));
 }
 
-std::string TrimSystemText(std::string text)
+std::string trimSystemText(std::string text)
 {
     while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.'))
         text.pop_back();

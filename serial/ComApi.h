@@ -5,7 +5,7 @@
 #include <string_view>
 
 // A thin stand-in for the Windows serial calls the link was designed around, over POSIX termios. Every
-// call returns false (or InvalidPortHandle) on failure and leaves the error code for ComLastError(), so
+// call returns false (or InvalidPortHandle) on failure and leaves the error code for comLastError(), so
 // the link can build its messages exactly as before.
 
 using PortHandle = int;
@@ -46,31 +46,31 @@ struct ComStatus
 
 enum class ComEscapeCode { SetDtr, ClrDtr, SetRts, ClrRts };
 
-inline constexpr std::uint32_t EvRxChar = 0x0001;
+inline constexpr std::uint32_t EvReceivedChar = 0x0001;
 
 // Opens an existing port for reading and writing, exclusively. The name goes through MapComName and
 // ResolvePortName first.
-PortHandle ComCreateFile(std::string_view name);
-bool ComGetState(PortHandle handle, ComLineSettings& settings);
+PortHandle comCreateFile(std::string_view name);
+bool comGetState(PortHandle handle, ComLineSettings& settings);
 // Applies baud rate, data bits, parity and stop bits and puts the line in raw binary mode.
-bool ComSetState(PortHandle handle, const ComLineSettings& settings);
-bool ComEscape(PortHandle handle, ComEscapeCode code);
-bool ComGetTimeouts(PortHandle handle, ComTimeouts& timeouts);
-bool ComSetTimeouts(PortHandle handle, const ComTimeouts& timeouts);
-bool ComSetMask(PortHandle handle, std::uint32_t mask);
+bool comSetState(PortHandle handle, const ComLineSettings& settings);
+bool comEscape(PortHandle handle, ComEscapeCode code);
+bool comGetTimeouts(PortHandle handle, ComTimeouts& timeouts);
+bool comSetTimeouts(PortHandle handle, const ComTimeouts& timeouts);
+bool comSetMask(PortHandle handle, std::uint32_t mask);
 // Reports the bytes waiting; fails when the device has gone away.
-bool ComClearError(PortHandle handle, ComStatus& status);
-bool ComRead(PortHandle handle, void* buffer, std::uint32_t toRead, std::uint32_t& bytesRead);
-bool ComWrite(PortHandle handle, const void* data, std::uint32_t size, std::uint32_t& bytesWritten);
-bool ComClose(PortHandle handle);
+bool comClearError(PortHandle handle, ComStatus& status);
+bool comRead(PortHandle handle, void* buffer, std::uint32_t toRead, std::uint32_t& bytesRead);
+bool comWrite(PortHandle handle, const void* data, std::uint32_t size, std::uint32_t& bytesWritten);
+bool comClose(PortHandle handle);
 
 // A signal another thread raises to end a ComWaitForInput early, as the receive thread's stop request
 // does. NoWakeEvent when none could be made.
 using WakeEvent = int;
 inline constexpr WakeEvent NoWakeEvent = -1;
-WakeEvent ComCreateWakeEvent();
-bool ComSetWakeEvent(WakeEvent wake);
-void ComCloseWakeEvent(WakeEvent wake);
+WakeEvent comCreateWakeEvent();
+bool comSetWakeEvent(WakeEvent wake);
+void comCloseWakeEvent(WakeEvent wake);
 
 enum class ComWaitResult {
     Input, // bytes are waiting
@@ -80,11 +80,11 @@ enum class ComWaitResult {
 };
 // Sleeps until bytes wait on the port, the line hangs up, the wake event is raised, or timeoutMs
 // passes (-1: no limit). Without a wake event only the port and the time limit count.
-ComWaitResult ComWaitForInput(PortHandle handle, WakeEvent wake, int timeoutMs);
+ComWaitResult comWaitForInput(PortHandle handle, WakeEvent wake, int timeoutMs);
 
 // The error code of the last failed call on this thread.
-int ComLastError();
+int comLastError();
 // The C library's text for err, trimmed as TrimSystemText does.
-std::string ComSystemText(int err);
+std::string comSystemText(int err);
 // Drops trailing blanks, control characters and full stops, so the text fits into a message line.
-std::string TrimSystemText(std::string text);
+std::string trimSystemText(std::string text);

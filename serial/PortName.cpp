@@ -16,7 +16,7 @@ constexpr std::string_view kSerialDevice = "/dev/ttyS";
 // Windows numbers its COM ports up to 256.
 constexpr unsigned kMaxComNumber = 256;
 
-bool EqualNoCase(std::string_view a, std::string_view b)
+bool equalNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::toupper(static_cast<unsigned char>(x)) ==
@@ -24,12 +24,12 @@ bool EqualNoCase(std::string_view a, std::string_view b)
            });
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() && equalNoCase(text.substr(0, prefix.size()), prefix);
 }
 
-std::vector<std::string_view> SplitPath(std::string_view path)
+std::vector<std::string_view> splitPath(std::string_view path)
 {
     std::vector<std::string_view> parts;
     size_t start = 0;
@@ -45,7 +45,7 @@ std::vector<std::string_view> SplitPath(std::string_view path)
 }
 
 // The entry of directory dir that stands for component, or component itself when there is no single one.
-std::string MatchEntry(const std::string& dir, std::string_view component)
+std::string matchEntry(const std::string& dir, std::string_view component)
 {
     if (component == "." || component == "..")
         return std::string(component);
@@ -58,7 +58,7 @@ std::string MatchEntry(const std::string& dir, std::string_view component)
         std::string_view name(entry->d_name);
         if (name == component)
             return std::string(component);
-        if (EqualNoCase(name, component)) {
+        if (equalNoCase(name, component)) {
             ++caseMatches;
             single = name;
         }
@@ -68,12 +68,12 @@ std::string MatchEntry(const std::string& dir, std::string_view component)
 
 } // namespace
 
-std::string MapComName(std::string_view name)
+std::string mapComName(std::string_view name)
 {
     std::string_view rest = name;
-    if (StartsWithNoCase(rest, kDevicePrefix))
+    if (startsWithNoCase(rest, kDevicePrefix))
         rest.remove_prefix(kDevicePrefix.size());
-    if (!StartsWithNoCase(rest, kComPrefix))
+    if (!startsWithNoCase(rest, kComPrefix))
         return std::string(name);
     rest.remove_prefix(kComPrefix.size());
     if (rest.empty() || !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -85,7 +85,7 @@ std::string MapComName(std::string_view name)
     return std::string(kSerialDevice) + std::to_string(number - 1);
 }
 
-std::string ResolvePortName(std::string_view name, std::string_view base)
+std::string resolvePortName(std::string_view name, std::string_view base)
 {
     const bool absolute = !name.empty() && name.front() == '/';
     std::string listed; // the directory listed for the next component
@@ -99,8 +99,8 @@ std::string ResolvePortName(std::string_view name, std::string_view base)
         listed = std::string(base);
         result = std::string(base);
     }
-    for (std::string_view component : SplitPath(name)) {
-        std::string entry = MatchEntry(listed, component);
+    for (std::string_view component : splitPath(name)) {
+        std::string entry = matchEntry(listed, component);
         auto join = [&entry](std::string& path) {
             if (!path.empty() && path.back() != '/')
                 path += '/';

@@ -2,36 +2,35 @@
 
 #include <algorithm>
 
-void ReceiveBuffer::Clear()
+void ReceiveBuffer::clear()
 {
-    std::lock_guard lock(Lock);
-    RxBuffer.fill(0);
-    Count.store(0, std::memory_order_release);
+    std::lock_guard lock(mutex);
+    storage.fill(0);
+    count_.store(0, std::memory_order_release);
 }
 
-bool ReceiveBuffer::Append(const std::uint8_t* bytes, std::uint32_t count)
+bool ReceiveBuffer::append(const std::uint8_t* bytes, std::uint32_t count)
 {
-    count = std::min(count, RxCapacity);
-    std::lock_guard lock(Lock);
-    std::uint32_t start = Count.load(std::memory_order_relaxed);
-    const bool overflow = start + count > RxCapacity;
+    count = std::min(count, ReceiveCapacity);
+    std::lock_guard lock(mutex);
+    std::uint32_t start = count_.load(std::memory_order_relaxed);
+    const bool overflow = start + count > ReceiveCapacity;
     if (overflow)
         start = 0;
-    std::copy_n(bytes, count, RxBuffer.begin() + start);
-    Count.store(start + count, std::memory_order_release);
+    std::copy_n(bytes, count, storage.begin() + start);
+    count_.store(start + count, std::memory_order_release);
     return overflow;
 }
 
-QByteArray ReceiveBuffer::Reply() const
+QByteArray ReceiveBuffer::reply() const
 {
-    std::lock_guard lock(Lock);
-    return QByteArray(reinterpret_cast<const char*>(RxBuffer.data()),
-                      static_cast<qsizetype>(Count.load(std::memory_order_relaxed)));
+    std::lock_guard lock(mutex);
+    return QByteArray(reinterpret_cast<const char*>(storage.data()),
+                      static_cast<qsizetype>(count_.load(std::memory_order_relaxed)));
 }
 
-QByteArray ReceiveBuffer::Snapshot() const
+QByteArray ReceiveBuffer::snapshot() const
 {
-    std::lock_guard lock(Lock);
-    return QByteArray(reinterpret_cast<const char*>(RxBuffer.data()),
-                      static_cast<qsizetype>(RxBuffer.size()));
+    std::lock_guard lock(mutex);
+    return QByteArray(reinterpret_cast<const char*>(storage.data()), static_cast<qsizetype>(storage.size()));
 }

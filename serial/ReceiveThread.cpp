@@ -20,23 +20,23 @@ constexpr char HexDigits[] = "0123456789ABCDEF";
 constexpr std::uint8_t FirstPrintable = 32;
 constexpr std::uint8_t LastPrintable = 126;
 
-void AppendHex(QString& trace, std::uint8_t byte)
+void appendHex(QString& trace, std::uint8_t byte)
 {
     trace += QLatin1Char(HexDigits[byte >> 4]);
     trace += QLatin1Char(HexDigits[byte & 0x0F]);
 }
 
-bool ApplicationTerminating()
+bool applicationTerminating()
 {
     return !QCoreApplication::instance() || QCoreApplication::closingDown();
 }
 
 } // namespace
 
-void AppendTrace(QString& trace, std::uint8_t byte, std::uint8_t mode)
+void appendTrace(QString& trace, std::uint8_t byte, std::uint8_t mode)
 {
-    if (mode != RxTraceText) {
-        AppendHex(trace, byte);
+    if (mode != ReceiveTraceText) {
+        appendHex(trace, byte);
         trace += QLatin1Char(' ');
     } else if (byte == '\r') {
         trace += QLatin1String("<CR>");
@@ -46,28 +46,28 @@ void AppendTrace(QString& trace, std::uint8_t byte, std::uint8_t mode)
         trace += QLatin1Char(static_cast<char>(byte));
     } else {
         trace += QLatin1String("0x");
-        AppendHex(trace, byte);
+        appendHex(trace, byte);
     }
 }
 
-ReceiveThread::ReceiveThread(PortHandle handle, ReceiveBuffer& rx, const std::atomic<std::uint8_t>& traceMode,
-                             QObject* mainThreadObject)
-    : Handle(handle), Rx(rx), TraceMode(traceMode), MainThreadObject(mainThreadObject),
-      Wake(ComCreateWakeEvent())
+ReceiveThread::ReceiveThread(PortHandle handle, ReceiveBuffer& buffer,
+                             const std::atomic<std::uint8_t>& traceMode, QObject* mainThreadObject)
+    : port(handle), buffer(buffer), traceMode(traceMode), mainThreadObject(mainThreadObject),
+      wake(comCreateWakeEvent())
 {
 }
 
 ReceiveThread::~ReceiveThread()
 {
-    ComCloseWakeEvent(Wake);
+    comCloseWakeEvent(wake);
 }
 
-void ReceiveThread::RequestStop()
+void ReceiveThread::requestStop()
 {
     requestInterruption();
     stopRequested.store(true);
     stopRequested.notify_all();
-    ComSetWakeEvent(Wake);
+    comSetWakeEvent(wake);
 }
 
 void ReceiveThread::waitForStopRequest()
@@ -79,30 +79,30 @@ void ReceiveThread::run()
 {
     RunningCount.fetch_add(1);
     auto finished = qScopeGuard([] { RunningCount.fetch_sub(1); });
-    Rx.Clear();
+    buffer.clear();
     for (;;) {
         try {
-            Pass();
+            pass();
         } catch (const std::exception& error) {
             // Reading stops while the box is open; bytes wait in the driver's queue meanwhile.
-            ShowError(QStringLiteral("Thread ") + QString::fromLocal8Bit(error.what()));
+            showError(QStringLiteral("Thread ") + QString::fromLocal8Bit(error.what()));
         }
-        PassCount.fetch_add(1, std::memory_order_relaxed);
-        if (isInterruptionRequested() || ApplicationTerminating())
+        passCount.fetch_add(1, std::memory_order_relaxed);
+        if (isInterruptionRequested() || applicationTerminating())
             break;
     }
 }
 
-void ReceiveThread::Pass()
+void ReceiveThread::pass()
 {
     // A silent port costs nothing: sleep until bytes arrive, the line drops or the stop request
     // comes.
-    const int limit = Wake == NoWakeEvent ? static_cast<int>(IdlePassMs) : NoWaitLimit;
-    const ComWaitResult woke = ComWaitForInput(Handle, Wake, limit);
+    const int limit = wake == NoWakeEvent ? static_cast<int>(IdlePassMs) : NoWaitLimit;
+    const ComWaitResult woke = comWaitForInput(port, wake, limit);
     if (woke == ComWaitResult::Woken || woke == ComWaitResult::Timeout)
         return;
     ComStatus status;
-    const bool queried = ComClearError(Handle, status);
+    const bool queried = comClearError(port, status);
     // An unplugged adapter or a closed far end stays "ready" for good and never brings a byte again:
     // sleep until "Close COM port", a reopening or the program's end instead of polling the dead
     // line. Commands still fail at their write as before.
@@ -115,28 +115,28 @@ void ReceiveThread::Pass()
     if (!queried || status.InQueue == 0)
         return;
     std::uint32_t count = 0;
-    if (!ComRead(Handle, Chunk.data(), static_cast<std::uint32_t>(Chunk.size()), count))
+    if (!comRead(port, chunk.data(), static_cast<std::uint32_t>(chunk.size()), count))
         return;
     // The bytes are stored and counted before the trace goes out, so a transaction waiting on the
     // main thread sees them even while this thread waits for its trace line to be shown.
-    if (Rx.Append(Chunk.data(), count)) {
-        TraceText = QStringLiteral("Buffer full");
-        ShowReceived();
+    if (buffer.append(chunk.data(), count)) {
+        traceText = QStringLiteral("Buffer full");
+        showReceived();
     }
-    TraceText.clear();
+    traceText.clear();
     if (count > 0) {
         for (std::uint32_t i = 0; i < count; ++i)
-            AppendTrace(TraceText, Chunk[i], TraceMode.load());
-        ShowReceived();
+            appendTrace(traceText, chunk[i], traceMode.load());
+        showReceived();
     }
 }
 
 // Runs step on the main thread and waits for it: the log and the boxes belong to the main thread, which
 // takes the call only while it processes its events.
-template <typename Step> void ReceiveThread::Synchronize(Step step)
+template <typename Step> void ReceiveThread::synchronize(Step step)
 {
     QMetaObject::invokeMethod(
-        MainThreadObject,
+        mainThreadObject,
         [this, &step] {
             Synchronized = true;
             auto done = qScopeGuard([this] { Synchronized = false; });
@@ -146,14 +146,14 @@ template <typename Step> void ReceiveThread::Synchronize(Step step)
 }
 
 // An error raised while the line is shown comes back to this pass.
-void ReceiveThread::ShowReceived()
+void ReceiveThread::showReceived()
 {
     QString failure;
     bool failed = false;
-    Synchronize([this, &failure, &failed] {
+    synchronize([this, &failure, &failed] {
         try {
-            if (!TraceText.isEmpty())
-                AddLog(QStringLiteral("R: ") + TraceText);
+            if (!traceText.isEmpty())
+                addLog(QStringLiteral("R: ") + traceText);
         } catch (const std::exception& error) {
             failure = QString::fromLocal8Bit(error.what());
             failed = true;
@@ -163,11 +163,11 @@ void ReceiveThread::ShowReceived()
         throw std::runtime_error(failure.toLocal8Bit().toStdString());
 }
 
-void ReceiveThread::ShowError(const QString& text)
+void ReceiveThread::showError(const QString& text)
 {
-    Synchronize([&text] {
+    synchronize([&text] {
         try {
-            ErrorBox(text);
+            errorBox(text);
         } catch (const std::exception&) {
             // Nothing else can report it; the pass ends as it would have.
         }

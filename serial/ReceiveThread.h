@@ -11,12 +11,12 @@
 #include <cstdint>
 
 // Forms of the receive trace. The Info command switches to text while its reply comes in.
-inline constexpr std::uint8_t RxTraceHex = 1;
-inline constexpr std::uint8_t RxTraceText = 2;
+inline constexpr std::uint8_t ReceiveTraceHex = 1;
+inline constexpr std::uint8_t ReceiveTraceText = 2;
 
 // Appends one received byte to a trace line: "1A " in hex form; in text form the character itself,
 // "<CR>", "<LF>" or "0x" and two hex digits for anything else.
-void AppendTrace(QString& trace, std::uint8_t byte, std::uint8_t mode);
+void appendTrace(QString& trace, std::uint8_t byte, std::uint8_t mode);
 
 // The receive thread of one opening of the port: sleeps until bytes arrive, appends every burst to the
 // receive buffer and hands a trace line of it to the main thread's event log.
@@ -26,42 +26,42 @@ class ReceiveThread : public QThread
 
 public:
     // mainThreadObject lives in the main thread; the trace lines and error boxes run there.
-    ReceiveThread(PortHandle handle, ReceiveBuffer& rx, const std::atomic<std::uint8_t>& traceMode,
+    ReceiveThread(PortHandle handle, ReceiveBuffer& buffer, const std::atomic<std::uint8_t>& traceMode,
                   QObject* mainThreadObject);
     ~ReceiveThread() override;
 
     // The termination request: the body ends at the end of its pass, and at once when it is waiting
     // for the port.
-    void RequestStop();
+    void requestStop();
 
     // Passes run so far: none while an open port stays silent, one per burst read, and one when the
     // device has gone (the thread then sleeps until the port is closed or reopened).
-    std::uint64_t Passes() const { return PassCount.load(std::memory_order_relaxed); }
+    std::uint64_t passes() const { return passCount.load(std::memory_order_relaxed); }
     // True while the main thread runs this thread's trace line or error box, i.e. while this thread
     // waits for the main thread. Main thread only.
-    bool InSynchronizedCall() const { return Synchronized; }
+    bool inSynchronizedCall() const { return Synchronized; }
     // Receive threads whose body is running, in the whole program: never more than one.
-    static int Running() { return RunningCount.load(); }
+    static int running() { return RunningCount.load(); }
 
 protected:
     void run() override;
 
 private:
-    void Pass();
+    void pass();
     void waitForStopRequest();
-    void ShowReceived();
-    void ShowError(const QString& text);
-    template <typename Step> void Synchronize(Step step);
+    void showReceived();
+    void showError(const QString& text);
+    template <typename Step> void synchronize(Step step);
 
-    const PortHandle Handle;
-    ReceiveBuffer& Rx;
-    const std::atomic<std::uint8_t>& TraceMode;
-    QObject* const MainThreadObject;
-    const WakeEvent Wake;
-    QString TraceText;
+    const PortHandle port;
+    ReceiveBuffer& buffer;
+    const std::atomic<std::uint8_t>& traceMode;
+    QObject* const mainThreadObject;
+    const WakeEvent wake;
+    QString traceText;
     bool Synchronized = false;
-    std::array<std::uint8_t, RxCapacity> Chunk{};
-    std::atomic<std::uint64_t> PassCount{0};
+    std::array<std::uint8_t, ReceiveCapacity> chunk{};
+    std::atomic<std::uint64_t> passCount{0};
     std::atomic<bool> stopRequested{false};
     static inline std::atomic<int> RunningCount{0};
 };

@@ -29,12 +29,12 @@ constexpr int StopPollMs = 10;
 constexpr int ReplyTimeoutMs = 2000;
 constexpr unsigned long WaitPassMs = 100;
 
-QString SystemText()
+QString systemText()
 {
-    return QString::fromLocal8Bit(ComSystemText(ComLastError()));
+    return QString::fromLocal8Bit(comSystemText(comLastError()));
 }
 
-QString FrameDump(const QByteArray& frame)
+QString frameDump(const QByteArray& frame)
 {
     QString dump;
     for (char byte : frame)
@@ -53,43 +53,43 @@ SerialLink::SerialLink(const Settings& settings, QObject* parent) : QObject(pare
 SerialLink::~SerialLink()
 {
     // The window normally ran ShutDown already; this only makes sure no thread outlives the link.
-    if (Receiver || ComHandle != NoPortHandle)
-        DoShutDown();
+    if (receiver || comHandle_ != NoPortHandle)
+        doShutDown();
 }
 
-void SerialLink::OpenComPort()
+void SerialLink::openComPort()
 {
-    RequestPortAction(PortAction::Open);
+    requestPortAction(PortAction::Open);
 }
 
-void SerialLink::ClosePort()
+void SerialLink::closePort()
 {
-    RequestPortAction(PortAction::Close);
+    requestPortAction(PortAction::Close);
 }
 
-void SerialLink::ShutDown()
+void SerialLink::shutDown()
 {
-    RequestPortAction(PortAction::Destroy);
+    requestPortAction(PortAction::Destroy);
 }
 
-void SerialLink::OpenOnFirstActivation()
+void SerialLink::openOnFirstActivation()
 {
     if (!FirstActivate)
         return;
     FirstActivate = false;
     if (settings.autoOpen)
-        OpenComPort();
+        openComPort();
 }
 
 // Opening, closing and the final stop all wait with events processed. A request that arrives during
 // such a wait is kept (the last one; a pending program end is never replaced) and runs when the
 // running one is done, instead of stopping the same thread twice or closing its handle under it.
-void SerialLink::RequestPortAction(PortAction action)
+void SerialLink::requestPortAction(PortAction action)
 {
     // Asked from inside the receive thread's own trace call or error box (a handler run by the log,
     // a timer tick under the box): that thread cannot end before the call returns, so go on after it.
-    if (Receiver && Receiver->InSynchronizedCall()) {
-        QTimer::singleShot(0, this, [this, action] { RequestPortAction(action); });
+    if (receiver && receiver->inSynchronizedCall()) {
+        QTimer::singleShot(0, this, [this, action] { requestPortAction(action); });
         return;
     }
     if (PortActionRunning) {
@@ -97,10 +97,10 @@ void SerialLink::RequestPortAction(PortAction action)
             PendingAction = action;
         return;
     }
-    RunPortAction(action);
+    runPortAction(action);
 }
 
-void SerialLink::RunPortAction(PortAction action)
+void SerialLink::runPortAction(PortAction action)
 {
     PortActionRunning = true;
     auto done = qScopeGuard([this] {
@@ -110,13 +110,13 @@ void SerialLink::RunPortAction(PortAction action)
     while (action != PortAction::None) {
         switch (action) {
         case PortAction::Open:
-            DoOpenComPort();
+            doOpenComPort();
             break;
         case PortAction::Close:
-            DoClose();
+            doClose();
             break;
         case PortAction::Destroy:
-            DoShutDown();
+            doShutDown();
             break;
         case PortAction::None:
             break;
@@ -125,121 +125,121 @@ void SerialLink::RunPortAction(PortAction action)
     }
 }
 
-void SerialLink::StopReadThread(bool settle)
+void SerialLink::stopReadThread(bool settle)
 {
-    if (!Receiver)
+    if (!receiver)
         return;
-    Receiver->RequestStop();
+    receiver->requestStop();
     if (settle) {
-        ComSetMask(ComHandle, 0);
-        Delay(StopDelayMs);
+        comSetMask(comHandle_, 0);
+        delay(StopDelayMs);
     }
     // The thread may be waiting for the main thread to show its trace line, so keep handling events.
-    while (!Receiver->wait(QDeadlineTimer(StopPollMs)))
+    while (!receiver->wait(QDeadlineTimer(StopPollMs)))
         QCoreApplication::processEvents();
-    Receiver.reset();
+    receiver.reset();
 }
 
-bool SerialLink::FailStep(const QString& step)
+bool SerialLink::failStep(const QString& step)
 {
-    const QString text = SystemText();
-    ErrorBox(QStringLiteral("ComHandle ") + step + QLatin1Char(' ') + text + QLatin1Char('\r') + text);
+    const QString text = systemText();
+    errorBox(QStringLiteral("ComHandle ") + step + QLatin1Char(' ') + text + QLatin1Char('\r') + text);
     return false;
 }
 
-bool SerialLink::InitComPort()
+bool SerialLink::initComPort()
 {
-    const PortSettings port = settings.ReadPort();
-    ComHandle = ComCreateFile(port.port.toStdString());
-    if (ComHandle == InvalidPortHandle) {
-        const int error = ComLastError();
-        const QString text = QStringLiteral("CreateFile INVALID_HANDLE_VALUE\r") + SystemText();
-        const QString path = QString::fromStdString(ResolvePortName(MapComName(port.port.toStdString())));
+    const PortSettings port = settings.readPort();
+    comHandle_ = comCreateFile(port.port.toStdString());
+    if (comHandle_ == InvalidPortHandle) {
+        const int error = comLastError();
+        const QString text = QStringLiteral("CreateFile INVALID_HANDLE_VALUE\r") + systemText();
+        const QString path = QString::fromStdString(resolvePortName(mapComName(port.port.toStdString())));
         const QString advice = portOpenAdvice({path, error, port.portSet, settings.fileName});
-        AddLog(advice);
-        ErrorBoxWithAdvice(text, advice);
+        addLog(advice);
+        errorBoxWithAdvice(text, advice);
         return false;
     }
     ComLineSettings line;
-    if (!ComGetState(ComHandle, line))
-        return FailStep(QStringLiteral("GetCommState"));
+    if (!comGetState(comHandle_, line))
+        return failStep(QStringLiteral("GetCommState"));
     line.BaudRate = static_cast<std::uint32_t>(port.baud);
     line.ByteSize = 8;
     line.Parity = NoParity;
     line.StopBits = OneStopBit;
-    if (!ComSetState(ComHandle, line))
-        return FailStep(QStringLiteral("SetCommState"));
+    if (!comSetState(comHandle_, line))
+        return failStep(QStringLiteral("SetCommState"));
     // Adapters without modem lines (and pseudo-terminals) refuse these; the device does not need them.
-    ComEscape(ComHandle, ComEscapeCode::SetDtr);
-    ComEscape(ComHandle, ComEscapeCode::SetRts);
+    comEscape(comHandle_, ComEscapeCode::SetDtr);
+    comEscape(comHandle_, ComEscapeCode::SetRts);
     ComTimeouts timeouts;
-    if (!ComGetTimeouts(ComHandle, timeouts))
-        return FailStep(QStringLiteral("GetCommTimeOuts"));
+    if (!comGetTimeouts(comHandle_, timeouts))
+        return failStep(QStringLiteral("GetCommTimeOuts"));
     timeouts.ReadIntervalTimeout = ReadIntervalMs;
     timeouts.ReadTotalTimeoutMultiplier = ReadMultiplierMs;
-    if (!ComSetTimeouts(ComHandle, timeouts))
-        return FailStep(QStringLiteral("SetCommTimeOuts"));
+    if (!comSetTimeouts(comHandle_, timeouts))
+        return failStep(QStringLiteral("SetCommTimeOuts"));
     return true;
 }
 
-void SerialLink::DoOpenComPort()
+void SerialLink::doOpenComPort()
 {
-    StopReadThread(true);
-    if (ComHandle != NoPortHandle && ComClose(ComHandle))
-        ComHandle = NoPortHandle;
-    if (!InitComPort())
+    stopReadThread(true);
+    if (comHandle_ != NoPortHandle && comClose(comHandle_))
+        comHandle_ = NoPortHandle;
+    if (!initComPort())
         return;
-    if (!ComSetMask(ComHandle, EvRxChar))
-        FailStep(QStringLiteral("SetCommMask"));
+    if (!comSetMask(comHandle_, EvReceivedChar))
+        failStep(QStringLiteral("SetCommMask"));
     QThread::msleep(SettleMs);
-    FlushInput();
-    Receiver = std::make_unique<ReceiveThread>(ComHandle, Rx, RxTraceMode, this);
-    Receiver->start(QThread::NormalPriority);
+    flushInput();
+    receiver = std::make_unique<ReceiveThread>(comHandle_, received, traceMode, this);
+    receiver->start(QThread::NormalPriority);
     PortOpen = true;
-    AddLog(QStringLiteral("COM port opened"));
+    addLog(QStringLiteral("COM port opened"));
     emit portStateChanged(true);
 }
 
-void SerialLink::DoClose()
+void SerialLink::doClose()
 {
-    StopReadThread(true);
-    if (ComHandle != NoPortHandle && ComClose(ComHandle)) {
+    stopReadThread(true);
+    if (comHandle_ != NoPortHandle && comClose(comHandle_)) {
         PortOpen = false;
-        ComHandle = NoPortHandle;
+        comHandle_ = NoPortHandle;
     }
-    AddLog(QStringLiteral("COM port closed"));
+    addLog(QStringLiteral("COM port closed"));
     emit portStateChanged(PortOpen);
 }
 
-void SerialLink::DoShutDown()
+void SerialLink::doShutDown()
 {
     // No fixed wait: the program is ending and the thread stops after its current pass.
-    StopReadThread(false);
-    ComEscape(ComHandle, ComEscapeCode::ClrRts);
-    ComEscape(ComHandle, ComEscapeCode::ClrDtr);
+    stopReadThread(false);
+    comEscape(comHandle_, ComEscapeCode::ClrRts);
+    comEscape(comHandle_, ComEscapeCode::ClrDtr);
     // The handle is cleared too, so a late command cannot reach a descriptor number reused elsewhere.
-    if (ComHandle != NoPortHandle && ComClose(ComHandle)) {
-        ComHandle = NoPortHandle;
+    if (comHandle_ != NoPortHandle && comClose(comHandle_)) {
+        comHandle_ = NoPortHandle;
         PortOpen = false;
     }
 }
 
-void SerialLink::FlushInput()
+void SerialLink::flushInput()
 {
     ComStatus status;
-    if (!ComClearError(ComHandle, status) || status.InQueue == 0)
+    if (!comClearError(comHandle_, status) || status.InQueue == 0)
         return;
     std::array<std::uint8_t, FlushLimit> discarded;
     std::uint32_t count = 0;
-    ComRead(ComHandle, discarded.data(), FlushLimit, count);
+    comRead(comHandle_, discarded.data(), FlushLimit, count);
 }
 
-void SerialLink::SendCommand(const QByteArray& frame, std::uint8_t expected)
+void SerialLink::sendCommand(const QByteArray& frame, std::uint8_t expected)
 {
     if (CmdBusy) {
-        MessageBeep();
-        TheEventLog().SetEnabled(true);
-        AddLog(QStringLiteral("Cmd in progress..."));
+        messageBeep();
+        theEventLog().setEnabled(true);
+        addLog(QStringLiteral("Cmd in progress..."));
         return;
     }
     CmdBusy = true;
@@ -247,27 +247,27 @@ void SerialLink::SendCommand(const QByteArray& frame, std::uint8_t expected)
 
     emit transactionText(QString());
     if (!PortOpen)
-        OpenComPort();
+        openComPort();
     QByteArray padded = frame;
     if (padded.size() < FrameLength)
         padded.append(FrameLength - padded.size(), '\0');
     emit transactionText(QStringLiteral("Sending data..."));
-    const QString dump = FrameDump(padded);
-    AddLog(QStringLiteral("S: %1B").arg(padded.size()));
-    if (WriteCommand(padded) && !WaitForReply(expected)) {
-        AddLog(QStringLiteral("Receive error!"));
-        MessageBeep();
+    const QString dump = frameDump(padded);
+    addLog(QStringLiteral("S: %1B").arg(padded.size()));
+    if (writeCommand(padded) && !waitForReply(expected)) {
+        addLog(QStringLiteral("Receive error!"));
+        messageBeep();
     }
     emit transactionText(dump);
 }
 
-bool SerialLink::WriteCommand(const QByteArray& frame)
+bool SerialLink::writeCommand(const QByteArray& frame)
 {
     // Cleared before the write, so no byte of the reply can arrive before the clear.
-    Rx.Clear();
+    received.clear();
     std::uint32_t written = 0;
-    if (!ComWrite(ComHandle, frame.constData(), static_cast<std::uint32_t>(frame.size()), written)) {
-        ErrorBox(SystemText());
+    if (!comWrite(comHandle_, frame.constData(), static_cast<std::uint32_t>(frame.size()), written)) {
+        errorBox(systemText());
         return false;
     }
     return true;
@@ -275,14 +275,14 @@ bool SerialLink::WriteCommand(const QByteArray& frame)
 
 // The receive thread shows a burst about 100 ms after its last byte and then waits for the main
 // thread to log it, so this wait must handle events between its passes.
-bool SerialLink::WaitForReply(std::uint8_t expected)
+bool SerialLink::waitForReply(std::uint8_t expected)
 {
     const QDeadlineTimer deadline(ReplyTimeoutMs);
     for (;;) {
         QThread::msleep(WaitPassMs);
         const bool timedOut = deadline.hasExpired();
         QCoreApplication::processEvents();
-        if (timedOut || Rx.RxCount() >= expected)
+        if (timedOut || received.receivedCount() >= expected)
             return !timedOut;
     }
 }

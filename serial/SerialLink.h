@@ -32,34 +32,34 @@ public:
 
     // Reads "port" and "baud" anew, opens the port and configures it; each failing step reports
     // itself in an error box.
-    bool InitComPort();
+    bool initComPort();
     // (Re)opens the port and starts a fresh receive thread.
-    void OpenComPort();
+    void openComPort();
     // "Close COM port".
-    void ClosePort();
+    void closePort();
     // The main window's activation: opens the port the first time when "AutoOpen" is set.
-    void OpenOnFirstActivation();
+    void openOnFirstActivation();
     // Program end: stops the thread, lowers RTS then DTR and closes the port.
-    void ShutDown();
+    void shutDown();
     // Throws away what waits in the input queue, up to 1000 bytes.
-    void FlushInput();
+    void flushInput();
 
     // Sends one frame (padded to 5 bytes) and waits up to 2 s for `expected` reply bytes. The caller
-    // then judges the reply by RxCount() and copies it with RxReply().
-    void SendCommand(const QByteArray& frame, std::uint8_t expected);
-    bool WriteCommand(const QByteArray& frame);
-    bool WaitForReply(std::uint8_t expected);
+    // then judges the reply by receivedCount() and copies it with reply().
+    void sendCommand(const QByteArray& frame, std::uint8_t expected);
+    bool writeCommand(const QByteArray& frame);
+    bool waitForReply(std::uint8_t expected);
 
-    std::uint32_t RxCount() const { return Rx.RxCount(); }
-    QByteArray RxReply() const { return Rx.Reply(); }
-    const ReceiveBuffer& RxBuffer() const { return Rx; }
-    // RxTraceHex or RxTraceText; read by the receive thread for every byte.
-    std::atomic<std::uint8_t> RxTraceMode{RxTraceHex};
+    std::uint32_t receivedCount() const { return received.receivedCount(); }
+    QByteArray reply() const { return received.reply(); }
+    const ReceiveBuffer& receiveBuffer() const { return received; }
+    // ReceiveTraceHex or ReceiveTraceText; read by the receive thread for every byte.
+    std::atomic<std::uint8_t> traceMode{ReceiveTraceHex};
 
-    PortHandle comHandle() const { return ComHandle; }
+    PortHandle comHandle() const { return comHandle_; }
     bool portOpen() const { return PortOpen; }
     bool cmdBusy() const { return CmdBusy; }
-    const ReceiveThread* receiveThread() const { return Receiver.get(); }
+    const ReceiveThread* receiveThread() const { return receiver.get(); }
 
 signals:
     // The state of the running transaction for status bar panel 1: "", "Sending data...", then the
@@ -71,21 +71,21 @@ signals:
 private:
     enum class PortAction { None, Open, Close, Destroy };
 
-    void RequestPortAction(PortAction action);
-    void RunPortAction(PortAction action);
-    void DoOpenComPort();
-    void DoClose();
-    void DoShutDown();
-    void StopReadThread(bool settle);
-    bool FailStep(const QString& step);
+    void requestPortAction(PortAction action);
+    void runPortAction(PortAction action);
+    void doOpenComPort();
+    void doClose();
+    void doShutDown();
+    void stopReadThread(bool settle);
+    bool failStep(const QString& step);
 
     const Settings& settings;
-    PortHandle ComHandle = NoPortHandle;
+    PortHandle comHandle_ = NoPortHandle;
     bool PortOpen = false;
     bool FirstActivate = true;
     bool CmdBusy = false;
     bool PortActionRunning = false;
     PortAction PendingAction = PortAction::None;
-    ReceiveBuffer Rx;
-    std::unique_ptr<ReceiveThread> Receiver;
+    ReceiveBuffer received;
+    std::unique_ptr<ReceiveThread> receiver;
 };

@@ -22,22 +22,22 @@ DeviceSession::DeviceSession(const Settings& settings, QObject* parent)
 
 DeviceSession::~DeviceSession()
 {
-    Guarded([this] { link->ShutDown(); });
+    guarded([this] { link->shutDown(); });
 }
 
 void DeviceSession::openPort()
 {
-    link->OpenComPort();
+    link->openComPort();
 }
 
 void DeviceSession::closePort()
 {
-    link->ClosePort();
+    link->closePort();
 }
 
 void DeviceSession::openOnFirstActivation()
 {
-    link->OpenOnFirstActivation();
+    link->openOnFirstActivation();
 }
 
 bool DeviceSession::portOpen() const
@@ -47,7 +47,7 @@ bool DeviceSession::portOpen() const
 
 QString DeviceSession::portPath() const
 {
-    return QString::fromStdString(ResolvePortName(MapComName(settings.ReadPort().port.toStdString())));
+    return QString::fromStdString(resolvePortName(mapComName(settings.readPort().port.toStdString())));
 }
 
 bool DeviceSession::commandRunning() const
@@ -57,13 +57,13 @@ bool DeviceSession::commandRunning() const
 
 QByteArray DeviceSession::transact(const QByteArray& frame, std::uint8_t expected)
 {
-    link->SendCommand(frame, expected);
-    return link->RxReply();
+    link->sendCommand(frame, expected);
+    return link->reply();
 }
 
 std::optional<DeviceStatus> DeviceSession::status()
 {
-    return DecodeStatus(transact(StatusFrame(), StatusReplyLength));
+    return decodeStatus(transact(statusFrame(), StatusReplyLength));
 }
 
 std::optional<DeviceCurrents> DeviceSession::currents()
@@ -71,41 +71,41 @@ std::optional<DeviceCurrents> DeviceSession::currents()
     QByteArray reply;
     {
         const EventLogOff quiet;
-        reply = transact(CurrentFrame(), CurrentReplyLength);
+        reply = transact(currentFrame(), CurrentReplyLength);
     }
-    return DecodeCurrent(reply);
+    return decodeCurrent(reply);
 }
 
 bool DeviceSession::setManualCurrent(bool useManualCurrent, int count)
 {
-    return transact(ManualCurrentFrame(useManualCurrent, count), SetManualCurrentReplyLength).size() >=
+    return transact(manualCurrentFrame(useManualCurrent, count), SetManualCurrentReplyLength).size() >=
            SetManualCurrentReplyLength;
 }
 
 bool DeviceSession::setManualControl(bool manualRelay, int limitIndex, bool manualLimit)
 {
-    return transact(ManualControlFrame(manualRelay, limitIndex, manualLimit), SetManualControlReplyLength)
+    return transact(manualControlFrame(manualRelay, limitIndex, manualLimit), SetManualControlReplyLength)
                .size() >= SetManualControlReplyLength;
 }
 
 bool DeviceSession::switchRelay(bool on)
 {
-    return transact(RelayFrame(on), RelayReplyLength).size() >= RelayReplyLength;
+    return transact(relayFrame(on), RelayReplyLength).size() >= RelayReplyLength;
 }
 
 bool DeviceSession::restart()
 {
-    return transact(RestartFrame(), RestartReplyLength).size() >= RestartReplyLength;
+    return transact(restartFrame(), RestartReplyLength).size() >= RestartReplyLength;
 }
 
 QByteArray DeviceSession::info()
 {
     // The info reply is text; the technician reads it in the receive trace. Bytes that come after
     // the command are traced as before it.
-    const std::uint8_t previous = link->RxTraceMode.load();
-    link->RxTraceMode = RxTraceText;
-    const auto restore = qScopeGuard([&] { link->RxTraceMode = previous; });
-    return transact(InfoFrame(), InfoReplyLength);
+    const std::uint8_t previous = link->traceMode.load();
+    link->traceMode = ReceiveTraceText;
+    const auto restore = qScopeGuard([&] { link->traceMode = previous; });
+    return transact(infoFrame(), InfoReplyLength);
 }
 
 void DeviceSession::restartPollCount()
@@ -130,9 +130,9 @@ PollTick DeviceSession::pollTick()
     QByteArray reply;
     {
         const EventLogOff quiet;
-        reply = transact(StatusFrame(), StatusReplyLength);
+        reply = transact(statusFrame(), StatusReplyLength);
     }
-    return {PollTick::Step::Polled, DecodeStatus(reply)};
+    return {PollTick::Step::Polled, decodeStatus(reply)};
 }
 
 int DeviceSession::pollCountdown() const

@@ -13,7 +13,7 @@ constexpr int kTenths = 10;
 // ADC1..ADC3, the phase channels, in the record's five words.
 constexpr int kFirstPhaseWord = 2;
 
-void PutWord(std::vector<std::uint8_t>& reply, std::uint16_t word)
+void putWord(std::vector<std::uint8_t>& reply, std::uint16_t word)
 {
     reply.push_back(static_cast<std::uint8_t>(word & 0xFF));
     reply.push_back(static_cast<std::uint8_t>(word >> 8));
@@ -21,7 +21,7 @@ void PutWord(std::vector<std::uint8_t>& reply, std::uint16_t word)
 
 } // namespace
 
-DeviceState DefaultDeviceState()
+DeviceState defaultDeviceState()
 {
     DeviceState s;
     s.PortA = 0x01;
@@ -42,75 +42,75 @@ int channelReading(double amps, const ChannelError& error)
     return static_cast<int>(std::nearbyint(amps * CountsPerAmpere * error.gain + error.offset));
 }
 
-DeviceModel::DeviceModel(DeviceState state) : State_(state), PowerOn(state) {}
+DeviceModel::DeviceModel(DeviceState state) : state_(state), powerOn(state) {}
 
-std::vector<std::uint8_t> DeviceModel::Answer(const SimFrame& frame)
+std::vector<std::uint8_t> DeviceModel::answer(const SimFrame& frame)
 {
     std::vector<std::uint8_t> reply;
     const std::uint8_t code = frame[0];
     switch (code) {
     case CmdInfo:
-        reply.assign(State_.Info.begin(), State_.Info.end());
+        reply.assign(state_.Info.begin(), state_.Info.end());
         break;
     case CmdRestart: {
         // A restart drops the manual modes and the relay; info and readings stay as configured.
-        auto info = State_.Info;
-        auto adc = State_.Adc;
-        State_ = PowerOn;
-        State_.Info = info;
-        State_.Adc = adc;
+        auto info = state_.Info;
+        auto adc = state_.Adc;
+        state_ = powerOn;
+        state_.Info = info;
+        state_.Adc = adc;
         reply = {code, 0};
         break;
     }
     case CmdRelay:
         // The firmware only lets the PC switch the relay under manual relay control.
-        if (State_.Flags & FlagUseManual) {
+        if (state_.Flags & FlagUseManual) {
             if (frame[1])
-                State_.PortB |= RelayBit;
+                state_.PortB |= RelayBit;
             else
-                State_.PortB &= static_cast<std::uint8_t>(~RelayBit);
+                state_.PortB &= static_cast<std::uint8_t>(~RelayBit);
         }
-        reply = {code, static_cast<std::uint8_t>((State_.PortB & RelayBit) ? 1 : 0)};
+        reply = {code, static_cast<std::uint8_t>((state_.PortB & RelayBit) ? 1 : 0)};
         break;
     case CmdCurrent:
-        ApplyDrift();
+        applyDrift();
         applyReference();
-        for (auto word : State_.Adc)
-            PutWord(reply, word);
+        for (auto word : state_.Adc)
+            putWord(reply, word);
         reply.resize(CurrentReplyLength, 0);
         break;
     case CmdStatus:
-        ApplyDrift();
+        applyDrift();
         applyReference();
-        reply = {State_.PortC,  State_.PortB,   State_.PortA, State_.Flags, State_.Tflags, State_.zofscur,
-                 State_.CurInt, State_.CurFrac, State_.L1,    State_.L2,    State_.L3};
-        for (auto word : State_.Adc)
-            PutWord(reply, word);
+        reply = {state_.PortC,  state_.PortB,   state_.PortA, state_.Flags, state_.Tflags, state_.zofscur,
+                 state_.CurInt, state_.CurFrac, state_.L1,    state_.L2,    state_.L3};
+        for (auto word : state_.Adc)
+            putWord(reply, word);
         reply.resize(StatusReplyLength, 0);
         break;
     case CmdSetManualCurrent:
-        State_.ManualCount = static_cast<std::uint16_t>(((frame[2] & 0x03) << 8) | frame[3]);
+        state_.ManualCount = static_cast<std::uint16_t>(((frame[2] & 0x03) << 8) | frame[3]);
         if (frame[1]) {
-            State_.Flags |= FlagUseManADC;
+            state_.Flags |= FlagUseManADC;
             // The display shows the manual value with one decimal.
-            State_.CurInt = static_cast<std::uint8_t>(State_.ManualCount / CountsPerAmpere);
-            State_.CurFrac =
-                static_cast<std::uint8_t>(State_.ManualCount % CountsPerAmpere * kTenths / CountsPerAmpere);
+            state_.CurInt = static_cast<std::uint8_t>(state_.ManualCount / CountsPerAmpere);
+            state_.CurFrac =
+                static_cast<std::uint8_t>(state_.ManualCount % CountsPerAmpere * kTenths / CountsPerAmpere);
         } else {
-            State_.Flags &= static_cast<std::uint8_t>(~FlagUseManADC);
+            state_.Flags &= static_cast<std::uint8_t>(~FlagUseManADC);
         }
         reply = {code, 0};
         break;
     case CmdSetManualControl: {
         std::uint8_t flags =
-            State_.Flags & static_cast<std::uint8_t>(~(FlagUseManual | FlagUseMinCurr | FlagUseManLimit));
+            state_.Flags & static_cast<std::uint8_t>(~(FlagUseManual | FlagUseMinCurr | FlagUseManLimit));
         if (frame[1])
             flags |= FlagUseManual;
         if (frame[2])
             flags |= FlagUseMinCurr;
         if (frame[3])
             flags |= FlagUseManLimit;
-        State_.Flags = flags;
+        state_.Flags = flags;
         reply = {code, 0};
         break;
     }
@@ -120,24 +120,24 @@ std::vector<std::uint8_t> DeviceModel::Answer(const SimFrame& frame)
     return reply;
 }
 
-void DeviceModel::ApplyDrift()
+void DeviceModel::applyDrift()
 {
-    if (Drift <= 0)
+    if (drift <= 0)
         return;
-    std::uniform_int_distribution<int> step(-Drift, Drift);
-    for (auto& word : State_.Adc)
-        word = static_cast<std::uint16_t>(std::clamp(int(word) + step(Random), 0, int(AdcMax)));
+    std::uniform_int_distribution<int> step(-drift, drift);
+    for (auto& word : state_.Adc)
+        word = static_cast<std::uint16_t>(std::clamp(int(word) + step(random), 0, int(AdcMax)));
 }
 
 void DeviceModel::applyReference()
 {
-    if (!Reference)
+    if (!reference_)
         return;
-    std::uniform_int_distribution<int> noise(-Reference->noise, Reference->noise);
-    for (std::size_t k = 0; k < Reference->errors.size(); ++k) {
-        int word = channelReading(Reference->amps, Reference->errors[k]);
-        if (Reference->noise > 0)
-            word += noise(Random);
-        State_.Adc[kFirstPhaseWord + k] = static_cast<std::uint16_t>(std::clamp(word, 0, int(AdcMax)));
+    std::uniform_int_distribution<int> noise(-reference_->noise, reference_->noise);
+    for (std::size_t k = 0; k < reference_->errors.size(); ++k) {
+        int word = channelReading(reference_->amps, reference_->errors[k]);
+        if (reference_->noise > 0)
+            word += noise(random);
+        state_.Adc[kFirstPhaseWord + k] = static_cast<std::uint16_t>(std::clamp(word, 0, int(AdcMax)));
     }
 }

@@ -57,7 +57,7 @@ struct DeviceState
 };
 
 // A demonstration meter with a few phases carrying current.
-DeviceState DefaultDeviceState();
+DeviceState defaultDeviceState();
 
 // How far one phase channel's reading is off the ideal 30 counts per ampere.
 struct ChannelError
@@ -84,25 +84,25 @@ int channelReading(double amps, const ChannelError& error);
 class DeviceModel
 {
 public:
-    explicit DeviceModel(DeviceState state = DefaultDeviceState());
+    explicit DeviceModel(DeviceState state = defaultDeviceState());
 
-    std::vector<std::uint8_t> Answer(const SimFrame& frame);
+    std::vector<std::uint8_t> answer(const SimFrame& frame);
 
-    const DeviceState& State() const { return State_; }
-    DeviceState& State() { return State_; }
+    const DeviceState& state() const { return state_; }
+    DeviceState& state() { return state_; }
     // Each status or current reply moves every ADC word by up to +-counts (0: steady readings).
-    void SetDrift(int counts) { Drift = counts; }
+    void setDrift(int counts) { drift = counts; }
     // From now on ADC1..ADC3 follow the reference current; it stays through a restart.
-    void setReference(const ReferenceCurrent& reference) { Reference = reference; }
-    const std::optional<ReferenceCurrent>& reference() const { return Reference; }
+    void setReference(const ReferenceCurrent& reference) { reference_ = reference; }
+    const std::optional<ReferenceCurrent>& reference() const { return reference_; }
 
 private:
-    void ApplyDrift();
+    void applyDrift();
     void applyReference();
 
-    DeviceState State_;
-    DeviceState PowerOn;
-    int Drift = 0;
-    std::optional<ReferenceCurrent> Reference;
-    std::minstd_rand Random{1};
+    DeviceState state_;
+    DeviceState powerOn;
+    int drift = 0;
+    std::optional<ReferenceCurrent> reference_;
+    std::minstd_rand random{1};
 };

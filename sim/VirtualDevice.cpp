@@ -15,12 +15,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long the device thread waits for the line to take more bytes. With nothing to send it waits
-// without a limit: a frame, queued output, a hang-up and Stop() all wake it.
+// without a limit: a frame, queued output, a hang-up and stop() all wake it.
 constexpr int kIdlePollMs = 50;
 constexpr int kNoLimit = -1;
 constexpr std::size_t kReadChunk = 4096;
 
-void CloseFd(int& fd)
+void closeFd(int& fd)
 {
     if (fd >= 0)
         ::close(fd);
@@ -31,285 +31,285 @@ void CloseFd(int& fd)
 
 VirtualDevice::VirtualDevice() : VirtualDevice(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
 
-VirtualDevice::VirtualDevice(int masterFd) : Master(masterFd)
+VirtualDevice::VirtualDevice(int masterFd) : master(masterFd)
 {
-    if (Master < 0)
+    if (master < 0)
         return;
-    WakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (WakeFd < 0 || !OpenSlave()) {
+    wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0 || !openSlave()) {
         int err = errno;
-        CloseFd(Master);
-        CloseFd(WakeFd);
+        closeFd(master);
+        closeFd(wakeFd);
         errno = err;
         return;
     }
-    ::fcntl(Master, F_SETFL, ::fcntl(Master, F_GETFL) | O_NONBLOCK);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
 }
 
-bool VirtualDevice::OpenSlave()
+bool VirtualDevice::openSlave()
 {
     char name[128];
-    if (::grantpt(Master) != 0 || ::unlockpt(Master) != 0 || ::ptsname_r(Master, name, sizeof name) != 0)
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0)
         return false;
-    SlaveFd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (SlaveFd < 0)
+    slaveFd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slaveFd < 0)
         return false;
     // Raw from the start, so a frame is never echoed back into the device before the tool has set
     // the line up.
     termios tio{};
-    if (::tcgetattr(SlaveFd, &tio) != 0)
+    if (::tcgetattr(slaveFd, &tio) != 0)
         return false;
     ::cfmakeraw(&tio);
-    if (::tcsetattr(SlaveFd, TCSANOW, &tio) != 0)
+    if (::tcsetattr(slaveFd, TCSANOW, &tio) != 0)
         return false;
-    Slave = name;
+    slave = name;
     return true;
 }
 
 VirtualDevice::~VirtualDevice()
 {
-    Stop();
-    CloseFd(Master);
-    CloseFd(SlaveFd);
-    CloseFd(WakeFd);
+    stop();
+    closeFd(master);
+    closeFd(slaveFd);
+    closeFd(wakeFd);
 }
 
-void VirtualDevice::Start()
+void VirtualDevice::start()
 {
-    if (!IsValid() || Worker.joinable())
+    if (!isValid() || worker.joinable())
         return;
-    StopRequested = false;
-    Worker = std::thread(&VirtualDevice::Run, this);
+    stopRequested = false;
+    worker = std::thread(&VirtualDevice::run, this);
 }
 
-void VirtualDevice::Stop()
+void VirtualDevice::stop()
 {
-    if (!Worker.joinable())
+    if (!worker.joinable())
         return;
-    StopRequested = true;
-    Wake();
-    Worker.join();
+    stopRequested = true;
+    wake();
+    worker.join();
 }
 
-void VirtualDevice::Wake()
+void VirtualDevice::wake()
 {
-    if (WakeFd >= 0) {
+    if (wakeFd >= 0) {
         std::uint64_t one = 1;
-        [[maybe_unused]] auto n = ::write(WakeFd, &one, sizeof one);
+        [[maybe_unused]] auto n = ::write(wakeFd, &one, sizeof one);
     }
 }
 
-bool VirtualDevice::LineSettings(termios& settings) const
+bool VirtualDevice::lineSettings(termios& settings) const
 {
-    std::lock_guard lock(Lock);
-    if (SlaveFd < 0) {
+    std::lock_guard lock(mutex);
+    if (slaveFd < 0) {
         errno = EBADF;
         return false;
     }
-    return ::tcgetattr(SlaveFd, &settings) == 0;
+    return ::tcgetattr(slaveFd, &settings) == 0;
 }
 
-DeviceState VirtualDevice::State() const
+DeviceState VirtualDevice::state() const
 {
-    std::lock_guard lock(Lock);
-    return Model.State();
+    std::lock_guard lock(mutex);
+    return model.state();
 }
 
-void VirtualDevice::ChangeState(const std::function<void(DeviceState&)>& change)
+void VirtualDevice::changeState(const std::function<void(DeviceState&)>& change)
 {
-    std::lock_guard lock(Lock);
-    change(Model.State());
+    std::lock_guard lock(mutex);
+    change(model.state());
 }
 
-void VirtualDevice::SetDrift(int counts)
+void VirtualDevice::setDrift(int counts)
 {
-    std::lock_guard lock(Lock);
-    Model.SetDrift(counts);
+    std::lock_guard lock(mutex);
+    model.setDrift(counts);
 }
 
 void VirtualDevice::setReference(const ReferenceCurrent& reference)
 {
-    std::lock_guard lock(Lock);
-    Model.setReference(reference);
+    std::lock_guard lock(mutex);
+    model.setReference(reference);
 }
 
 void VirtualDevice::changeReference(const std::function<void(ReferenceCurrent&)>& change)
 {
-    std::lock_guard lock(Lock);
-    ReferenceCurrent reference = Model.reference().value_or(ReferenceCurrent{});
+    std::lock_guard lock(mutex);
+    ReferenceCurrent reference = model.reference().value_or(ReferenceCurrent{});
     change(reference);
-    Model.setReference(reference);
+    model.setReference(reference);
 }
 
-void VirtualDevice::SetFault(ReplyFault fault, int param)
+void VirtualDevice::setFault(ReplyFault fault, int param)
 {
-    std::lock_guard lock(Lock);
-    Fault = fault;
-    FaultParam = param;
+    std::lock_guard lock(mutex);
+    fault_ = fault;
+    faultParam = param;
 }
 
-void VirtualDevice::SendUnsolicited(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay)
+void VirtualDevice::sendUnsolicited(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay)
 {
-    std::lock_guard lock(Lock);
-    Queue(std::move(bytes), delay);
+    std::lock_guard lock(mutex);
+    queue(std::move(bytes), delay);
 }
 
-void VirtualDevice::Flood(std::size_t count)
+void VirtualDevice::flood(std::size_t count)
 {
     std::vector<std::uint8_t> bytes(count);
     for (std::size_t i = 0; i < count; ++i)
         bytes[i] = static_cast<std::uint8_t>(i);
-    SendUnsolicited(std::move(bytes));
+    sendUnsolicited(std::move(bytes));
 }
 
-void VirtualDevice::HangUp()
+void VirtualDevice::hangUp()
 {
     {
-        std::lock_guard lock(Lock);
-        HangUpRequested = true;
+        std::lock_guard lock(mutex);
+        hangUpRequested = true;
     }
-    if (Worker.joinable()) {
-        Wake();
+    if (worker.joinable()) {
+        wake();
         return;
     }
-    std::lock_guard lock(Lock);
-    CloseLine();
+    std::lock_guard lock(mutex);
+    closeLine();
 }
 
-std::vector<SimFrame> VirtualDevice::Frames() const
+std::vector<SimFrame> VirtualDevice::frames() const
 {
-    std::lock_guard lock(Lock);
-    return Received;
+    std::lock_guard lock(mutex);
+    return received;
 }
 
-void VirtualDevice::ClearFrames()
+void VirtualDevice::clearFrames()
 {
-    std::lock_guard lock(Lock);
-    Received.clear();
+    std::lock_guard lock(mutex);
+    received.clear();
 }
 
-bool VirtualDevice::WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const
+bool VirtualDevice::waitForFrames(std::size_t count, std::chrono::milliseconds timeout) const
 {
-    std::unique_lock lock(Lock);
-    return FrameArrived.wait_for(lock, timeout, [&] { return Received.size() >= count; });
+    std::unique_lock lock(mutex);
+    return frameArrived.wait_for(lock, timeout, [&] { return received.size() >= count; });
 }
 
-bool VirtualDevice::Drained() const
+bool VirtualDevice::drained() const
 {
-    std::lock_guard lock(Lock);
-    return Output.empty();
+    std::lock_guard lock(mutex);
+    return output.empty();
 }
 
 // Called with Lock held.
-void VirtualDevice::Queue(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay)
+void VirtualDevice::queue(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay)
 {
     if (bytes.empty())
         return;
-    Output.push_back({Clock::now() + delay, std::move(bytes)});
-    Wake();
+    output.push_back({Clock::now() + delay, std::move(bytes)});
+    wake();
 }
 
 // Called with Lock held.
-void VirtualDevice::CloseLine()
+void VirtualDevice::closeLine()
 {
-    CloseFd(Master);
-    CloseFd(SlaveFd);
-    Output.clear();
-    IsHungUp = true;
+    closeFd(master);
+    closeFd(slaveFd);
+    output.clear();
+    lineHungUp = true;
 }
 
 // Called with Lock held.
-void VirtualDevice::HandleFrame(const SimFrame& frame)
+void VirtualDevice::handleFrame(const SimFrame& frame)
 {
-    Received.push_back(frame);
-    FrameArrived.notify_all();
-    std::vector<std::uint8_t> reply = Model.Answer(frame);
-    switch (Fault) {
+    received.push_back(frame);
+    frameArrived.notify_all();
+    std::vector<std::uint8_t> reply = model.answer(frame);
+    switch (fault_) {
     case ReplyFault::None:
-        Queue(std::move(reply));
+        queue(std::move(reply));
         break;
     case ReplyFault::Silent:
         break;
     case ReplyFault::Short:
-        reply.resize(reply.size() - std::min<std::size_t>(reply.size(), std::max(FaultParam, 0)));
-        Queue(std::move(reply));
+        reply.resize(reply.size() - std::min<std::size_t>(reply.size(), std::max(faultParam, 0)));
+        queue(std::move(reply));
         break;
     case ReplyFault::Extra:
         reply.push_back(0);
-        Queue(std::move(reply));
+        queue(std::move(reply));
         break;
     case ReplyFault::Split: {
         const auto half = static_cast<std::ptrdiff_t>(reply.size() / 2);
-        Queue(std::vector<std::uint8_t>(reply.begin(), reply.begin() + half));
-        Queue(std::vector<std::uint8_t>(reply.begin() + half, reply.end()),
-              std::chrono::milliseconds(FaultParam));
+        queue(std::vector<std::uint8_t>(reply.begin(), reply.begin() + half));
+        queue(std::vector<std::uint8_t>(reply.begin() + half, reply.end()),
+              std::chrono::milliseconds(faultParam));
         break;
     }
     case ReplyFault::HangUp:
-        HangUpRequested = true;
+        hangUpRequested = true;
         break;
     }
 }
 
 // Called with Lock held. Writes what is due without blocking; the rest waits for POLLOUT.
-void VirtualDevice::WriteDue()
+void VirtualDevice::writeDue()
 {
     const auto now = Clock::now();
-    while (!Output.empty() && Output.front().Due <= now) {
-        auto& bytes = Output.front().Bytes;
-        ssize_t n = ::write(Master, bytes.data(), bytes.size());
+    while (!output.empty() && output.front().due <= now) {
+        auto& bytes = output.front().bytes;
+        ssize_t n = ::write(master, bytes.data(), bytes.size());
         if (n < 0)
             return; // EAGAIN: the tool has not read yet
         bytes.erase(bytes.begin(), bytes.begin() + n);
         if (!bytes.empty())
             return;
-        Output.pop_front();
+        output.pop_front();
     }
 }
 
-void VirtualDevice::Run()
+void VirtualDevice::run()
 {
     // Named, so a CPU reading per thread can tell the meter from the tool.
     ::pthread_setname_np(::pthread_self(), "virtual-meter");
     std::uint8_t chunk[kReadChunk];
-    while (!StopRequested) {
+    while (!stopRequested) {
         int timeout = kNoLimit;
-        bool writeDue = false;
+        bool dueNow = false;
         {
-            std::lock_guard lock(Lock);
-            if (HangUpRequested) {
-                CloseLine();
+            std::lock_guard lock(mutex);
+            if (hangUpRequested) {
+                closeLine();
                 return;
             }
-            if (!Output.empty()) {
+            if (!output.empty()) {
                 auto wait =
-                    std::chrono::ceil<std::chrono::milliseconds>(Output.front().Due - Clock::now()).count();
-                writeDue = wait <= 0;
-                timeout = writeDue ? kIdlePollMs : static_cast<int>(wait);
+                    std::chrono::ceil<std::chrono::milliseconds>(output.front().due - Clock::now()).count();
+                dueNow = wait <= 0;
+                timeout = dueNow ? kIdlePollMs : static_cast<int>(wait);
             }
         }
-        pollfd fds[2] = {{Master, static_cast<short>(POLLIN | (writeDue ? POLLOUT : 0)), 0},
-                         {WakeFd, POLLIN, 0}};
+        pollfd fds[2] = {{master, static_cast<short>(POLLIN | (dueNow ? POLLOUT : 0)), 0},
+                         {wakeFd, POLLIN, 0}};
         if (::poll(fds, 2, timeout) < 0)
             continue;
         if (fds[1].revents & POLLIN) {
             std::uint64_t count;
-            [[maybe_unused]] auto n = ::read(WakeFd, &count, sizeof count);
+            [[maybe_unused]] auto n = ::read(wakeFd, &count, sizeof count);
         }
-        std::lock_guard lock(Lock);
+        std::lock_guard lock(mutex);
         if (fds[0].revents & POLLIN) {
-            ssize_t n = ::read(Master, chunk, sizeof chunk);
+            ssize_t n = ::read(master, chunk, sizeof chunk);
             for (ssize_t i = 0; i < n; ++i) {
-                Partial.push_back(chunk[i]);
-                if (Partial.size() == std::tuple_size_v<SimFrame>) {
+                partial.push_back(chunk[i]);
+                if (partial.size() == std::tuple_size_v<SimFrame>) {
                     SimFrame frame;
-                    std::copy(Partial.begin(), Partial.end(), frame.begin());
-                    Partial.clear();
-                    HandleFrame(frame);
+                    std::copy(partial.begin(), partial.end(), frame.begin());
+                    partial.clear();
+                    handleFrame(frame);
                 }
             }
         }
-        if (writeDue && (fds[0].revents & POLLOUT))
-            WriteDue();
+        if (dueNow && (fds[0].revents & POLLOUT))
+            writeDue();
     }
 }

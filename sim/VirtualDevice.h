@@ -26,7 +26,7 @@ enum class ReplyFault {
     HangUp, // close the line instead of replying
 };
 
-// A meter on a pseudo-terminal: the link opens SlavePath() as its port. The device reads 5-byte frames
+// A meter on a pseudo-terminal: the link opens slavePath() as its port. The device reads 5-byte frames
 // from the master side, records them and answers from its DeviceModel on a thread of its own.
 class VirtualDevice
 {
@@ -40,71 +40,71 @@ public:
     VirtualDevice& operator=(const VirtualDevice&) = delete;
 
     // False (with errno set) when the pseudo-terminal could not be opened.
-    bool IsValid() const { return Master >= 0; }
-    const std::string& SlavePath() const { return Slave; }
-    int MasterFd() const { return Master; }
+    bool isValid() const { return master >= 0; }
+    const std::string& slavePath() const { return slave; }
+    int masterFd() const { return master; }
 
-    void Start();
-    void Stop(); // returns within one poll interval
+    void start();
+    void stop(); // returns within one poll interval
 
     // The line settings the tool applied, as the device side sees them.
-    bool LineSettings(termios& settings) const;
+    bool lineSettings(termios& settings) const;
 
-    DeviceState State() const;
-    void ChangeState(const std::function<void(DeviceState&)>& change);
-    void SetDrift(int counts);
+    DeviceState state() const;
+    void changeState(const std::function<void(DeviceState&)>& change);
+    void setDrift(int counts);
     void setReference(const ReferenceCurrent& reference);
     // Changes what is held in the reference (e.g. its amps), starting from none set: a current of
     // 0 A through error-free channels without noise.
     void changeReference(const std::function<void(ReferenceCurrent&)>& change);
-    void SetFault(ReplyFault fault, int param = 0);
+    void setFault(ReplyFault fault, int param = 0);
 
     // Queue bytes the tool did not ask for, to go out after delay (counted from now).
-    void SendUnsolicited(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay = {});
+    void sendUnsolicited(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay = {});
     // Queue count bytes of a running pattern 00 01 02 ... in one stream.
-    void Flood(std::size_t count);
+    void flood(std::size_t count);
     // Close the line as an unplugged adapter would.
-    void HangUp();
-    bool HungUp() const { return IsHungUp.load(); }
+    void hangUp();
+    bool hungUp() const { return lineHungUp.load(); }
 
-    std::vector<SimFrame> Frames() const;
-    void ClearFrames();
+    std::vector<SimFrame> frames() const;
+    void clearFrames();
     // Waits until at least count frames have been received.
-    bool WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const;
+    bool waitForFrames(std::size_t count, std::chrono::milliseconds timeout) const;
     // True once every queued byte has been handed to the line.
-    bool Drained() const;
+    bool drained() const;
 
 private:
     struct Pending
     {
-        std::chrono::steady_clock::time_point Due;
-        std::vector<std::uint8_t> Bytes;
+        std::chrono::steady_clock::time_point due;
+        std::vector<std::uint8_t> bytes;
     };
 
-    bool OpenSlave();
-    void Run();
-    void HandleFrame(const SimFrame& frame);
-    void Queue(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay = {});
-    void WriteDue();
-    void CloseLine();
-    void Wake();
+    bool openSlave();
+    void run();
+    void handleFrame(const SimFrame& frame);
+    void queue(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay = {});
+    void writeDue();
+    void closeLine();
+    void wake();
 
-    int Master = -1;
-    int SlaveFd = -1; // held open so the line stays up while the tool closes and reopens it
-    int WakeFd = -1;
-    std::string Slave;
+    int master = -1;
+    int slaveFd = -1; // held open so the line stays up while the tool closes and reopens it
+    int wakeFd = -1;
+    std::string slave;
 
-    mutable std::mutex Lock;
-    mutable std::condition_variable FrameArrived;
-    DeviceModel Model;
-    ReplyFault Fault = ReplyFault::None;
-    int FaultParam = 0;
-    std::vector<SimFrame> Received;
-    std::deque<Pending> Output;
-    std::vector<std::uint8_t> Partial;
-    bool HangUpRequested = false;
+    mutable std::mutex mutex;
+    mutable std::condition_variable frameArrived;
+    DeviceModel model;
+    ReplyFault fault_ = ReplyFault::None;
+    int faultParam = 0;
+    std::vector<SimFrame> received;
+    std::deque<Pending> output;
+    std::vector<std::uint8_t> partial;
+    bool hangUpRequested = false;
 
-    std::thread Worker;
-    std::atomic<bool> StopRequested{false};
-    std::atomic<bool> IsHungUp{false};
+    std::thread worker;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> lineHungUp{false};
 };

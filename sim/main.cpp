@@ -30,7 +30,7 @@ constexpr const char* kUsage =
     "state\n"
     "                            current A | gain K G | offset K C | noise N\n";
 
-std::optional<long> ParseNumber(const std::string& text)
+std::optional<long> parseNumber(const std::string& text)
 {
     char* end = nullptr;
     long value = std::strtol(text.c_str(), &end, 0);
@@ -66,7 +66,7 @@ bool changeReference(ReferenceCurrent& reference, const std::string& what, const
             reference.noise = static_cast<int>(*number);
         return true;
     }
-    const std::optional<long> k = ParseNumber(channel);
+    const std::optional<long> k = parseNumber(channel);
     if (!k || *k < 1 || *k > long(reference.errors.size()))
         return false;
     ChannelError& error = reference.errors[static_cast<std::size_t>(*k - 1)];
@@ -93,7 +93,7 @@ bool referenceOption(const std::string& arg, std::string& what, std::string& cha
     return false;
 }
 
-bool ParseFault(const std::string& text, ReplyFault& fault, int& param)
+bool parseFault(const std::string& text, ReplyFault& fault, int& param)
 {
     const auto colon = text.find(':');
     const std::string kind = text.substr(0, colon);
@@ -106,7 +106,7 @@ bool ParseFault(const std::string& text, ReplyFault& fault, int& param)
                                    : ReplyFault::HangUp;
         return arg.empty();
     }
-    auto value = ParseNumber(arg);
+    auto value = parseNumber(arg);
     if (!value || *value < 0)
         return false;
     param = static_cast<int>(*value);
@@ -119,14 +119,14 @@ bool ParseFault(const std::string& text, ReplyFault& fault, int& param)
     return true;
 }
 
-bool ParseAdc(const std::string& list, std::array<std::uint16_t, AdcWords>& adc)
+bool parseAdc(const std::string& list, std::array<std::uint16_t, AdcWords>& adc)
 {
     std::stringstream in(list);
     std::string item;
     for (auto& word : adc) {
         if (!std::getline(in, item, ','))
             return false;
-        auto value = ParseNumber(item);
+        auto value = parseNumber(item);
         if (!value || *value < 0 || *value > AdcMax)
             return false;
         word = static_cast<std::uint16_t>(*value);
@@ -134,7 +134,7 @@ bool ParseAdc(const std::string& list, std::array<std::uint16_t, AdcWords>& adc)
     return !std::getline(in, item, ',');
 }
 
-void PrintState(const DeviceState& s)
+void printState(const DeviceState& s)
 {
     std::printf("PortB %02X Flags %02X relay %s manual count %u ADC %u %u %u %u %u\n", s.PortB, s.Flags,
                 (s.PortB & RelayBit) ? "on" : "off", s.ManualCount, s.Adc[0], s.Adc[1], s.Adc[2], s.Adc[3],
@@ -144,7 +144,7 @@ void PrintState(const DeviceState& s)
 }
 
 // One line from standard input; false when it could not be understood.
-bool RunCommand(VirtualDevice& device, const std::string& line)
+bool runCommand(VirtualDevice& device, const std::string& line)
 {
     std::istringstream in(line);
     std::string command;
@@ -156,39 +156,39 @@ bool RunCommand(VirtualDevice& device, const std::string& line)
         in >> k >> word;
         if (!in || k < 0 || k >= AdcWords || word < 0 || word > AdcMax)
             return false;
-        device.ChangeState([&](DeviceState& s) { s.Adc[k] = static_cast<std::uint16_t>(word); });
+        device.changeState([&](DeviceState& s) { s.Adc[k] = static_cast<std::uint16_t>(word); });
     } else if (command == "drift") {
         int counts = -1;
         in >> counts;
         if (!in || counts < 0)
             return false;
-        device.SetDrift(counts);
+        device.setDrift(counts);
     } else if (command == "fault") {
         std::string kind;
         in >> kind;
         ReplyFault fault;
         int param;
-        if (!ParseFault(kind, fault, param))
+        if (!parseFault(kind, fault, param))
             return false;
-        device.SetFault(fault, param);
+        device.setFault(fault, param);
     } else if (command == "send") {
         std::vector<std::uint8_t> bytes;
         std::string hex;
         while (in >> hex) {
-            auto value = ParseNumber("0x" + hex);
+            auto value = parseNumber("0x" + hex);
             if (!value || *value > 0xFF)
                 return false;
             bytes.push_back(static_cast<std::uint8_t>(*value));
         }
-        device.SendUnsolicited(std::move(bytes));
+        device.sendUnsolicited(std::move(bytes));
     } else if (command == "flood") {
         long count = -1;
         in >> count;
         if (!in || count < 0)
             return false;
-        device.Flood(static_cast<std::size_t>(count));
+        device.flood(static_cast<std::size_t>(count));
     } else if (command == "hangup") {
-        device.HangUp();
+        device.hangUp();
     } else if (command == "current" || command == "noise" || command == "gain" || command == "offset") {
         std::string first, second, rest;
         in >> first >> second >> rest;
@@ -202,7 +202,7 @@ bool RunCommand(VirtualDevice& device, const std::string& line)
         });
         return ok;
     } else if (command == "state") {
-        PrintState(device.State());
+        printState(device.state());
     } else {
         return false;
     }
@@ -246,18 +246,18 @@ int main(int argc, char** argv)
             info = value;
         } else if (arg == "--adc") {
             adc.emplace();
-            ok = ParseAdc(value, *adc);
+            ok = parseAdc(value, *adc);
         } else if (arg == "--drift") {
-            auto n = ParseNumber(value);
+            auto n = parseNumber(value);
             ok = n && *n >= 0;
             drift = ok ? static_cast<int>(*n) : 0;
         } else if (arg == "--flags") {
-            auto n = ParseNumber(value);
+            auto n = parseNumber(value);
             ok = n && *n >= 0 && *n <= 0xFF;
             if (ok)
                 flags = static_cast<std::uint8_t>(*n);
         } else if (arg == "--fault") {
-            ok = ParseFault(value, fault, faultParam);
+            ok = parseFault(value, fault, faultParam);
         } else {
             ok = false;
         }
@@ -276,11 +276,11 @@ int main(int argc, char** argv)
     int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
 
     VirtualDevice device;
-    if (!device.IsValid() || signals < 0) {
+    if (!device.isValid() || signals < 0) {
         std::perror("velmira-sim: pseudo-terminal");
         return 1;
     }
-    device.ChangeState([&](DeviceState& s) {
+    device.changeState([&](DeviceState& s) {
         if (info) {
             s.Info.fill(' ');
             std::memcpy(s.Info.data(), info->data(), std::min(info->size(), s.Info.size()));
@@ -290,10 +290,10 @@ int main(int argc, char** argv)
         if (flags)
             s.Flags = *flags;
     });
-    device.SetDrift(drift);
+    device.setDrift(drift);
     if (reference)
         device.setReference(*reference);
-    device.SetFault(fault, faultParam);
+    device.setFault(fault, faultParam);
 
     if (!link.empty()) {
         struct stat st
@@ -302,13 +302,13 @@ int main(int argc, char** argv)
         // Replace an old link of ours, never a real file.
         if (::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             ::unlink(link.c_str());
-        if (::symlink(device.SlavePath().c_str(), link.c_str()) != 0) {
+        if (::symlink(device.slavePath().c_str(), link.c_str()) != 0) {
             std::perror(("velmira-sim: " + link).c_str());
             return 1;
         }
     }
-    device.Start();
-    std::printf("%s\n", device.SlavePath().c_str());
+    device.start();
+    std::printf("%s\n", device.slavePath().c_str());
     std::fflush(stdout);
 
     bool readInput = true;
@@ -330,13 +330,13 @@ int main(int argc, char** argv)
             for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
                 const std::string line = pending.substr(0, end);
                 pending.erase(0, end + 1);
-                if (!RunCommand(device, line))
+                if (!runCommand(device, line))
                     std::fprintf(stderr, "velmira-sim: not understood: %s\n", line.c_str());
             }
         }
     }
 
-    device.Stop();
+    device.stop();
     if (!link.empty())
         ::unlink(link.c_str());
     return 0;

@@ -24,19 +24,19 @@ public:
     QString fileToOpen;
     bool failed = false;
 
-    int MessageBox(BoxKind, const QString& caption, const QString& text) override
+    int messageBox(BoxKind, const QString& caption, const QString& text) override
     {
         std::fprintf(stderr, "velmira-shots: box \"%s\": %s\n", qPrintable(caption), qPrintable(text));
         failed = true;
         return IDNO;
     }
-    std::optional<QString> InputBox(const QString&, const QString&, const QString&) override
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override
     {
         return std::nullopt;
     }
-    std::optional<QString> OpenFileName(const FileDialogRequest&) override { return fileToOpen; }
-    std::optional<QString> SaveFileName(const FileDialogRequest&) override { return std::nullopt; }
-    void Beep() override {}
+    std::optional<QString> openFileName(const FileDialogRequest&) override { return fileToOpen; }
+    std::optional<QString> saveFileName(const FileDialogRequest&) override { return std::nullopt; }
+    void beep() override {}
 };
 
 // Reference currents and the three channels' readings, a few counts off the ideal 30 per ampere.
@@ -46,7 +46,7 @@ const char* const Calibration[][4] = {
     {"30.0", "909", "889", "904"}, {"34.1", "1023", "1011", "1023"},
 };
 
-bool Save(QWidget& window, const QString& path)
+bool save(QWidget& window, const QString& path)
 {
     window.show();
     QApplication::processEvents();
@@ -68,25 +68,25 @@ int main(int argc, char* argv[])
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     ShotInterface boxes;
-    SetUserInterface(&boxes);
+    setUserInterface(&boxes);
 
     // The side files go to a scratch program directory, the port to the virtual meter.
     QTemporaryDir programDir;
-    const ProgramPaths paths = SplitProgramPath(programDir.filePath(QStringLiteral("velmira")));
+    const ProgramPaths paths = splitProgramPath(programDir.filePath(QStringLiteral("velmira")));
     VirtualDevice device;
-    if (!device.IsValid()) {
+    if (!device.isValid()) {
         std::perror("velmira-shots: pseudo-terminal");
         return 1;
     }
-    device.ChangeState([](DeviceState& s) {
+    device.changeState([](DeviceState& s) {
         s.PortB = 0x40; // relay on
         s.Adc = {4, 378, 371, 383, 376};
     });
-    device.Start();
+    device.start();
     QFile ini(paths.dir + paths.name + QStringLiteral(".ini"));
     if (!ini.open(QIODevice::WriteOnly))
         return 1;
-    ini.write("[init]\r\nport=" + QByteArray::fromStdString(device.SlavePath()) + "\r\nAutoOpen=0\r\n");
+    ini.write("[init]\r\nport=" + QByteArray::fromStdString(device.slavePath()) + "\r\nAutoOpen=0\r\n");
     ini.close();
 
     QFile sav(programDir.filePath(QStringLiteral("calibration.sav")));
@@ -105,10 +105,10 @@ int main(int argc, char* argv[])
     mainWindow.show();
     QApplication::processEvents();
     mainWindow.findChild<QPushButton*>(QStringLiteral("getDataButton"))->click(); // "Get Data"
-    bool saved = Save(mainWindow, out.filePath(QStringLiteral("main-window.png")));
+    bool saved = save(mainWindow, out.filePath(QStringLiteral("main-window.png")));
 
     calibrationWindow.load();
-    saved = Save(calibrationWindow, out.filePath(QStringLiteral("calibration-window.png"))) && saved;
-    device.Stop();
+    saved = save(calibrationWindow, out.filePath(QStringLiteral("calibration-window.png"))) && saved;
+    device.stop();
     return saved && !boxes.failed ? 0 : 1;
 }

@@ -26,11 +26,11 @@ QWidget* CalGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
 {
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
-    editor->setInputMask(QtInputMask(editMask(index)));
+    editor->setInputMask(qtInputMask(editMask(index)));
     const QPersistentModelIndex cell(index);
     connect(editor, &QLineEdit::textEdited, editor, [this, editor, cell] {
         if (cell.isValid())
-            editText(cell, EditorText(editor));
+            editText(cell, editorText(editor));
     });
     return editor;
 }
@@ -47,7 +47,7 @@ void CalGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
 
 void CalGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    model->setData(index, EditorText(editor), Qt::EditRole);
+    model->setData(index, editorText(editor), Qt::EditRole);
 }
 
 void CalGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
@@ -56,7 +56,7 @@ void CalGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionVi
     editor->setGeometry(option.rect);
 }
 
-QString CalGridDelegate::EditorText(const QWidget* editor)
+QString CalGridDelegate::editorText(const QWidget* editor)
 {
     // displayText keeps the mask's blanks; text() would drop them.
     return static_cast<const QLineEdit*>(editor)->displayText();

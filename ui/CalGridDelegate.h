@@ -32,7 +32,7 @@ public:
                               const QModelIndex& index) const override;
 
     // The text as the cell receives it: a blank at every empty digit position.
-    static QString EditorText(const QWidget* editor);
+    static QString editorText(const QWidget* editor);
 
 private:
     PaintCell paintCell;

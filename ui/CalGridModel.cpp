@@ -4,7 +4,7 @@ CalGridModel::CalGridModel(CalGrid& grid, QObject* parent) : QAbstractTableModel
 
 int CalGridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : grid.DataRows();
+    return parent.isValid() ? 0 : grid.dataRows();
 }
 
 int CalGridModel::columnCount(const QModelIndex& parent) const
@@ -16,14 +16,14 @@ QVariant CalGridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return grid.Cell(GridColumn(index), GridRow(index));
+    return grid.cell(gridColumn(index), gridRow(index));
 }
 
 bool CalGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (!index.isValid() || role != Qt::EditRole)
         return false;
-    grid.SetCell(GridColumn(index), GridRow(index), value.toString());
+    grid.setCell(gridColumn(index), gridRow(index), value.toString());
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }
@@ -33,24 +33,24 @@ QVariant CalGridModel::headerData(int section, Qt::Orientation orientation, int 
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
-        return grid.Cell(section + 1, CalGrid::HeaderRow);
-    return grid.Cell(CalGrid::NumberColumn, section + 1);
+        return grid.cell(section + 1, CalGrid::HeaderRow);
+    return grid.cell(CalGrid::NumberColumn, section + 1);
 }
 
 Qt::ItemFlags CalGridModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid() || GridColumn(index) < CalGrid::FixedColumns)
+    if (!index.isValid() || gridColumn(index) < CalGrid::FixedColumns)
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
-void CalGridModel::ColumnsChanged(int firstCol, int lastCol)
+void CalGridModel::columnsChanged(int firstCol, int lastCol)
 {
-    emit dataChanged(IndexOf(firstCol, 1), IndexOf(lastCol, grid.DataRows()),
+    emit dataChanged(indexOf(firstCol, 1), indexOf(lastCol, grid.dataRows()),
                      {Qt::DisplayRole, Qt::EditRole});
 }
 
-void CalGridModel::CellsChanged(int col, int firstRow, int lastRow)
+void CalGridModel::cellsChanged(int col, int firstRow, int lastRow)
 {
-    emit dataChanged(IndexOf(col, firstRow), IndexOf(col, lastRow), {Qt::DisplayRole, Qt::EditRole});
+    emit dataChanged(indexOf(col, firstRow), indexOf(col, lastRow), {Qt::DisplayRole, Qt::EditRole});
 }

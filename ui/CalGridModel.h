@@ -15,9 +15,9 @@ class CalGridModel : public QAbstractTableModel
 public:
     CalGridModel(CalGrid& grid, QObject* parent = nullptr);
 
-    static int GridColumn(const QModelIndex& index) { return index.column() + 1; }
-    static int GridRow(const QModelIndex& index) { return index.row() + 1; }
-    QModelIndex IndexOf(int col, int row) const { return index(row - 1, col - 1); }
+    static int gridColumn(const QModelIndex& index) { return index.column() + 1; }
+    static int gridRow(const QModelIndex& index) { return index.row() + 1; }
+    QModelIndex indexOf(int col, int row) const { return index(row - 1, col - 1); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -27,9 +27,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // The grid's texts changed behind the view's back (points collected, file loaded, clear).
-    void ColumnsChanged(int firstCol, int lastCol);
+    void columnsChanged(int firstCol, int lastCol);
     // The same for rows firstRow..lastRow of one column.
-    void CellsChanged(int col, int firstRow, int lastRow);
+    void cellsChanged(int col, int firstRow, int lastRow);
 
 private:
     CalGrid& grid;

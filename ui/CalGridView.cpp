@@ -19,7 +19,7 @@ public:
     void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override
     {
         // Only a move to another cell is checked: a click on the current cell moves nothing.
-        if (index.isValid() && index != currentIndex() && !view->MayMoveTo(index))
+        if (index.isValid() && index != currentIndex() && !view->mayMoveTo(index))
             return;
         QItemSelectionModel::setCurrentIndex(index, command);
     }
@@ -42,7 +42,7 @@ void CalGridView::setModel(QAbstractItemModel* model)
         delete created;
 }
 
-bool CalGridView::EndEdit()
+bool CalGridView::endEdit()
 {
     if (!editorOpen)
         return true;
@@ -54,11 +54,11 @@ bool CalGridView::EndEdit()
     return handOverTaken;
 }
 
-bool CalGridView::MayMoveTo(const QModelIndex& index)
+bool CalGridView::mayMoveTo(const QModelIndex& index)
 {
     // A key that moves on reaches the view with the editor still open; a click has closed it
     // already, through the focus it took.
-    if (!EndEdit())
+    if (!endEdit())
         return false;
     if (heldCell.isValid() && heldCell != index)
         return false;

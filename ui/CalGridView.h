@@ -19,18 +19,18 @@ public:
     explicit CalGridView(QWidget* parent = nullptr);
 
     void setModel(QAbstractItemModel* model) override;
-    void SetBeforeCurrentMove(BeforeCurrentMove check) { beforeCurrentMove = std::move(check); }
-    void SetEditEnded(EditEnded handler) { editEnded = std::move(handler); }
+    void setBeforeCurrentMove(BeforeCurrentMove check) { beforeCurrentMove = std::move(check); }
+    void setEditEnded(EditEnded handler) { editEnded = std::move(handler); }
 
     // True while the in-place editor is open, not once it is closing.
-    bool InEditorMode() const { return state() == EditingState && !closingEditor; }
+    bool inEditorMode() const { return state() == EditingState && !closingEditor; }
     // Ends an open in-place edit the way leaving its cell does: the editor's text is taken and
     // handed over. False when that hand-over failed; true when it went through or no editor was
     // open.
-    bool EndEdit();
+    bool endEdit();
     // Whether the current cell may move to index: an open edit ends first, and a failed
     // hand-over keeps the current cell on its cell; then the window's check.
-    bool MayMoveTo(const QModelIndex& index);
+    bool mayMoveTo(const QModelIndex& index);
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;

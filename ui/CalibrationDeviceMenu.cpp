@@ -30,7 +30,7 @@ CalibrationWindow::CalibrationWindow(const ProgramPaths& paths, const Settings& 
         return;
     adcReader = new AdcReader(*session, this);
     connect(adcReader, &AdcReader::progress, this, [this](int taken, int samples) {
-        statusBar()->showMessage(Format("Reading %d/%d", taken, samples));
+        statusBar()->showMessage(format("Reading %d/%d", taken, samples));
     });
     readAdcAction->setEnabled(true);
 }
@@ -49,12 +49,12 @@ void CalibrationWindow::buildDeviceMenu()
     cancelReadAction->setEnabled(false);
     addAction(cancelReadAction);
 
-    connect(readAdcAction, &QAction::triggered, this, [this] { Guarded([this] { readAdcValues(); }); });
+    connect(readAdcAction, &QAction::triggered, this, [this] { guarded([this] { readAdcValues(); }); });
     connect(cancelReadAction, &QAction::triggered, this, [this] {
         if (adcReader)
             adcReader->cancel();
     });
-    connect(showDeviationAction, &QAction::triggered, this, [this] { Guarded([this] { updateGraph(); }); });
+    connect(showDeviationAction, &QAction::triggered, this, [this] { guarded([this] { updateGraph(); }); });
 }
 
 void CalibrationWindow::readAdcValues()
@@ -63,14 +63,14 @@ void CalibrationWindow::readAdcValues()
         return;
     // A current typed but not yet entered is taken over first, as Enter would: the technician
     // types the current and reads at once.
-    if (gridView->InEditorMode()) {
+    if (gridView->inEditorMode()) {
         if (QWidget* editor = gridView->indexWidget(gridView->currentIndex())) {
             emit gridView->itemDelegate()->commitData(editor);
             emit gridView->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
     }
     const QModelIndex current = gridView->currentIndex();
-    const int row = current.isValid() ? CalGridModel::GridRow(current) : 1;
+    const int row = current.isValid() ? CalGridModel::gridRow(current) : 1;
 
     readAdcAction->setEnabled(false);
     cancelReadAction->setEnabled(true);
@@ -81,31 +81,31 @@ void CalibrationWindow::readAdcValues()
     const AdcReader::Result result = adcReader->read(readSamples);
     switch (result.outcome) {
     case AdcReader::Outcome::Cancelled:
-        statusBar()->showMessage(Format("Reading of row %d cancelled", row));
+        statusBar()->showMessage(format("Reading of row %d cancelled", row));
         return;
     case AdcReader::Outcome::Failed:
         statusBar()->clearMessage();
-        ErrorBox(QStringLiteral("GetCurrent error!"));
+        errorBox(QStringLiteral("GetCurrent error!"));
         return;
     case AdcReader::Outcome::Read:
         break;
     }
-    AddLog(readingLogLine(row, result.readings, maxSpread));
+    addLog(readingLogLine(row, result.readings, maxSpread));
     if (readingSteady(result.readings, maxSpread))
-        statusBar()->showMessage(Format("Row %d read", row));
+        statusBar()->showMessage(format("Row %d read", row));
     else
         statusBar()->showMessage(unsteadyReadingText(row, maxSpread));
     writeReadings(row, result.readings);
-    if (row < grid_.DataRows())
-        gridView->setCurrentIndex(gridModel->IndexOf(CalGrid::CurrentColumn, row + 1));
+    if (row < grid_.dataRows())
+        gridView->setCurrentIndex(gridModel->indexOf(CalGrid::CurrentColumn, row + 1));
 }
 
 void CalibrationWindow::writeReadings(int row, const PhaseReadings& readings)
 {
     for (int channel = 0; channel < PhaseChannels; ++channel) {
         const int col = CalGrid::FirstReadingColumn + channel;
-        grid_.SetCell(col, row, readingCellText(readings[channel].average));
-        gridModel->CellsChanged(col, row, row);
+        grid_.setCell(col, row, readingCellText(readings[channel].average));
+        gridModel->cellsChanged(col, row, row);
     }
     // As the end of an edit does.
     dataModified = true;
@@ -121,9 +121,9 @@ void CalibrationWindow::drawDeviation()
     });
     ChannelDeviations summaries;
     {
-        GraphCanvas canvas(graph->Picture(), graphState);
-        summaries = DrawDeviationGraph(canvas, grid_);
+        GraphCanvas canvas(graph->picture(), graphState);
+        summaries = drawDeviationGraph(canvas, grid_);
     }
     for (int channel = 0; channel < PhaseChannels; ++channel)
-        AddLog(deviationLogLine(channel + 1, summaries[channel]));
+        addLog(deviationLogLine(channel + 1, summaries[channel]));
 }

@@ -100,8 +100,8 @@ void CalibrationWindow::startUp(int gridLines)
 {
     // A longer .sav file would load only partly and a later Save would cut it short, so the
     // technician is told. The main window was created first and has cleared its log by now.
-    if (gridLines > grid_.DataRows())
-        AddLog(Format("GridLines limited to %d", grid_.DataRows()));
+    if (gridLines > grid_.dataRows())
+        addLog(format("GridLines limited to %d", grid_.dataRows()));
     dataModified = false;
     const QString sav = QStringLiteral("*.sav");
     const QString any = QStringLiteral("*.*");
@@ -134,17 +134,17 @@ void CalibrationWindow::buildMenu()
     data->addSeparator();
     correctionTablesAction = data->addAction(QStringLiteral("Generate CORRTABLE.INC files"));
 
-    connect(saveAction, &QAction::triggered, this, [this] { Guarded([this] { save(); }); });
-    connect(loadAction, &QAction::triggered, this, [this] { Guarded([this] { load(); }); });
-    connect(clearAction, &QAction::triggered, this, [this] { Guarded([this] { clear(); }); });
-    connect(updateGraphAction, &QAction::triggered, this, [this] { Guarded([this] { updateGraph(); }); });
+    connect(saveAction, &QAction::triggered, this, [this] { guarded([this] { save(); }); });
+    connect(loadAction, &QAction::triggered, this, [this] { guarded([this] { load(); }); });
+    connect(clearAction, &QAction::triggered, this, [this] { guarded([this] { clear(); }); });
+    connect(updateGraphAction, &QAction::triggered, this, [this] { guarded([this] { updateGraph(); }); });
     // The menu has already flipped the mark; the handler flips it itself.
     connect(showAxisAction, &QAction::triggered, this, [this] {
         showAxisAction->setChecked(!showAxisAction->isChecked());
-        Guarded([this] { toggleAxisLines(); });
+        guarded([this] { toggleAxisLines(); });
     });
     connect(correctionTablesAction, &QAction::triggered, this,
-            [this] { Guarded([this] { generateCorrectionTables(); }); });
+            [this] { guarded([this] { generateCorrectionTables(); }); });
 }
 
 void CalibrationWindow::buildGrid()
@@ -156,7 +156,7 @@ void CalibrationWindow::buildGrid()
     setCentralWidget(central);
 
     gridView = new CalGridView(central);
-    gridView->setFont(CourierNewBold(GridFontPixels));
+    gridView->setFont(courierNewBold(GridFontPixels));
     gridView->setFixedWidth(GridWidth);
     gridModel = new CalGridModel(grid_, this);
 
@@ -177,17 +177,17 @@ void CalibrationWindow::buildGrid()
     gridView->setModel(gridModel);
     gridView->setItemDelegate(new CalGridDelegate(
         [this](QPainter& painter, const QModelIndex& index, const QRect& rect, const CellDrawState& state) {
-            paintCell(painter, CalGridModel::GridColumn(index), CalGridModel::GridRow(index), rect, state);
+            paintCell(painter, CalGridModel::gridColumn(index), CalGridModel::gridRow(index), rect, state);
         },
         [this](const QModelIndex& index) {
-            return editMask(CalGridModel::GridColumn(index), CalGridModel::GridRow(index));
+            return editMask(CalGridModel::gridColumn(index), CalGridModel::gridRow(index));
         },
         [this](const QModelIndex& index, const QString& text) {
             // The cell follows the editor at every change, as the grid does while typing.
-            const int col = CalGridModel::GridColumn(index);
-            const int row = CalGridModel::GridRow(index);
-            grid_.SetCell(col, row, text);
-            GuardedInsideWidget([&] { editFinished(col, row, text); });
+            const int col = CalGridModel::gridColumn(index);
+            const int row = CalGridModel::gridRow(index);
+            grid_.setCell(col, row, text);
+            guardedInsideWidget([&] { editFinished(col, row, text); });
         },
         gridView));
 
@@ -196,7 +196,7 @@ void CalibrationWindow::buildGrid()
     rowHeader->setFixedHeight(RowHeight + GridLineWidth);
     columnHeader->setFixedWidth(ColumnWidths[CalGrid::NumberColumn] + GridLineWidth);
     columnHeader->setDefaultSectionSize(RowHeight + GridLineWidth);
-    for (int col = CalGrid::IdealColumn; col < CalGrid::ColumnCount; ++col)
+    for (int col = CalGrid::idealColumn; col < CalGrid::ColumnCount; ++col)
         gridView->setColumnWidth(col - 1, ColumnWidths[col] + GridLineWidth);
 
     gridView->setShowGrid(true);
@@ -208,7 +208,7 @@ void CalibrationWindow::buildGrid()
     gridView->setCornerButtonEnabled(false);
     // Like a string grid, the grid starts on its first editable cell, so keys work before any
     // click. Placed before the move check: this is no move.
-    gridView->setCurrentIndex(gridModel->IndexOf(CalGrid::CurrentColumn, 1));
+    gridView->setCurrentIndex(gridModel->indexOf(CalGrid::CurrentColumn, 1));
     QStyleOptionViewItem option;
     option.initFrom(gridView);
     gridLineColor = QColor::fromRgba(
@@ -217,23 +217,23 @@ void CalibrationWindow::buildGrid()
     if (gridCorner)
         gridCorner->installEventFilter(this);
 
-    gridView->SetBeforeCurrentMove([this](const QModelIndex& index) {
+    gridView->setBeforeCurrentMove([this](const QModelIndex& index) {
         bool canSelect = true;
         // A reading that cannot be read is reported, and its cell is entered all the same: it is
         // the cell the technician has to correct.
-        GuardedInsideWidget([&] {
-            beforeCellMove(CalGridModel::GridColumn(index), CalGridModel::GridRow(index), canSelect);
+        guardedInsideWidget([&] {
+            beforeCellMove(CalGridModel::gridColumn(index), CalGridModel::gridRow(index), canSelect);
         });
         return canSelect;
     });
-    gridView->SetEditEnded([this](const QModelIndex& index) {
-        const int col = CalGridModel::GridColumn(index);
-        const int row = CalGridModel::GridRow(index);
-        return GuardedInsideWidget([&] { editFinished(col, row, grid_.Cell(col, row)); });
+    gridView->setEditEnded([this](const QModelIndex& index) {
+        const int col = CalGridModel::gridColumn(index);
+        const int row = CalGridModel::gridRow(index);
+        return guardedInsideWidget([&] { editFinished(col, row, grid_.cell(col, row)); });
     });
 
     graph = new GraphImage(central);
-    connect(graph, &GraphImage::Resized, this, [this] { GuardedInsideWidget([this] { graphResized(); }); });
+    connect(graph, &GraphImage::resized, this, [this] { guardedInsideWidget([this] { graphResized(); }); });
 
     layout->addWidget(gridView);
     layout->addWidget(graph, 1);
@@ -262,15 +262,15 @@ bool CalibrationWindow::eventFilter(QObject* watched, QEvent* event)
 
 void CalibrationWindow::gridTextsChanged(int firstCol, int lastCol)
 {
-    gridModel->ColumnsChanged(firstCol, lastCol);
+    gridModel->columnsChanged(firstCol, lastCol);
 }
 
 QStringList CalibrationWindow::idealTexts() const
 {
     QStringList texts;
-    texts.reserve(grid_.DataRows());
-    for (int row = 1; row <= grid_.DataRows(); ++row)
-        texts << grid_.Cell(CalGrid::IdealColumn, row);
+    texts.reserve(grid_.dataRows());
+    for (int row = 1; row <= grid_.dataRows(); ++row)
+        texts << grid_.cell(CalGrid::idealColumn, row);
     return texts;
 }
 
@@ -280,15 +280,15 @@ void CalibrationWindow::idealTextsChanged(const QStringList& before)
     // text really changed are shown anew, so a redraw does not repaint the grid.
     int first = 0;
     int last = 0;
-    for (int row = 1; row <= grid_.DataRows(); ++row) {
-        if (grid_.Cell(CalGrid::IdealColumn, row) == before[row - 1])
+    for (int row = 1; row <= grid_.dataRows(); ++row) {
+        if (grid_.cell(CalGrid::idealColumn, row) == before[row - 1])
             continue;
         if (first == 0)
             first = row;
         last = row;
     }
     if (first != 0)
-        gridModel->CellsChanged(CalGrid::IdealColumn, first, last);
+        gridModel->cellsChanged(CalGrid::idealColumn, first, last);
 }
 
 void CalibrationWindow::askAboutUnsavedData(bool& canClose)
@@ -301,7 +301,7 @@ void CalibrationWindow::askAboutUnsavedData(bool& canClose)
     }
     if (!dataModified)
         return;
-    const int answer = AskYesNoCancel(QStringLiteral("Data modified! Save?"));
+    const int answer = askYesNoCancel(QStringLiteral("Data modified! Save?"));
     // The tool stays open on Yes too: the technician saves from the Data menu.
     if (answer == IDYES || answer == IDCANCEL)
         canClose = false;
@@ -309,7 +309,7 @@ void CalibrationWindow::askAboutUnsavedData(bool& canClose)
 
 bool CalibrationWindow::endEdit()
 {
-    return gridView->EndEdit();
+    return gridView->endEdit();
 }
 
 void CalibrationWindow::closeEvent(QCloseEvent* event)
@@ -327,35 +327,35 @@ void CalibrationWindow::collectPoints(tiarray& points, int& count, int column)
 {
     const QStringList idealBefore = idealTexts();
     const auto refresh = qScopeGuard([this, &idealBefore] { idealTextsChanged(idealBefore); });
-    ::CollectPoints(grid_, points, count, column);
+    ::collectPoints(grid_, points, count, column);
 }
 
 QString CalibrationWindow::editMask(int col, int row) const
 {
-    return CalGrid::EditMask(col, row);
+    return CalGrid::editMask(col, row);
 }
 
 void CalibrationWindow::paintCell(QPainter& canvas, int col, int row, const QRect& rect,
                                   const CellDrawState& state)
 {
-    PaintGridCell(canvas, col, row, rect, state, grid_.Cell(col, row), gridView->font(), gridView->palette());
+    paintGridCell(canvas, col, row, rect, state, grid_.cell(col, row), gridView->font(), gridView->palette());
 }
 
 void CalibrationWindow::beforeCellMove(int col, int row, bool& /*CanSelect*/)
 {
-    const std::optional<QString> readout = DeviationReadout(grid_, col, row);
+    const std::optional<QString> readout = deviationReadout(grid_, col, row);
     if (!readout)
         return;
     {
-        GraphCanvas canvas(graph->Picture(), graphState);
-        DrawReadout(canvas, *readout);
+        GraphCanvas canvas(graph->picture(), graphState);
+        drawReadout(canvas, *readout);
     }
     graph->update();
 }
 
 void CalibrationWindow::editFinished(int /*ACol*/, int /*ARow*/, const QString& /*Value*/)
 {
-    if (gridView->InEditorMode())
+    if (gridView->inEditorMode())
         return;
     dataModified = true;
     drawGraph();
@@ -372,15 +372,15 @@ void CalibrationWindow::drawGraph()
         idealTextsChanged(idealBefore);
         graph->update();
     });
-    GraphCanvas canvas(graph->Picture(), graphState);
-    ::DrawGraph(canvas, grid_, showAxisAction->isChecked());
+    GraphCanvas canvas(graph->picture(), graphState);
+    ::drawGraph(canvas, grid_, showAxisAction->isChecked());
 }
 
 void CalibrationWindow::graphResized()
 {
     // Dragging the window's edge sends a stream of these; a bitmap that still fits keeps its
     // picture.
-    if (graph->FitPicture())
+    if (graph->fitPicture())
         drawGraph();
 }
 
@@ -399,18 +399,18 @@ void CalibrationWindow::save()
 {
     FileDialogRequest request = saveRequest;
     request.fileName = dataFile;
-    const std::optional<QString> chosen = CurrentUserInterface().SaveFileName(request);
+    const std::optional<QString> chosen = currentUserInterface().saveFileName(request);
     if (!chosen)
         return;
     dataFile = *chosen;
     QStringList cells;
-    for (int row = 1; row <= grid_.DataRows(); ++row) {
+    for (int row = 1; row <= grid_.dataRows(); ++row) {
         for (int col = CalGrid::CurrentColumn; col <= CalGrid::LastReadingColumn; ++col)
-            cells << grid_.Cell(col, row);
+            cells << grid_.cell(col, row);
     }
     // A failed save raises naming the file and leaves the data marked unsaved, so closing the
     // tool still asks.
-    SaveSavFile(dataFile, SavText(cells));
+    saveSavFile(dataFile, savText(cells));
     dataModified = false;
 }
 
@@ -418,16 +418,16 @@ void CalibrationWindow::load()
 {
     FileDialogRequest request = openRequest;
     request.fileName = dataFile;
-    const std::optional<QString> chosen = CurrentUserInterface().OpenFileName(request);
+    const std::optional<QString> chosen = currentUserInterface().openFileName(request);
     if (!chosen)
         return;
     dataFile = *chosen;
     constexpr int CellsPerRow = CalGrid::LastReadingColumn - CalGrid::CurrentColumn + 1;
-    const QStringList lines = LoadSavFile(dataFile, grid_.DataRows() * CellsPerRow);
+    const QStringList lines = loadSavFile(dataFile, grid_.dataRows() * CellsPerRow);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const int row = 1 + static_cast<int>(i / CellsPerRow);
         const int col = CalGrid::CurrentColumn + static_cast<int>(i % CellsPerRow);
-        grid_.SetCell(col, row, lines[i]);
+        grid_.setCell(col, row, lines[i]);
     }
     gridTextsChanged(CalGrid::CurrentColumn, CalGrid::LastReadingColumn);
     dataModified = false;
@@ -436,16 +436,16 @@ void CalibrationWindow::load()
 
 void CalibrationWindow::clear()
 {
-    if (AskYesNo(QStringLiteral("Are you sure?")) != IDYES)
+    if (askYesNo(QStringLiteral("Are you sure?")) != IDYES)
         return;
-    grid_.Clear();
-    gridTextsChanged(CalGrid::IdealColumn, CalGrid::LastReadingColumn);
+    grid_.clear();
+    gridTextsChanged(CalGrid::idealColumn, CalGrid::LastReadingColumn);
     drawGraph();
 }
 
 void CalibrationWindow::generateCorrectionTables()
 {
-    CalcCorrectionTables(paths, [this](int column) {
+    calcCorrectionTables(paths, [this](int column) {
         tiarray points;
         int count = 0;
         collectPoints(points, count, column);

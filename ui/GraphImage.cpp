@@ -9,12 +9,12 @@ GraphImage::GraphImage(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-bool GraphImage::FitPicture()
+bool GraphImage::fitPicture()
 {
-    if (picture.size() == size())
+    if (bitmap.size() == size())
         return false;
-    picture = QImage(size(), QImage::Format_RGB32);
-    picture.fill(Qt::white);
+    bitmap = QImage(size(), QImage::Format_RGB32);
+    bitmap.fill(Qt::white);
     return true;
 }
 
@@ -23,16 +23,16 @@ void GraphImage::paintEvent(QPaintEvent* event)
     // Only what was exposed, and the background only where the bitmap does not reach.
     QPainter painter(this);
     const QRegion exposed = event->region();
-    const QRect covered = picture.rect();
+    const QRect covered = bitmap.rect();
     const QRegion uncovered = exposed.subtracted(covered);
     for (const QRect& part : uncovered)
         painter.fillRect(part, palette().color(QPalette::Window));
     for (const QRect& part : exposed.intersected(covered))
-        painter.drawImage(part.topLeft(), picture, part);
+        painter.drawImage(part.topLeft(), bitmap, part);
 }
 
 void GraphImage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    emit Resized();
+    emit resized();
 }

@@ -12,18 +12,18 @@ class GraphImage : public QWidget
 public:
     explicit GraphImage(QWidget* parent = nullptr);
 
-    QImage& Picture() { return picture; }
+    QImage& picture() { return bitmap; }
     // The bitmap sized to the image, blank until drawn on. True when it took a new size and so
     // needs drawing anew; a bitmap that already fits keeps its picture.
-    bool FitPicture();
+    bool fitPicture();
 
 signals:
-    void Resized();
+    void resized();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QImage picture;
+    QImage bitmap;
 };

@@ -59,7 +59,7 @@ int LogView::firstVisibleLine() const
 
 void LogView::showAllLines()
 {
-    setPlainText(log_.Lines().join(QLatin1Char('\n')));
+    setPlainText(log_.lines().join(QLatin1Char('\n')));
     measureAllLines();
 }
 
@@ -67,7 +67,7 @@ void LogView::measureAllLines()
 {
     lineWidths_.clear();
     const QFontMetrics metrics = fontMetrics();
-    for (const QString& line : log_.Lines())
+    for (const QString& line : log_.lines())
         ++lineWidths_[metrics.horizontalAdvance(line)];
     layout_->setWidestLine(widestLine());
 }
@@ -83,7 +83,7 @@ void LogView::showAddedLine(const QString& line, int removed)
     QScrollBar* vertical = verticalScrollBar();
     const int top = vertical->value();
     QTextDocument* document = this->document();
-    const int kept = int(log_.Lines().size()) - 1;
+    const int kept = int(log_.lines().size()) - 1;
 
     const QFontMetrics metrics = fontMetrics();
     for (QTextBlock block = document->findBlockByNumber(kept); removed > 0 && block.isValid();

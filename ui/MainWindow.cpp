@@ -58,7 +58,7 @@ constexpr int TimerTickMs = 1000;
 const QByteArray MeasurementLogHeader =
     "Date       Time      Curr0m Curr0 Curr1 Curr2 Curr3 Relay Lm Mc Mcc Zo\r\n";
 
-template <typename Widget> Widget* Place(Widget* widget, int left, int top, int width = -1, int height = -1)
+template <typename Widget> Widget* place(Widget* widget, int left, int top, int width = -1, int height = -1)
 {
     if (width < 0) {
         widget->adjustSize();
@@ -72,12 +72,12 @@ template <typename Widget> Widget* Place(Widget* widget, int left, int top, int 
 const QColor Purple(128, 0, 128);
 const QColor Green(0, 128, 0);
 
-QColor ButtonFace()
+QColor buttonFace()
 {
     return QApplication::palette().color(QPalette::Button);
 }
 
-QColor ColourOf(DisplayColour colour)
+QColor colourOf(DisplayColour colour)
 {
     switch (colour) {
     case DisplayColour::Green:
@@ -87,10 +87,10 @@ QColor ColourOf(DisplayColour colour)
     case DisplayColour::Neutral:
         break;
     }
-    return ButtonFace();
+    return buttonFace();
 }
 
-void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
 {
     QPalette palette = widget->palette();
     // A text colour must stay readable on a dark desktop's background.
@@ -123,7 +123,7 @@ MainWindow::MainWindow(const ProgramPaths& paths, Settings& settings, DeviceSess
 {
     setWindowTitle(QStringLiteral("Velmira"));
     setWindowIcon(toolIcon());
-    setFont(CourierNewBold(PanelFontPixels));
+    setFont(courierNewBold(PanelFontPixels));
     buildMenu();
     buildPanel();
     buildStatusBar();
@@ -185,19 +185,19 @@ void MainWindow::buildPanel()
     valuePanel->setFixedHeight(PanelHeight);
     layout->addWidget(valuePanel);
 
-    currentLabel = Place(new QLabel(QStringLiteral("Current"), valuePanel), 17, 16);
-    currentEdit = Place(new QLineEdit(QStringLiteral("cur"), valuePanel), 96, 12, 49, 26);
+    currentLabel = place(new QLabel(QStringLiteral("Current"), valuePanel), 17, 16);
+    currentEdit = place(new QLineEdit(QStringLiteral("cur"), valuePanel), 96, 12, 49, 26);
     currentEdit->setEnabled(false);
-    phase1Label = Place(new QLabel(QStringLiteral("L1"), valuePanel), 65, 42);
-    phase2Label = Place(new QLabel(QStringLiteral("L2"), valuePanel), 65, 69);
-    phase3Label = Place(new QLabel(QStringLiteral("L3"), valuePanel), 65, 96);
-    phase1Edit = Place(new QLineEdit(QStringLiteral("L1"), valuePanel), 96, 39, 49, 26);
-    phase2Edit = Place(new QLineEdit(QStringLiteral("L2"), valuePanel), 96, 66, 49, 26);
-    phase3Edit = Place(new QLineEdit(QStringLiteral("L3"), valuePanel), 96, 93, 49, 26);
+    phase1Label = place(new QLabel(QStringLiteral("L1"), valuePanel), 65, 42);
+    phase2Label = place(new QLabel(QStringLiteral("L2"), valuePanel), 65, 69);
+    phase3Label = place(new QLabel(QStringLiteral("L3"), valuePanel), 65, 96);
+    phase1Edit = place(new QLineEdit(QStringLiteral("L1"), valuePanel), 96, 39, 49, 26);
+    phase2Edit = place(new QLineEdit(QStringLiteral("L2"), valuePanel), 96, 66, 49, 26);
+    phase3Edit = place(new QLineEdit(QStringLiteral("L3"), valuePanel), 96, 93, 49, 26);
     for (QLineEdit* phase : {phase1Edit, phase2Edit, phase3Edit})
         phase->setEnabled(false);
 
-    limitGroup = Place(new QGroupBox(QStringLiteral(" Limit "), valuePanel), 151, 8, 89, 110);
+    limitGroup = place(new QGroupBox(QStringLiteral(" Limit "), valuePanel), 151, 8, 89, 110);
     limitGroup->setAutoFillBackground(true);
     auto* limitLayout = new QVBoxLayout(limitGroup);
     limitButtons = new QButtonGroup(limitGroup);
@@ -219,28 +219,28 @@ void MainWindow::buildPanel()
     tabOnCheckedItem();
 
     QStyle* style = this->style();
-    sendDataButton = Place(
+    sendDataButton = place(
         new QPushButton(style->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Send Data"), valuePanel),
         257, 14, 160, 27);
-    getDataButton = Place(
+    getDataButton = place(
         new QPushButton(style->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Get Data"), valuePanel),
         257, 46, 160, 27);
-    relayButton = Place(new QPushButton(style->standardIcon(QStyle::SP_DialogApplyButton),
+    relayButton = place(new QPushButton(style->standardIcon(QStyle::SP_DialogApplyButton),
                                         QStringLiteral("Relay"), valuePanel),
                         257, 78, 160, 27);
-    getCurrentButton = Place(new QPushButton(style->standardIcon(QStyle::SP_BrowserReload),
+    getCurrentButton = place(new QPushButton(style->standardIcon(QStyle::SP_BrowserReload),
                                              QStringLiteral("Get Current"), valuePanel),
                              257, 109, 160, 27);
 
     manualRelayCheck =
-        Place(new QCheckBox(QStringLiteral("Manual Relay control"), valuePanel), 16, 130, 225, 17);
+        place(new QCheckBox(QStringLiteral("Manual Relay control"), valuePanel), 16, 130, 225, 17);
     manualCurrentCheck =
-        Place(new QCheckBox(QStringLiteral("Manual Current value"), valuePanel), 16, 160, 225, 17);
-    manualLimitCheck = Place(new QCheckBox(QStringLiteral("Manual Limit"), valuePanel), 16, 189, 149, 17);
-    relayLabel = Place(new QLabel(QStringLiteral("Relay ???"), valuePanel), 293, 158);
+        place(new QCheckBox(QStringLiteral("Manual Current value"), valuePanel), 16, 160, 225, 17);
+    manualLimitCheck = place(new QCheckBox(QStringLiteral("Manual Limit"), valuePanel), 16, 189, 149, 17);
+    relayLabel = place(new QLabel(QStringLiteral("Relay ???"), valuePanel), 293, 158);
 
     // Read-only and unwrapped by design: the log's lines are shown as they are, newest on top.
-    logView = new LogView(TheEventLog(), central);
+    logView = new LogView(theEventLog(), central);
     logView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     logView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // No height of its own to defend: the log gets what the panel leaves.
@@ -294,18 +294,18 @@ void MainWindow::buildStatusBar()
 
 void MainWindow::connectHandlers()
 {
-    connect(aboutAction, &QAction::triggered, this, [this] { Guarded([this] { showAbout(); }); });
-    connect(exitAction, &QAction::triggered, this, [this] { Guarded([this] { exitProgram(); }); });
-    connect(showLogAction, &QAction::triggered, this, [this] { Guarded([this] { toggleShowLog(); }); });
+    connect(aboutAction, &QAction::triggered, this, [this] { guarded([this] { showAbout(); }); });
+    connect(exitAction, &QAction::triggered, this, [this] { guarded([this] { exitProgram(); }); });
+    connect(showLogAction, &QAction::triggered, this, [this] { guarded([this] { toggleShowLog(); }); });
     connect(showCalibrationAction, &QAction::triggered, this,
-            [this] { Guarded([this] { showCalibration(); }); });
+            [this] { guarded([this] { showCalibration(); }); });
 
     connect(&session, &DeviceSession::transactionText, this,
             [this](const QString& text) { setStatusPanel(1, text); });
 
     auto onClick = [this](QPushButton* button, void (MainWindow::*handler)()) {
         connect(button, &QPushButton::clicked, this,
-                [this, handler] { Guarded([&] { (this->*handler)(); }); });
+                [this, handler] { guarded([&] { (this->*handler)(); }); });
     };
     onClick(sendDataButton, &MainWindow::sendData);
     onClick(getDataButton, &MainWindow::getData);
@@ -313,7 +313,7 @@ void MainWindow::connectHandlers()
     onClick(getCurrentButton, &MainWindow::getCurrent);
 
     auto onTrigger = [this](QAction* action, auto handler) {
-        connect(action, &QAction::triggered, this, [handler] { Guarded(handler); });
+        connect(action, &QAction::triggered, this, [handler] { guarded(handler); });
     };
     onTrigger(openPortAction, [this] { session.openPort(); });
     onTrigger(closePortAction, [this] { session.closePort(); });
@@ -329,9 +329,9 @@ void MainWindow::connectHandlers()
     // toggled, not clicked: the boxes must also follow a state that ShowStatus sets, and only
     // when it changes.
     connect(manualCurrentCheck, &QCheckBox::toggled, this,
-            [this] { GuardedInsideWidget([this] { manualCurrentToggled(); }); });
+            [this] { guardedInsideWidget([this] { manualCurrentToggled(); }); });
     connect(manualLimitCheck, &QCheckBox::toggled, this,
-            [this] { GuardedInsideWidget([this] { manualLimitToggled(); }); });
+            [this] { guardedInsideWidget([this] { manualLimitToggled(); }); });
 
     // Queued: a QTimer never fires again while its own handler runs, but the countdown must go on
     // inside a poll's reply wait (and TimerBusy must see those ticks). A tick still queued when
@@ -340,7 +340,7 @@ void MainWindow::connectHandlers()
         pollTimer, &QTimer::timeout, this,
         [this] {
             if (pollTimer->isActive())
-                Guarded([this] { pollTick(); });
+                guarded([this] { pollTick(); });
         },
         Qt::QueuedConnection);
 }
@@ -394,12 +394,12 @@ void MainWindow::startUp()
 {
     // Amperes are parsed and shown with "." whatever the technician's regional settings.
     std::setlocale(LC_NUMERIC, "C");
-    TheEventLog().Clear();
+    theEventLog().clear();
     const QString measurementLog = paths.dataDir() + paths.name + QStringLiteral(".cur");
     if (!QFile::exists(measurementLog))
-        AppendToFile(MeasurementLogHeader, measurementLog);
-    toolSettings.NameFile(paths.settingsDir(), paths.name);
-    toolSettings.ReadStart(TheEventLog());
+        appendToFile(MeasurementLogHeader, measurementLog);
+    toolSettings.nameFile(paths.settingsDir(), paths.name);
+    toolSettings.readStart(theEventLog());
     for (QLineEdit* box : {currentEdit, phase1Edit, phase2Edit, phase3Edit})
         box->setText(QStringLiteral("?"));
     showPortState();
@@ -432,7 +432,7 @@ void MainWindow::setLimitIndex(int index)
 
 void MainWindow::showAbout()
 {
-    InfoBox(QStringLiteral("Velmira measure service"));
+    infoBox(QStringLiteral("Velmira measure service"));
 }
 
 void MainWindow::exitProgram()
@@ -467,7 +467,7 @@ void MainWindow::confirmClose(bool& canClose)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     bool canClose = true;
-    GuardedInsideWidget([&] { confirmClose(canClose); });
+    guardedInsideWidget([&] { confirmClose(canClose); });
     if (!canClose) {
         event->ignore();
         return;
@@ -481,7 +481,7 @@ bool MainWindow::event(QEvent* event)
 {
     // The opening's boxes must not open inside the activation itself: they run right after it.
     if (event->type() == QEvent::WindowActivate)
-        QTimer::singleShot(0, this, [this] { Guarded([this] { session.openOnFirstActivation(); }); });
+        QTimer::singleShot(0, this, [this] { guarded([this] { session.openOnFirstActivation(); }); });
     return QMainWindow::event(event);
 }
 
@@ -496,39 +496,39 @@ bool MainWindow::getStatus(bool verbose)
 
 void MainWindow::showStatus(const DeviceStatus& status, bool verbose)
 {
-    currentEdit->setText(CurrentText(status));
+    currentEdit->setText(currentText(status));
     phase1Edit->setText(QString::number(status.L1));
     phase2Edit->setText(QString::number(status.L2));
     phase3Edit->setText(QString::number(status.L3));
-    relayLabel->setText(RelayCaption(status));
-    SetColour(relayLabel, QPalette::WindowText, ColourOf(RelayColour(status)));
-    setLimitIndex(LimitIndexOf(status));
+    relayLabel->setText(relayCaption(status));
+    setColour(relayLabel, QPalette::WindowText, colourOf(relayColour(status)));
+    setLimitIndex(limitIndexOf(status));
     if (verbose) {
-        for (const QString& line : StatusLines(status))
-            AddLog(line);
+        for (const QString& line : statusLines(status))
+            addLog(line);
     }
-    manualCurrentCheck->setChecked(status.Has(UseManADC));
-    manualRelayCheck->setChecked(status.Has(UseManual));
-    manualLimitCheck->setChecked(status.Has(UseManLimit));
-    SetColour(limitGroup, QPalette::Window, ColourOf(LimitColour(status, manualLimitCheck->isChecked())));
+    manualCurrentCheck->setChecked(status.has(UseManADC));
+    manualRelayCheck->setChecked(status.has(UseManual));
+    manualLimitCheck->setChecked(status.has(UseManLimit));
+    setColour(limitGroup, QPalette::Window, colourOf(limitColour(status, manualLimitCheck->isChecked())));
 }
 
 void MainWindow::getCurrent()
 {
     const std::optional<DeviceCurrents> currents = session.currents();
     if (!currents) {
-        ErrorBox(QStringLiteral("GetCurrent error!"));
+        errorBox(QStringLiteral("GetCurrent error!"));
         return;
     }
-    AddLog(QStringLiteral(">"));
-    for (const QString& line : CurrentLines(*currents))
-        AddLog(line);
+    addLog(QStringLiteral(">"));
+    for (const QString& line : currentLines(*currents))
+        addLog(line);
 }
 
 void MainWindow::getData()
 {
     if (!getStatus(true))
-        ErrorBox(QStringLiteral("GetStatus error!"));
+        errorBox(QStringLiteral("GetStatus error!"));
 }
 
 void MainWindow::manualCurrentToggled()
@@ -546,7 +546,7 @@ void MainWindow::manualLimitToggled()
 void MainWindow::sendManualCurrent()
 {
     // Read before anything goes out: a text that is no current ends the command here.
-    const int count = ManualCurrentCount(currentEdit->text());
+    const int count = manualCurrentCount(currentEdit->text());
     session.setManualCurrent(manualCurrentCheck->isChecked(), count);
 }
 
@@ -581,17 +581,17 @@ void MainWindow::toggleRelay()
     // The window is not updated from this status: it only tells whether and which way to switch.
     const std::optional<DeviceStatus> status = session.status();
     if (!status) {
-        ErrorBox(QStringLiteral("GetStatus error!"));
+        errorBox(QStringLiteral("GetStatus error!"));
         return;
     }
-    if (!status->Has(UseManual)) {
-        ErrorBox(QStringLiteral("Manual control disabled!"));
+    if (!status->has(UseManual)) {
+        errorBox(QStringLiteral("Manual control disabled!"));
         return;
     }
-    const bool on = status->RelayOn();
+    const bool on = status->relayOn();
     const QString question = QStringLiteral("Switch relay ") +
                              (on ? QStringLiteral("Off") : QStringLiteral("On")) + QStringLiteral("?");
-    if (AskYesNo(question) != IDYES)
+    if (askYesNo(question) != IDYES)
         return;
     session.switchRelay(!on);
     getStatus(false);
@@ -599,10 +599,10 @@ void MainWindow::toggleRelay()
 
 void MainWindow::restartDevice()
 {
-    if (AskYesNo(QStringLiteral("Are you sure?")) != IDYES)
+    if (askYesNo(QStringLiteral("Are you sure?")) != IDYES)
         return;
     if (!session.restart())
-        ErrorBox(QStringLiteral("Restart error!"));
+        errorBox(QStringLiteral("Restart error!"));
 }
 
 void MainWindow::requestInfo()
@@ -635,9 +635,9 @@ void MainWindow::pollTick()
         if (tick.status)
             showStatus(*tick.status, showLogAction->isChecked());
         else
-            AddLog(QStringLiteral("GetCurrent error!"));
+            addLog(QStringLiteral("GetCurrent error!"));
     }
-    setStatusPanel(0, Format(" %d", session.pollCountdown()));
+    setStatusPanel(0, format(" %d", session.pollCountdown()));
 }
 
 void MainWindow::showPortState()
@@ -647,8 +647,8 @@ void MainWindow::showPortState()
 
 void MainWindow::selectPort()
 {
-    const std::optional<QString> port =
-        CurrentUserInterface().ChoosePort(FindSerialPorts(QStringLiteral("/dev"), QStringLiteral("/sys")), session.portPath());
+    const std::optional<QString> port = currentUserInterface().choosePort(
+        findSerialPorts(QStringLiteral("/dev"), QStringLiteral("/sys")), session.portPath());
     if (!port)
         return;
     // The choice holds for this run even when the settings file cannot be written.
@@ -663,16 +663,16 @@ void MainWindow::selectPort()
 
 void MainWindow::setPollingInterval()
 {
-    const std::optional<QString> text = CurrentUserInterface().InputBox(
+    const std::optional<QString> text = currentUserInterface().inputBox(
         QStringLiteral("Set current timer interval"), QStringLiteral("Enter new value in seconds"),
         QString::number(toolSettings.timerInterval));
     if (!text)
         return;
-    const int seconds = std::max(StrToInt(*text), 1);
+    const int seconds = std::max(strToInt(*text), 1);
     if (seconds == toolSettings.timerInterval)
         return;
     toolSettings.timerInterval = seconds;
-    AddLog(Format("Timer value set to %ds", seconds));
+    addLog(format("Timer value set to %ds", seconds));
     // Raises "Unable to write to ..." when the file is read-only; the new interval stays in force.
-    toolSettings.WriteTimerInterval(seconds);
+    toolSettings.writeTimerInterval(seconds);
 }

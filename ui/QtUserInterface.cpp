@@ -9,7 +9,7 @@
 
 namespace {
 
-std::optional<QString> RunFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode)
+std::optional<QString> runFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(QApplication::activeWindow(), request.title, request.directory);
     dialog.setAcceptMode(mode);
@@ -35,12 +35,12 @@ std::optional<QString> RunFileDialog(const FileDialogRequest& request, QFileDial
 
 } // namespace
 
-int QtUserInterface::MessageBox(BoxKind kind, const QString& caption, const QString& text)
+int QtUserInterface::messageBox(BoxKind kind, const QString& caption, const QString& text)
 {
-    return MessageBoxWithAdvice(kind, caption, text, QString());
+    return messageBoxWithAdvice(kind, caption, text, QString());
 }
 
-int QtUserInterface::MessageBoxWithAdvice(BoxKind kind, const QString& caption, const QString& text,
+int QtUserInterface::messageBoxWithAdvice(BoxKind kind, const QString& caption, const QString& text,
                                           const QString& advice)
 {
     QMessageBox box(QApplication::activeWindow());
@@ -83,7 +83,7 @@ int QtUserInterface::MessageBoxWithAdvice(BoxKind kind, const QString& caption, 
     }
 }
 
-std::optional<QString> QtUserInterface::InputBox(const QString& caption, const QString& prompt,
+std::optional<QString> QtUserInterface::inputBox(const QString& caption, const QString& prompt,
                                                  const QString& value)
 {
     QInputDialog dialog(QApplication::activeWindow());
@@ -96,17 +96,18 @@ std::optional<QString> QtUserInterface::InputBox(const QString& caption, const Q
     return dialog.textValue();
 }
 
-std::optional<QString> QtUserInterface::OpenFileName(const FileDialogRequest& request)
+std::optional<QString> QtUserInterface::openFileName(const FileDialogRequest& request)
 {
-    return RunFileDialog(request, QFileDialog::AcceptOpen);
+    return runFileDialog(request, QFileDialog::AcceptOpen);
 }
 
-std::optional<QString> QtUserInterface::SaveFileName(const FileDialogRequest& request)
+std::optional<QString> QtUserInterface::saveFileName(const FileDialogRequest& request)
 {
-    return RunFileDialog(request, QFileDialog::AcceptSave);
+    return runFileDialog(request, QFileDialog::AcceptSave);
 }
 
-std::optional<QString> QtUserInterface::ChoosePort(const QList<SerialPortEntry>& ports, const QString& current)
+std::optional<QString> QtUserInterface::choosePort(const QList<SerialPortEntry>& ports,
+                                                   const QString& current)
 {
     PortDialog dialog(ports, current, QApplication::activeWindow());
     dialog.setWindowModality(Qt::ApplicationModal);
@@ -115,7 +116,7 @@ std::optional<QString> QtUserInterface::ChoosePort(const QList<SerialPortEntry>&
     return dialog.chosenPort();
 }
 
-void QtUserInterface::Beep()
+void QtUserInterface::beep()
 {
     QApplication::beep();
 }

@@ -6,13 +6,13 @@
 class QtUserInterface : public UserInterface
 {
 public:
-    int MessageBox(BoxKind kind, const QString& caption, const QString& text) override;
-    std::optional<QString> ChoosePort(const QList<SerialPortEntry>& ports, const QString& current) override;
-    int MessageBoxWithAdvice(BoxKind kind, const QString& caption, const QString& text,
+    int messageBox(BoxKind kind, const QString& caption, const QString& text) override;
+    std::optional<QString> choosePort(const QList<SerialPortEntry>& ports, const QString& current) override;
+    int messageBoxWithAdvice(BoxKind kind, const QString& caption, const QString& text,
                              const QString& advice) override;
-    std::optional<QString> InputBox(const QString& caption, const QString& prompt,
+    std::optional<QString> inputBox(const QString& caption, const QString& prompt,
                                     const QString& value) override;
-    std::optional<QString> OpenFileName(const FileDialogRequest& request) override;
-    std::optional<QString> SaveFileName(const FileDialogRequest& request) override;
-    void Beep() override;
+    std::optional<QString> openFileName(const FileDialogRequest& request) override;
+    std::optional<QString> saveFileName(const FileDialogRequest& request) override;
+    void beep() override;
 };

@@ -4,7 +4,7 @@
 
 // The windows' "Courier New" bold, so the log's and the grid's columns line up. fontconfig
 // maps the name to a metric-compatible face (Liberation Mono) when it is installed.
-inline QFont CourierNewBold(int pixelSize)
+inline QFont courierNewBold(int pixelSize)
 {
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::Monospace);

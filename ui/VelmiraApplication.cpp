@@ -15,14 +15,14 @@ VelmiraApplication::VelmiraApplication(int& argc, char** argv) : QApplication(ar
     if (!realBoxes)
         realBoxes = std::make_unique<QtUserInterface>();
     // Tests install their own scripted interface after this.
-    SetUserInterface(realBoxes.get());
+    setUserInterface(realBoxes.get());
     setWindowIcon(toolIcon());
 }
 
 VelmiraApplication::~VelmiraApplication()
 {
-    if (&CurrentUserInterface() == realBoxes.get())
-        SetUserInterface(nullptr);
+    if (&currentUserInterface() == realBoxes.get())
+        setUserInterface(nullptr);
 }
 
 bool VelmiraApplication::notify(QObject* receiver, QEvent* event)
@@ -31,7 +31,7 @@ bool VelmiraApplication::notify(QObject* receiver, QEvent* event)
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
         // Whatever was being handled is half-way; the box opens once it is over.
-        ReportExceptionLater(error);
+        reportExceptionLater(error);
         return true;
     }
 }

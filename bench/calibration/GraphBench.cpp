@@ -10,15 +10,15 @@
 namespace {
 
 // Every data row holds a current and three readings near the ideal line.
-CalGrid FullGrid(int rows)
+CalGrid fullGrid(int rows)
 {
     CalGrid grid(rows);
-    for (int row = 1; row <= grid.DataRows(); ++row) {
-        const double amps = 34.1 * (row - 1) / std::max(1, grid.DataRows() - 1);
-        grid.SetCell(CalGrid::CurrentColumn, row, QString::number(amps, 'f', 2));
+    for (int row = 1; row <= grid.dataRows(); ++row) {
+        const double amps = 34.1 * (row - 1) / std::max(1, grid.dataRows() - 1);
+        grid.setCell(CalGrid::CurrentColumn, row, QString::number(amps, 'f', 2));
         for (int col = CalGrid::FirstReadingColumn; col <= CalGrid::LastReadingColumn; ++col) {
             const int reading = static_cast<int>(amps * 30) + (row * col) % 7 - 3;
-            grid.SetCell(col, row, QString::number(std::max(0, reading)));
+            grid.setCell(col, row, QString::number(std::max(0, reading)));
         }
     }
     return grid;
@@ -28,12 +28,12 @@ void BM_DrawGraph(benchmark::State& state)
 {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
-    CalGrid grid = FullGrid(static_cast<int>(state.range(2)));
+    CalGrid grid = fullGrid(static_cast<int>(state.range(2)));
     QImage bitmap(width, height, QImage::Format_RGB32);
     CanvasState canvasState;
     for (auto _ : state) {
         GraphCanvas canvas(bitmap, canvasState);
-        DrawGraph(canvas, grid, true);
+        drawGraph(canvas, grid, true);
         benchmark::DoNotOptimize(bitmap.constBits());
     }
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr int CellsPerRow = 4;
 constexpr int DefaultGridLines = 15;
 
-long StatusKb(const char* field)
+long statusKb(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -29,7 +29,7 @@ long StatusKb(const char* field)
 }
 
 // Starts a new peak at the present resident size (Linux 4.0 and later).
-void ResetPeak()
+void resetPeak()
 {
     malloc_trim(0);
     if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
@@ -51,22 +51,22 @@ void BM_LoadSav(benchmark::State& state, const QByteArray& content)
     long peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ResetPeak();
-        const long before = StatusKb("VmRSS:");
+        resetPeak();
+        const long before = statusKb("VmRSS:");
         state.ResumeTiming();
         try {
-            benchmark::DoNotOptimize(LoadSavFile(name, DefaultGridLines * CellsPerRow));
+            benchmark::DoNotOptimize(loadSavFile(name, DefaultGridLines * CellsPerRow));
         } catch (...) {
             // The huge line is refused; the cost until then is what counts.
         }
         state.PauseTiming();
-        peak = std::max(peak, StatusKb("VmHWM:") - before);
+        peak = std::max(peak, statusKb("VmHWM:") - before);
         state.ResumeTiming();
     }
     state.counters["peak_kB"] = static_cast<double>(peak);
 }
 
-QByteArray DefaultGridFile()
+QByteArray defaultGridFile()
 {
     QByteArray text = "0.0\r\n";
     for (int i = 1; i < DefaultGridLines * CellsPerRow - CellsPerRow; ++i)
@@ -74,7 +74,7 @@ QByteArray DefaultGridFile()
     return text + "34.1\r\n1023\r\n1023\r\n1023\r\n";
 }
 
-BENCHMARK_CAPTURE(BM_LoadSav, default_grid, DefaultGridFile())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadSav, default_grid, defaultGridFile())->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LoadSav, one_50MB_line, QByteArray(50 * 1024 * 1024, '1'))
     ->Unit(benchmark::kMillisecond);
 

@@ -21,23 +21,23 @@ class ScriptedDialogs : public UserInterface
 public:
     QString openAnswer;
 
-    int MessageBox(BoxKind, const QString&, const QString& text) override
+    int messageBox(BoxKind, const QString&, const QString& text) override
     {
         lastBox = text;
         return IDNO;
     }
-    std::optional<QString> InputBox(const QString&, const QString&, const QString&) override
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override
     {
         return std::nullopt;
     }
-    std::optional<QString> OpenFileName(const FileDialogRequest&) override { return openAnswer; }
-    std::optional<QString> SaveFileName(const FileDialogRequest&) override { return std::nullopt; }
-    void Beep() override {}
+    std::optional<QString> openFileName(const FileDialogRequest&) override { return openAnswer; }
+    std::optional<QString> saveFileName(const FileDialogRequest&) override { return std::nullopt; }
+    void beep() override {}
 
     QString lastBox;
 };
 
-ScriptedDialogs& Dialogs()
+ScriptedDialogs& dialogs()
 {
     static ScriptedDialogs dialogs;
     return dialogs;
@@ -45,7 +45,7 @@ ScriptedDialogs& Dialogs()
 
 // Every row holds a current and three readings near the ideal line; upwards from 0 A, or
 // downwards from full scale, which changes the current of nearly every row.
-QStringList FullCells(int rows, bool downwards = false)
+QStringList fullCells(int rows, bool downwards = false)
 {
     QStringList cells;
     for (int row = 1; row <= rows; ++row) {
@@ -62,22 +62,22 @@ QStringList FullCells(int rows, bool downwards = false)
 const ProgramPaths BenchPaths;
 
 // The grid lines of the run: its "GridLines" setting.
-int Rows(const benchmark::State& state)
+int rows(const benchmark::State& state)
 {
     return static_cast<int>(state.range(0));
 }
 
-void ReportErrors(benchmark::State& state)
+void reportErrors(benchmark::State& state)
 {
-    if (!Dialogs().lastBox.isEmpty())
-        state.SkipWithError(Dialogs().lastBox.toStdString().c_str());
+    if (!dialogs().lastBox.isEmpty())
+        state.SkipWithError(dialogs().lastBox.toStdString().c_str());
 }
 
 // Building the window and its grid, as at start-up.
 void BM_CreateWindow(benchmark::State& state)
 {
     for (auto _ : state) {
-        CalibrationWindow form(BenchPaths, Rows(state));
+        CalibrationWindow form(BenchPaths, rows(state));
         benchmark::DoNotOptimize(&form);
     }
 }
@@ -86,7 +86,7 @@ void BM_CreateWindow(benchmark::State& state)
 void BM_CreateAndShowWindow(benchmark::State& state)
 {
     for (auto _ : state) {
-        CalibrationWindow form(BenchPaths, Rows(state));
+        CalibrationWindow form(BenchPaths, rows(state));
         form.show();
         QApplication::processEvents();
     }
@@ -95,12 +95,12 @@ void BM_CreateAndShowWindow(benchmark::State& state)
 // A shown window of the run's size whose Open dialog answers with a file that fills every row.
 struct ShownWithFullFile
 {
-    explicit ShownWithFullFile(const benchmark::State& state) : form(BenchPaths, Rows(state))
+    explicit ShownWithFullFile(const benchmark::State& state) : form(BenchPaths, rows(state))
     {
         const QString path = dir.filePath(QStringLiteral("full.sav"));
-        SaveSavFile(path, SavText(FullCells(Rows(state))));
-        Dialogs().openAnswer = path;
-        Dialogs().lastBox.clear();
+        saveSavFile(path, savText(fullCells(rows(state))));
+        dialogs().openAnswer = path;
+        dialogs().lastBox.clear();
         form.show();
         QApplication::processEvents();
     }
@@ -117,24 +117,24 @@ void BM_LoadFullSav(benchmark::State& state)
         window.form.load();
         QApplication::processEvents();
     }
-    ReportErrors(state);
+    reportErrors(state);
 }
 
 // "Load" of two full files in turn whose rows hold other currents: every row's column 1 changes.
 void BM_LoadOtherFullSav(benchmark::State& state)
 {
     ShownWithFullFile window(state);
-    const QString upwards = Dialogs().openAnswer;
+    const QString upwards = dialogs().openAnswer;
     const QString downwards = window.dir.filePath(QStringLiteral("downwards.sav"));
-    SaveSavFile(downwards, SavText(FullCells(Rows(state), true)));
+    saveSavFile(downwards, savText(fullCells(rows(state), true)));
     bool down = true;
     for (auto _ : state) {
-        Dialogs().openAnswer = down ? downwards : upwards;
+        dialogs().openAnswer = down ? downwards : upwards;
         window.form.load();
         QApplication::processEvents();
         down = !down;
     }
-    ReportErrors(state);
+    reportErrors(state);
 }
 
 // "Update Graph" on a full grid: three columns collected, column 1 rewritten, every point drawn.
@@ -146,19 +146,19 @@ void BM_RedrawFullGrid(benchmark::State& state)
         window.form.updateGraph();
         QApplication::processEvents();
     }
-    ReportErrors(state);
+    reportErrors(state);
 }
 
-void Rows(benchmark::internal::Benchmark* b)
+void rows(benchmark::internal::Benchmark* b)
 {
     b->ArgName("rows")->Arg(15)->Arg(1000)->Arg(CalGrid::MaxDataRows)->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_CreateWindow)->Apply(Rows);
-BENCHMARK(BM_CreateAndShowWindow)->Apply(Rows);
-BENCHMARK(BM_LoadFullSav)->Apply(Rows);
-BENCHMARK(BM_LoadOtherFullSav)->Apply(Rows);
-BENCHMARK(BM_RedrawFullGrid)->Apply(Rows);
+BENCHMARK(BM_CreateWindow)->Apply(rows);
+BENCHMARK(BM_CreateAndShowWindow)->Apply(rows);
+BENCHMARK(BM_LoadFullSav)->Apply(rows);
+BENCHMARK(BM_LoadOtherFullSav)->Apply(rows);
+BENCHMARK(BM_RedrawFullGrid)->Apply(rows);
 
 } // namespace
 
@@ -166,10 +166,10 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    SetUserInterface(&Dialogs());
+    setUserInterface(&dialogs());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    SetUserInterface(nullptr);
+    setUserInterface(nullptr);
     return 0;
 }

@@ -37,27 +37,27 @@ constexpr int StepPixels = 3;
 
 // The grid's texts for a number of data rows: the default content, or from 16 rows on every row
 // holding a current and three readings near the ideal line.
-CalGrid GridTexts(int rows)
+CalGrid gridTexts(int rows)
 {
     CalGrid grid(rows);
     if (rows <= DefaultGridLines)
         return grid;
     for (int row = 1; row <= rows; ++row) {
         const double amps = 34.1 * (row - 1) / std::max(1, rows - 1);
-        grid.SetCell(CalGrid::CurrentColumn, row, QString::number(amps, 'f', 2));
+        grid.setCell(CalGrid::CurrentColumn, row, QString::number(amps, 'f', 2));
         for (int col = CalGrid::FirstReadingColumn; col <= CalGrid::LastReadingColumn; ++col) {
             const int reading = static_cast<int>(amps * 30) + (row * col) % 7 - 3;
-            grid.SetCell(col, row, QString::number(std::max(0, reading)));
+            grid.setCell(col, row, QString::number(std::max(0, reading)));
         }
     }
     // Column 1 as the window shows it once the graph is drawn.
     tiarray points;
     int count = 0;
-    CollectPoints(grid, points, count, CalGrid::FirstReadingColumn);
+    collectPoints(grid, points, count, CalGrid::FirstReadingColumn);
     return grid;
 }
 
-int Rows(const benchmark::State& state)
+int rows(const benchmark::State& state)
 {
     return static_cast<int>(state.range(0));
 }
@@ -89,10 +89,10 @@ struct GraphWindow
     {
         form = std::make_unique<CalibrationWindow>(paths, rows);
         // Before the first showing, so the first drawing already shows every row.
-        const CalGrid texts = GridTexts(rows);
+        const CalGrid texts = gridTexts(rows);
         for (int row = 1; row <= rows; ++row) {
             for (int col = CalGrid::CurrentColumn; col <= CalGrid::LastReadingColumn; ++col)
-                form->grid().SetCell(col, row, texts.Cell(col, row));
+                form->grid().setCell(col, row, texts.cell(col, row));
         }
         form->show();
         QApplication::processEvents();
@@ -114,16 +114,16 @@ struct BareWindow
         layout->setSpacing(0);
         window.setCentralWidget(central);
 
-        const CalGrid grid = GridTexts(rows);
-        model.setRowCount(grid.DataRows());
+        const CalGrid grid = gridTexts(rows);
+        model.setRowCount(grid.dataRows());
         model.setColumnCount(CalGrid::ColumnCount - 1);
-        for (int row = 1; row <= grid.DataRows(); ++row) {
-            for (int col = CalGrid::IdealColumn; col < CalGrid::ColumnCount; ++col)
-                model.setItem(row - 1, col - 1, new QStandardItem(grid.Cell(col, row)));
+        for (int row = 1; row <= grid.dataRows(); ++row) {
+            for (int col = CalGrid::idealColumn; col < CalGrid::ColumnCount; ++col)
+                model.setItem(row - 1, col - 1, new QStandardItem(grid.cell(col, row)));
         }
         // The grid's geometry, so that neither table shows a scroll bar.
         auto* table = new QTableView(central);
-        table->setFont(CourierNewBold(16));
+        table->setFont(courierNewBold(16));
         table->setFixedWidth(313);
         table->setModel(&model);
         table->verticalHeader()->setMinimumSectionSize(1);
@@ -151,7 +151,7 @@ struct BareWindow
 };
 
 // Alternates between the window's size and a few pixels more in both directions.
-void ResizeSteps(benchmark::State& state, QWidget& window, QWidget& right)
+void resizeSteps(benchmark::State& state, QWidget& window, QWidget& right)
 {
     const QSize base = window.size();
     const QSize grown = base + QSize(StepPixels, StepPixels);
@@ -169,8 +169,8 @@ void ResizeSteps(benchmark::State& state, QWidget& window, QWidget& right)
 
 void BM_GraphWindowResize(benchmark::State& state)
 {
-    GraphWindow window(Rows(state));
-    ResizeSteps(state, *window.form, *window.form->findChild<GraphImage*>(QStringLiteral("graph")));
+    GraphWindow window(rows(state));
+    resizeSteps(state, *window.form, *window.form->findChild<GraphImage*>(QStringLiteral("graph")));
 }
 
 void BM_BareWindowResize(benchmark::State& state)
@@ -180,17 +180,17 @@ void BM_BareWindowResize(benchmark::State& state)
         const GraphWindow graph(DefaultGridLines); // only for its size
         size = graph.form->size();
     }
-    BareWindow window(size, Rows(state));
-    ResizeSteps(state, window.window, *window.right);
+    BareWindow window(size, rows(state));
+    resizeSteps(state, window.window, *window.right);
 }
 
-void Rows(benchmark::internal::Benchmark* b)
+void rows(benchmark::internal::Benchmark* b)
 {
     b->ArgName("rows")->Arg(DefaultGridLines)->Arg(CalGrid::MaxDataRows)->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK(BM_GraphWindowResize)->Apply(Rows);
-BENCHMARK(BM_BareWindowResize)->Apply(Rows);
+BENCHMARK(BM_GraphWindowResize)->Apply(rows);
+BENCHMARK(BM_BareWindowResize)->Apply(rows);
 
 // Prints the console report and then velmira against its anchor from the same run, from the mean
 // and the median of the repetitions.
@@ -213,7 +213,7 @@ public:
     {
         ConsoleReporter::Finalize();
         for (const auto& [args, times] : results["BM_GraphWindowResize"])
-            PrintRatio("BM_GraphWindowResize", "BM_BareWindowResize", args);
+            printRatio("BM_GraphWindowResize", "BM_BareWindowResize", args);
     }
 
 private:
@@ -222,18 +222,18 @@ private:
         std::vector<double> real;
         std::vector<double> cpu;
     };
-    static double Mean(const std::vector<double>& v)
+    static double mean(const std::vector<double>& v)
     {
         return std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
     }
-    static double Median(const std::vector<double>& values)
+    static double median(const std::vector<double>& values)
     {
         std::vector<double> v = values;
         std::sort(v.begin(), v.end());
         const size_t n = v.size();
         return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
-    void PrintRatio(const std::string& tool, const std::string& anchor, const std::string& args)
+    void printRatio(const std::string& tool, const std::string& anchor, const std::string& args)
     {
         const auto a = results[tool].find(args);
         const auto b = results[anchor].find(args);
@@ -243,7 +243,7 @@ private:
         const Times& y = b->second;
         std::printf("%s / %s (%s) over %zu and %zu runs\n", tool.c_str(), anchor.c_str(), args.c_str(),
                     x.real.size(), y.real.size());
-        for (const auto& [name, statistic] : {std::pair{"mean", &Mean}, std::pair{"median", &Median}}) {
+        for (const auto& [name, statistic] : {std::pair{"mean", &mean}, std::pair{"median", &median}}) {
             const double xr = statistic(x.real);
             const double yr = statistic(y.real);
             const double xc = statistic(x.cpu);

@@ -46,13 +46,13 @@ struct Bench
 {
     Bench()
     {
-        device.Start();
+        device.start();
         settings.fileName = dir.filePath(QStringLiteral("velmira.ini"));
         QFile ini(settings.fileName);
         if (ini.open(QIODevice::WriteOnly))
-            ini.write("[init]\r\nport=" + QByteArray::fromStdString(device.SlavePath()) + "\r\n");
+            ini.write("[init]\r\nport=" + QByteArray::fromStdString(device.slavePath()) + "\r\n");
         ini.close();
-        link.OpenComPort();
+        link.openComPort();
     }
 
     VirtualDevice device;
@@ -61,7 +61,7 @@ struct Bench
     SerialLink link{settings};
 };
 
-Bench& TheBench()
+Bench& theBench()
 {
     static Bench bench;
     return bench;
@@ -69,7 +69,7 @@ Bench& TheBench()
 
 // On-CPU seconds of one thread of this process, found by its name ("ReceiveThread" is the name Qt gives
 // the receive thread).
-double ThreadCpuSeconds(const QByteArray& name)
+double threadCpuSeconds(const QByteArray& name)
 {
     QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -83,17 +83,17 @@ double ThreadCpuSeconds(const QByteArray& name)
     return 0.0;
 }
 
-double ReceiveThreadCpuSeconds()
+double receiveThreadCpuSeconds()
 {
-    return ThreadCpuSeconds("ReceiveThread");
+    return threadCpuSeconds("ReceiveThread");
 }
 
-double MeterThreadCpuSeconds()
+double meterThreadCpuSeconds()
 {
-    return ThreadCpuSeconds("virtual-meter");
+    return threadCpuSeconds("virtual-meter");
 }
 
-double CpuSeconds()
+double cpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -102,14 +102,14 @@ double CpuSeconds()
 }
 
 // Handles events for ms milliseconds, as the main window's loop does between commands.
-void RunEventLoop(int ms)
+void runEventLoop(int ms)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
-double ThreadCpuNow()
+double threadCpuNow()
 {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -118,7 +118,7 @@ double ThreadCpuNow()
 
 void BM_StatusTransaction(benchmark::State& state)
 {
-    Bench& bench = TheBench();
+    Bench& bench = theBench();
     if (!bench.link.portOpen()) {
         state.SkipWithError("the virtual meter's port did not open");
         return;
@@ -126,11 +126,11 @@ void BM_StatusTransaction(benchmark::State& state)
     std::vector<double> times;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        bench.link.SendCommand(QByteArray(1, '\x05'), StatusLength);
+        bench.link.sendCommand(QByteArray(1, '\x05'), StatusLength);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
         times.push_back(took.count() * 1000.0);
-        if (bench.link.RxCount() != StatusLength) {
+        if (bench.link.receivedCount() != StatusLength) {
             state.SkipWithError("incomplete status reply");
             return;
         }
@@ -163,7 +163,7 @@ void BM_BareAnchorLoop(benchmark::State& state)
         long loops = 0;
         std::thread anchor([&] {
             pthread_setname_np(pthread_self(), "bare-anchor");
-            const double start = ThreadCpuNow();
+            const double start = threadCpuNow();
             while (!stop.load(std::memory_order_relaxed)) {
                 int waiting = 0;
                 ioctl(slave, FIONREAD, &waiting);
@@ -171,18 +171,18 @@ void BM_BareAnchorLoop(benchmark::State& state)
                 std::this_thread::sleep_for(std::chrono::milliseconds(AnchorSleepMs));
                 ++loops;
             }
-            threadCpu = ThreadCpuNow() - start;
+            threadCpu = threadCpuNow() - start;
         });
-        const double before = CpuSeconds();
+        const double before = cpuSeconds();
         const auto start = std::chrono::steady_clock::now();
-        RunEventLoop(IdleSeconds * 1000);
+        runEventLoop(IdleSeconds * 1000);
         stop = true;
         anchor.join();
         const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(wall.count());
         threadCpuPct = threadCpu / wall.count() * 100.0;
         loopsPerSecond = double(loops) / wall.count();
-        state.counters["process_cpu_pct"] = (CpuSeconds() - before) / wall.count() * 100.0;
+        state.counters["process_cpu_pct"] = (cpuSeconds() - before) / wall.count() * 100.0;
     }
     gAnchorCpuPct = threadCpuPct;
     state.counters["anchor_thread_cpu_pct"] = threadCpuPct;
@@ -197,35 +197,35 @@ BENCHMARK(BM_BareAnchorLoop)->UseManualTime()->Unit(benchmark::kSecond)->Iterati
 // meter and is shown on its own.
 void BM_IdlePortCpu(benchmark::State& state)
 {
-    Bench& bench = TheBench();
+    Bench& bench = theBench();
     if (!bench.link.portOpen())
-        bench.link.OpenComPort();
+        bench.link.openComPort();
     const ReceiveThread* thread = bench.link.receiveThread();
-    const std::uint64_t passesBefore = thread ? thread->Passes() : 0;
+    const std::uint64_t passesBefore = thread ? thread->passes() : 0;
     double idleSeconds = 0.0;
     double processPct = 0.0;
     double threadPct = 0.0;
     for (auto _ : state) {
-        const double before = CpuSeconds();
-        const double threadBefore = ReceiveThreadCpuSeconds();
-        const double meterBefore = MeterThreadCpuSeconds();
+        const double before = cpuSeconds();
+        const double threadBefore = receiveThreadCpuSeconds();
+        const double meterBefore = meterThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
-        RunEventLoop(IdleSeconds * 1000);
+        runEventLoop(IdleSeconds * 1000);
         const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(wall.count());
         idleSeconds += wall.count();
-        processPct = (CpuSeconds() - before) / wall.count() * 100.0;
-        threadPct = (ReceiveThreadCpuSeconds() - threadBefore) / wall.count() * 100.0;
+        processPct = (cpuSeconds() - before) / wall.count() * 100.0;
+        threadPct = (receiveThreadCpuSeconds() - threadBefore) / wall.count() * 100.0;
         state.counters["process_cpu_pct"] = processPct;
-        state.counters["rx_thread_cpu_pct"] = threadPct;
+        state.counters["receive_thread_cpu_pct"] = threadPct;
         state.counters["meter_thread_cpu_pct"] =
-            (MeterThreadCpuSeconds() - meterBefore) / wall.count() * 100.0;
+            (meterThreadCpuSeconds() - meterBefore) / wall.count() * 100.0;
     }
     state.counters["thread_passes_per_s"] =
-        thread ? double(thread->Passes() - passesBefore) / idleSeconds : 0.0;
+        thread ? double(thread->passes() - passesBefore) / idleSeconds : 0.0;
     if (gAnchorCpuPct > 0.0) {
         state.counters["process_vs_anchor"] = processPct / gAnchorCpuPct;
-        state.counters["rx_thread_vs_anchor"] = threadPct / gAnchorCpuPct;
+        state.counters["receive_thread_vs_anchor"] = threadPct / gAnchorCpuPct;
     }
 }
 BENCHMARK(BM_IdlePortCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
@@ -234,11 +234,11 @@ BENCHMARK(BM_IdlePortCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations
 // idle on an open port. The close's fixed 500 ms settle is not part of it.
 void BM_StopLatency(benchmark::State& state)
 {
-    Bench& bench = TheBench();
+    Bench& bench = theBench();
     std::vector<double> times;
     int iteration = 0;
     for (auto _ : state) {
-        bench.link.OpenComPort();
+        bench.link.openComPort();
         const ReceiveThread* thread = bench.link.receiveThread();
         if (!thread) {
             state.SkipWithError("the virtual meter's port did not open");
@@ -251,10 +251,10 @@ void BM_StopLatency(benchmark::State& state)
                 endedNs = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
             },
             Qt::DirectConnection);
-        RunEventLoop(SettleBeforeStopMs + StopPhaseStepMs * (iteration++ % 4));
+        runEventLoop(SettleBeforeStopMs + StopPhaseStepMs * (iteration++ % 4));
         const std::int64_t askedNs =
             std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
-        bench.link.ClosePort();
+        bench.link.closePort();
         const double took = double(endedNs.load() - askedNs) / 1e9;
         state.SetIterationTime(took);
         times.push_back(took * 1000.0);
@@ -262,7 +262,7 @@ void BM_StopLatency(benchmark::State& state)
     std::sort(times.begin(), times.end());
     state.counters["median_ms"] = times[times.size() / 2];
     state.counters["max_ms"] = times.back();
-    bench.link.OpenComPort();
+    bench.link.openComPort();
 }
 BENCHMARK(BM_StopLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -274,6 +274,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    TheBench().link.ShutDown();
+    theBench().link.shutDown();
     return 0;
 }

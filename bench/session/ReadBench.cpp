@@ -29,11 +29,11 @@ struct Bench
         reference.amps = 12.0;
         reference.noise = 2;
         device.setReference(reference);
-        device.Start();
+        device.start();
         settings.fileName = dir.filePath(QStringLiteral("velmira.ini"));
         QFile ini(settings.fileName);
         if (ini.open(QIODevice::WriteOnly))
-            ini.write("[init]\r\nAutoOpen=0\r\nport=" + QByteArray::fromStdString(device.SlavePath()) +
+            ini.write("[init]\r\nAutoOpen=0\r\nport=" + QByteArray::fromStdString(device.slavePath()) +
                       "\r\n");
         ini.close();
         session.openPort();
@@ -45,13 +45,13 @@ struct Bench
     DeviceSession session{settings};
 };
 
-Bench& TheBench()
+Bench& theBench()
 {
     static Bench bench;
     return bench;
 }
 
-template <typename Step> double MedianMs(benchmark::State& state, Step step)
+template <typename Step> double medianMs(benchmark::State& state, Step step)
 {
     std::vector<double> times;
     for (auto _ : state) {
@@ -67,8 +67,8 @@ template <typename Step> double MedianMs(benchmark::State& state, Step step)
 
 void BM_CurrentTransaction(benchmark::State& state)
 {
-    Bench& bench = TheBench();
-    gTransactionMs = MedianMs(state, [&] {
+    Bench& bench = theBench();
+    gTransactionMs = medianMs(state, [&] {
         if (!bench.session.currents())
             state.SkipWithError("no current record");
     });
@@ -78,9 +78,9 @@ BENCHMARK(BM_CurrentTransaction)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 void BM_ReadAdcValues(benchmark::State& state)
 {
-    Bench& bench = TheBench();
+    Bench& bench = theBench();
     AdcReader reader(bench.session);
-    const double median = MedianMs(state, [&] {
+    const double median = medianMs(state, [&] {
         if (reader.read(DefaultSamples).outcome != AdcReader::Outcome::Read)
             state.SkipWithError("read failed");
     });

@@ -51,7 +51,7 @@ private:
 };
 
 // A receive trace line as the link writes them during a status reply.
-QString TraceLine(int n)
+QString traceLine(int n)
 {
     return QStringLiteral("R: 00 3C 01 F4 01 E0 02 0D 00 19 40 00 00 00 00 00 00 00 00 00 00 %1").arg(n);
 }
@@ -74,23 +74,23 @@ struct Window
     std::unique_ptr<MainWindow> form;
 };
 
-Window& TheWindow()
+Window& theWindow()
 {
     static Window window;
     return window;
 }
 
 // The bare anchor: a view set up like the memo, at the memo's size.
-std::unique_ptr<QPlainTextEdit> BareMemo(int logLines)
+std::unique_ptr<QPlainTextEdit> bareMemo(int logLines)
 {
     auto memo = std::make_unique<QPlainTextEdit>();
-    memo->setFont(CourierNewBold(16));
+    memo->setFont(courierNewBold(16));
     memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo->setReadOnly(true);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setMaximumBlockCount(logLines + 1);
-    memo->resize(TheWindow().form->findChild<LogView*>(QStringLiteral("logView"))->size());
+    memo->resize(theWindow().form->findChild<LogView*>(QStringLiteral("logView"))->size());
     memo->show();
     QApplication::processEvents();
     return memo;
@@ -103,26 +103,26 @@ constexpr int ReaderScrolledLines = 15;
 // line shows, or scrolled down, where the view keeps the lines in sight.
 void BM_AddLogRepainted(benchmark::State& state)
 {
-    MainWindow& form = *TheWindow().form;
+    MainWindow& form = *theWindow().form;
     auto* view = form.findChild<LogView*>(QStringLiteral("logView"));
-    TheEventLog().SetLineLimit(int(state.range(0)));
-    TheEventLog().Clear();
-    for (int i = 0; i <= TheEventLog().LineLimit(); ++i)
-        AddLog(TraceLine(i));
+    theEventLog().setLineLimit(int(state.range(0)));
+    theEventLog().clear();
+    for (int i = 0; i <= theEventLog().lineLimit(); ++i)
+        addLog(traceLine(i));
     QApplication::processEvents();
     view->verticalScrollBar()->setValue(state.range(1) != 0 ? ReaderScrolledLines : 0);
     QApplication::processEvents();
     PaintCounter counter(view);
     int n = 0;
     for (auto _ : state) {
-        AddLog(TraceLine(++n));
+        addLog(traceLine(++n));
         view->repaint();
         QApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["paints_per_line"] = double(counter.paints) / double(state.iterations());
     state.counters["painted_px_per_line"] = double(counter.paintedRows) / double(state.iterations());
-    TheEventLog().Clear();
+    theEventLog().clear();
 }
 BENCHMARK(BM_AddLogRepainted)
     ->ArgNames({"LogLines", "scrolled"})
@@ -132,14 +132,14 @@ BENCHMARK(BM_AddLogRepainted)
 void BM_BareQtAppendRepainted(benchmark::State& state)
 {
     const int logLines = int(state.range(0));
-    auto memo = BareMemo(logLines);
+    auto memo = bareMemo(logLines);
     for (int i = 0; i <= logLines; ++i)
-        memo->appendPlainText(TraceLine(i));
+        memo->appendPlainText(traceLine(i));
     QApplication::processEvents();
     PaintCounter counter(memo.get());
     int n = 0;
     for (auto _ : state) {
-        memo->appendPlainText(TraceLine(++n));
+        memo->appendPlainText(traceLine(++n));
         memo->repaint();
         QApplication::processEvents();
     }
@@ -152,16 +152,16 @@ BENCHMARK(BM_BareQtAppendRepainted)->ArgName("LogLines")->Arg(100)->Arg(10000)->
 // Adds the flood's lines with the events processed as between synchronized trace lines, and
 // reports the resident memory before and after and the lines left in view.
 template <typename AddLine, typename LinesShown>
-void MeasureFlood(benchmark::State& state, AddLine addLine, LinesShown linesShown)
+void measureFlood(benchmark::State& state, AddLine addLine, LinesShown linesShown)
 {
-    const long before = TrimmedResidentKb();
+    const long before = trimmedResidentKb();
     for (int i = 0; i < FloodLines; ++i) {
-        addLine(TraceLine(i));
+        addLine(traceLine(i));
         if (i % 100 == 0)
             QApplication::processEvents();
     }
     QApplication::processEvents();
-    const long after = TrimmedResidentKb();
+    const long after = trimmedResidentKb();
     state.counters["rss_before_kB"] = double(before);
     state.counters["rss_after_kB"] = double(after);
     state.counters["growth_kB"] = double(after - before);
@@ -171,27 +171,27 @@ void MeasureFlood(benchmark::State& state, AddLine addLine, LinesShown linesShow
 // A receive flood into a short log: nothing may stay behind but the few lines shown.
 void BM_FloodMemory(benchmark::State& state)
 {
-    MainWindow& form = *TheWindow().form;
+    MainWindow& form = *theWindow().form;
     const auto* view = form.findChild<LogView*>(QStringLiteral("logView"));
     for (auto _ : state) {
-        TheEventLog().SetLineLimit(FloodLogLines);
-        TheEventLog().Clear();
+        theEventLog().setLineLimit(FloodLogLines);
+        theEventLog().clear();
         QApplication::processEvents();
-        MeasureFlood(
-            state, [](const QString& line) { AddLog(line); },
+        measureFlood(
+            state, [](const QString& line) { addLog(line); },
             [view] { return view->toPlainText().count(QLatin1Char('\n')) + 1; });
     }
-    TheEventLog().Clear();
-    TheEventLog().SetLineLimit(100);
+    theEventLog().clear();
+    theEventLog().setLineLimit(100);
 }
 BENCHMARK(BM_FloodMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same flood into the bare view, as the anchor.
 void BM_BareQtFloodMemory(benchmark::State& state)
 {
-    auto memo = BareMemo(FloodLogLines);
+    auto memo = bareMemo(FloodLogLines);
     for (auto _ : state)
-        MeasureFlood(
+        measureFlood(
             state, [&memo](const QString& line) { memo->appendPlainText(line); },
             [&memo] { return memo->document()->blockCount(); });
 }
@@ -206,6 +206,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    TheWindow().form.reset();
+    theWindow().form.reset();
     return 0;
 }

@@ -26,17 +26,17 @@ int main(int argc, char** argv)
     const int every = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
 
     VirtualDevice device;
-    if (!device.IsValid()) {
+    if (!device.isValid()) {
         std::fprintf(stderr, "no pseudo-terminal for the virtual meter\n");
         return 1;
     }
-    device.Start();
+    device.start();
     QTemporaryDir dir;
     const ProgramPaths paths{QStringLiteral("velmira"), dir.path() + QLatin1Char('/')};
     QFile ini(paths.dir + paths.name + QStringLiteral(".ini"));
     if (!ini.open(QIODevice::WriteOnly))
         return 1;
-    ini.write("[init]\r\nport=" + QByteArray::fromStdString(device.SlavePath()) +
+    ini.write("[init]\r\nport=" + QByteArray::fromStdString(device.slavePath()) +
               "\r\nAutoOpen=0\r\nTimer=1\r\n");
     ini.close();
 
@@ -51,26 +51,26 @@ int main(int argc, char** argv)
 
         QElapsedTimer clock;
         clock.start();
-        const long start = TrimmedResidentKb();
+        const long start = trimmedResidentKb();
         std::printf("%8s %10s %10s %10s %9s\n", "polls", "seconds", "rss_kB", "growth_kB", "log_lines");
         std::printf("%8d %10.1f %10ld %10ld %9lld\n", 0, 0.0, start, 0L,
-                    static_cast<long long>(TheEventLog().Lines().size()));
+                    static_cast<long long>(theEventLog().lines().size()));
         for (int poll = 1; poll <= polls; ++poll) {
             form.pollTick();
             QApplication::processEvents();
-            if (TheEventLog().Lines().value(0) == QStringLiteral("GetCurrent error!"))
+            if (theEventLog().lines().value(0) == QStringLiteral("GetCurrent error!"))
                 ++errors;
             // The meter's own record of received frames is test equipment, not the tool.
-            device.ClearFrames();
+            device.clearFrames();
             if (poll % every == 0) {
-                const long rss = TrimmedResidentKb();
+                const long rss = trimmedResidentKb();
                 std::printf("%8d %10.1f %10ld %10ld %9lld\n", poll, clock.elapsed() / 1000.0, rss,
-                            rss - start, static_cast<long long>(TheEventLog().Lines().size()));
+                            rss - start, static_cast<long long>(theEventLog().lines().size()));
                 std::fflush(stdout);
             }
         }
     }
-    device.Stop();
+    device.stop();
     std::printf("failed polls: %d\n", errors);
     return errors == 0 ? 0 : 2;
 }

@@ -6,7 +6,7 @@
 #include <malloc.h>
 
 // The process's resident set in kB, as the system monitor shows it.
-inline long ResidentKb()
+inline long residentKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -19,8 +19,8 @@ inline long ResidentKb()
 }
 
 // Freed heap is handed back first, so that only memory still held counts.
-inline long TrimmedResidentKb()
+inline long trimmedResidentKb()
 {
     malloc_trim(0);
-    return ResidentKb();
+    return residentKb();
 }

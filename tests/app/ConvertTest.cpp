@@ -39,16 +39,16 @@ TEST(Convert, FloatsUseThePointWhateverTheLocale)
         {"1e3", 1000.0L}, {".5", 0.5L},        {"5.", 5.0L},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StrToFloat(QString::fromLatin1(c.text)), c.value) << c.text;
+        EXPECT_EQ(strToFloat(QString::fromLatin1(c.text)), c.value) << c.text;
     // Beyond even long double the number reads as infinity; its users raise their own error.
-    EXPECT_TRUE(std::isinf(StrToFloat(QStringLiteral("1e5000"))));
+    EXPECT_TRUE(std::isinf(strToFloat(QStringLiteral("1e5000"))));
 }
 
 TEST(Convert, NonNumbersRaiseTheFloatMessage)
 {
     for (const char* text : {"12,5", "?", "", "1 2", "1e", "0x10", "12.5A", ".", "inf", "-inf", "+INF",
                              "Infinity", "-infinity", "nan", "NaN", "-nan", "nan(1)", "infinite"}) {
-        EXPECT_EQ(ErrorOf([&] { StrToFloat(QString::fromLatin1(text)); }),
+        EXPECT_EQ(errorOf([&] { strToFloat(QString::fromLatin1(text)); }),
                   std::string("'") + text + "' is not a valid floating point value")
             << text;
     }
@@ -73,20 +73,20 @@ TEST(Convert, IntegersInDecimalAndHex)
         {"-2147483648", -2147483647 - 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StrToInt(QString::fromLatin1(c.text)), c.value) << c.text;
+        EXPECT_EQ(strToInt(QString::fromLatin1(c.text)), c.value) << c.text;
 
     for (const char* text :
          {"", " ", "12 ", "1 2", "12a", "true", "2147483648", "-2147483649", "$", "0x", "1.5"}) {
-        EXPECT_EQ(ErrorOf([&] { StrToInt(QString::fromLatin1(text)); }),
+        EXPECT_EQ(errorOf([&] { strToInt(QString::fromLatin1(text)); }),
                   std::string("'") + text + "' is not a valid integer value")
             << text;
     }
     // Digits of other scripts and characters beyond Latin-1 are no digits; a tab leads like a blank.
-    EXPECT_EQ(StrToInt(QStringLiteral("\t12")), 12);
+    EXPECT_EQ(strToInt(QStringLiteral("\t12")), 12);
     for (const QString& text : {QStringLiteral("\uFF11\uFF12"), QStringLiteral("1\u00B2"), QStringLiteral("\u0661"),
                                 QStringLiteral("$1\u0100")}) {
         int value = 0;
-        EXPECT_FALSE(TryStrToInt(text, value)) << text.toStdString();
+        EXPECT_FALSE(tryStrToInt(text, value)) << text.toStdString();
     }
 }
 
@@ -101,7 +101,7 @@ TEST(Convert, RoundingGoesToTheEvenNeighbour)
                  {2147483646.5L, 2147483646}, {-2147483648.5L, -2147483647 - 1},
                  {-2147483647.5L, -2147483647 - 1}, {0.49999999999999999L, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(RoundToInt(c.value), c.rounded) << static_cast<double>(c.value);
+        EXPECT_EQ(roundToInt(c.value), c.rounded) << static_cast<double>(c.value);
 }
 
 TEST(Convert, UnrepresentableCountsAreInvalidOperations)
@@ -109,34 +109,34 @@ TEST(Convert, UnrepresentableCountsAreInvalidOperations)
     for (long double v :
          {1e300L, -1e300L, 3e9L, 2147483647.5L, -2147483649.5L, 4294967296.5L, static_cast<long double>(INFINITY),
          static_cast<long double>(NAN)})
-        EXPECT_EQ(ErrorOf([&] { RoundToInt(v); }), "Invalid floating point operation");
+        EXPECT_EQ(errorOf([&] { roundToInt(v); }), "Invalid floating point operation");
 }
 
 TEST(Convert, FormatsOfTheLogAndTheFiles)
 {
     NumericLocale german("de_DE.UTF-8");
     ASSERT_TRUE(german.available());
-    EXPECT_EQ(Format("%0.4d", 5), QStringLiteral("0005"));
-    EXPECT_EQ(Format("%0.2X", 0xf), QStringLiteral("0F"));
-    EXPECT_EQ(Format("%0.4X", 1023), QStringLiteral("03FF"));
-    EXPECT_EQ(Format("%6.3f", 5 / 30.0), QStringLiteral(" 0.167"));
-    EXPECT_EQ(Format("%.2f", -0.0336), QStringLiteral("-0.03"));
-    EXPECT_EQ(Format("%2d", 7), QStringLiteral(" 7"));
-    EXPECT_EQ(Format("%3d ", -2), QStringLiteral(" -2 "));
-    EXPECT_EQ(Format("Port A : %s", QStringLiteral("10100101")), QStringLiteral("Port A : 10100101"));
+    EXPECT_EQ(format("%0.4d", 5), QStringLiteral("0005"));
+    EXPECT_EQ(format("%0.2X", 0xf), QStringLiteral("0F"));
+    EXPECT_EQ(format("%0.4X", 1023), QStringLiteral("03FF"));
+    EXPECT_EQ(format("%6.3f", 5 / 30.0), QStringLiteral(" 0.167"));
+    EXPECT_EQ(format("%.2f", -0.0336), QStringLiteral("-0.03"));
+    EXPECT_EQ(format("%2d", 7), QStringLiteral(" 7"));
+    EXPECT_EQ(format("%3d ", -2), QStringLiteral(" -2 "));
+    EXPECT_EQ(format("Port A : %s", QStringLiteral("10100101")), QStringLiteral("Port A : 10100101"));
 }
 
 TEST(Convert, TrimmingDropsControlCharactersAndBlanks)
 {
-    EXPECT_EQ(TrimBlanks(QStringLiteral(" \t12.5\r\n")), QStringLiteral("12.5"));
-    EXPECT_EQ(TrimRightBlanks(QStringLiteral("  R: 05 1A FF \r\n")), QStringLiteral("  R: 05 1A FF"));
-    EXPECT_EQ(TrimRightBlanks(QStringLiteral("   ")), QString());
+    EXPECT_EQ(trimBlanks(QStringLiteral(" \t12.5\r\n")), QStringLiteral("12.5"));
+    EXPECT_EQ(trimRightBlanks(QStringLiteral("  R: 05 1A FF \r\n")), QStringLiteral("  R: 05 1A FF"));
+    EXPECT_EQ(trimRightBlanks(QStringLiteral("   ")), QString());
 }
 
 TEST(Convert, ByteToBitsPutsBitSevenFirst)
 {
-    EXPECT_EQ(ByteToBits(0xA5), QStringLiteral("10100101"));
-    EXPECT_EQ(ByteToBits(0), QStringLiteral("00000000"));
-    EXPECT_EQ(ByteToBits(255), QStringLiteral("11111111"));
-    EXPECT_EQ(ByteToBits(0x01), QStringLiteral("00000001"));
+    EXPECT_EQ(byteToBits(0xA5), QStringLiteral("10100101"));
+    EXPECT_EQ(byteToBits(0), QStringLiteral("00000000"));
+    EXPECT_EQ(byteToBits(255), QStringLiteral("11111111"));
+    EXPECT_EQ(byteToBits(0x01), QStringLiteral("00000001"));
 }

@@ -24,7 +24,7 @@
 namespace {
 
 // Fusion with dark window, base and button colours, as dark desktop themes set it.
-QPalette DarkDesktopPalette()
+QPalette darkDesktopPalette()
 {
     QPalette p;
     const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230);
@@ -44,7 +44,7 @@ QPalette DarkDesktopPalette()
 
 // The contrast of the text in a part of a picture: the background is its top-left pixel, the text
 // the pixel that stands out most from it. A part without any text gives 1.
-double TextContrast(const QImage& picture, const QRect& part)
+double textContrast(const QImage& picture, const QRect& part)
 {
     const QColor background = picture.pixelColor(part.topLeft());
     double best = 1.0;
@@ -65,14 +65,14 @@ protected:
 
     void SetUp() override
     {
-        TheEventLog().SetEnabled(true);
+        theEventLog().setEnabled(true);
         QApplication::setStyle(style);
-        QApplication::setPalette(DarkDesktopPalette());
+        QApplication::setPalette(darkDesktopPalette());
     }
     void TearDown() override { QApplication::setPalette(before); }
 };
 
-DeviceStatus RelayStatus(bool on)
+DeviceStatus relayStatus(bool on)
 {
     DeviceStatus s;
     s.PortB = on ? 0x40 : 0x00;
@@ -85,7 +85,7 @@ DeviceStatus RelayStatus(bool on)
 TEST_F(DarkPalette, RelayLabelIsReadableInEachState)
 {
     MainWindow form(paths);
-    QLabel* relay = Named<QLabel>(form, "relayLabel");
+    QLabel* relay = named<QLabel>(form, "relayLabel");
     form.show();
     struct Case
     {
@@ -93,13 +93,14 @@ TEST_F(DarkPalette, RelayLabelIsReadableInEachState)
         std::function<void()> show;
     } cases[] = {
         {"unknown", [] {}},
-        {"on", [&] { form.showStatus(RelayStatus(true), false); }},
-        {"off", [&] { form.showStatus(RelayStatus(false), false); }},
+        {"on", [&] { form.showStatus(relayStatus(true), false); }},
+        {"off", [&] { form.showStatus(relayStatus(false), false); }},
     };
     for (const Case& c : cases) {
         c.show();
         const QImage picture = relay->grab().toImage();
-        EXPECT_GE(TextContrast(picture, picture.rect()), 4.5) << c.state << ": " << relay->text().toStdString();
+        EXPECT_GE(textContrast(picture, picture.rect()), 4.5)
+            << c.state << ": " << relay->text().toStdString();
     }
 }
 
@@ -107,14 +108,14 @@ TEST_F(DarkPalette, FixedCellsOfTheGridAreReadable)
 {
     CalibrationWindow graph(paths, 5);
     graph.show();
-    QTableView* grid = Named<QTableView>(graph, "gridView");
+    QTableView* grid = named<QTableView>(graph, "gridView");
     const QImage picture = grid->viewport()->grab().toImage();
     for (int row = 0; row < 5; ++row) {
         for (int col = 0; col < 2; ++col) {
             const QRect cell = grid->visualRect(grid->model()->index(row, col)).adjusted(2, 2, -2, -2);
             if (grid->model()->index(row, col).data().toString().trimmed().isEmpty())
                 continue;
-            EXPECT_GE(TextContrast(picture, cell), 4.5) << "cell " << col << ", " << row;
+            EXPECT_GE(textContrast(picture, cell), 4.5) << "cell " << col << ", " << row;
         }
     }
 }

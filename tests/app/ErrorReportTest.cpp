@@ -13,9 +13,9 @@ namespace {
 const QString BadReading = QStringLiteral("'1 2' is not a valid integer value");
 const QString OtherReading = QStringLiteral("'7 7' is not a valid integer value");
 
-void FailLater(const QString& text)
+void failLater(const QString& text)
 {
-    GuardedInsideWidget([&] { throw AppError(text); });
+    guardedInsideWidget([&] { throw AppError(text); });
 }
 
 } // namespace
@@ -23,17 +23,17 @@ void FailLater(const QString& text)
 TEST(DeferredErrorReport, OneEventShowsOnlyItsFirstError)
 {
     RecordingUserInterface ui;
-    FailLater(BadReading);
-    FailLater(OtherReading);
-    FailLater(BadReading);
+    failLater(BadReading);
+    failLater(OtherReading);
+    failLater(BadReading);
     EXPECT_TRUE(ui.boxes.isEmpty());
     QApplication::processEvents();
-    EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{BadReading});
+    EXPECT_EQ(ui.texts(BoxKind::Error), QStringList{BadReading});
 
     // The next event reports again.
-    FailLater(OtherReading);
+    failLater(OtherReading);
     QApplication::processEvents();
-    EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList({BadReading, OtherReading}));
+    EXPECT_EQ(ui.texts(BoxKind::Error), QStringList({BadReading, OtherReading}));
 }
 
 TEST(DeferredErrorReport, NoSecondBoxOfATextAnOpenBoxShows)
@@ -44,19 +44,19 @@ TEST(DeferredErrorReport, NoSecondBoxOfATextAnOpenBoxShows)
         if (nested++ > 0)
             return;
         // Events handled while the box is open: the same failure again, then another one.
-        FailLater(BadReading);
+        failLater(BadReading);
         QApplication::processEvents();
-        FailLater(OtherReading);
+        failLater(OtherReading);
         QApplication::processEvents();
     };
-    FailLater(BadReading);
+    failLater(BadReading);
     QApplication::processEvents();
-    EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList({BadReading, OtherReading}));
+    EXPECT_EQ(ui.texts(BoxKind::Error), QStringList({BadReading, OtherReading}));
 
     // Once it is closed, the same failure has a box of its own again.
-    FailLater(BadReading);
+    failLater(BadReading);
     QApplication::processEvents();
-    EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList({BadReading, OtherReading, BadReading}));
+    EXPECT_EQ(ui.texts(BoxKind::Error), QStringList({BadReading, OtherReading, BadReading}));
 }
 
 TEST(DeferredErrorReport, ABoxOfTheImmediateReportCountsAsOpen)
@@ -66,10 +66,10 @@ TEST(DeferredErrorReport, ABoxOfTheImmediateReportCountsAsOpen)
     ui.onBox = [&nested](const RecordingUserInterface::Box&) {
         if (nested++ > 0)
             return;
-        FailLater(BadReading);
+        failLater(BadReading);
         QApplication::processEvents();
     };
-    Guarded([] { throw AppError(BadReading); });
+    guarded([] { throw AppError(BadReading); });
     QApplication::processEvents();
-    EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{BadReading});
+    EXPECT_EQ(ui.texts(BoxKind::Error), QStringList{BadReading});
 }

@@ -9,56 +9,56 @@ class EventLogFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TheEventLog().Clear();
-        TheEventLog().SetEnabled(true);
-        TheEventLog().SetLineLimit(100);
+        theEventLog().clear();
+        theEventLog().setEnabled(true);
+        theEventLog().setLineLimit(100);
     }
     void TearDown() override { SetUp(); }
-    static void Fill(int n)
+    static void fill(int n)
     {
         for (int i = 0; i < n; ++i)
-            AddLog(QString::number(i));
+            addLog(QString::number(i));
     }
-    static const QStringList& Lines() { return TheEventLog().Lines(); }
+    static const QStringList& lines() { return theEventLog().lines(); }
 };
 
 } // namespace
 
 TEST_F(EventLogFixture, KeepsLogLinesPlusOne)
 {
-    Fill(100);
-    AddLog(QStringLiteral("101st"));
-    EXPECT_EQ(Lines().size(), 101);
-    EXPECT_EQ(Lines().last(), QStringLiteral("0"));
-    AddLog(QStringLiteral("102nd"));
-    EXPECT_EQ(Lines().size(), 101);
-    EXPECT_EQ(Lines().first(), QStringLiteral("102nd"));
-    EXPECT_EQ(Lines().last(), QStringLiteral("1"));
+    fill(100);
+    addLog(QStringLiteral("101st"));
+    EXPECT_EQ(lines().size(), 101);
+    EXPECT_EQ(lines().last(), QStringLiteral("0"));
+    addLog(QStringLiteral("102nd"));
+    EXPECT_EQ(lines().size(), 101);
+    EXPECT_EQ(lines().first(), QStringLiteral("102nd"));
+    EXPECT_EQ(lines().last(), QStringLiteral("1"));
 }
 
 TEST_F(EventLogFixture, ZeroAndNegativeKeepOnlyTheNewest)
 {
     for (int limit : {0, -5}) {
-        TheEventLog().SetLineLimit(limit);
-        Fill(3);
-        EXPECT_EQ(Lines(), QStringList{QStringLiteral("2")}) << limit;
+        theEventLog().setLineLimit(limit);
+        fill(3);
+        EXPECT_EQ(lines(), QStringList{QStringLiteral("2")}) << limit;
     }
 }
 
 TEST_F(EventLogFixture, TrailingBlanksAndControlsAreTrimmed)
 {
-    AddLog(QStringLiteral("R: 05 1A FF "));
-    AddLog(QStringLiteral("line\r\n"));
-    AddLog(QStringLiteral("   "));
-    AddLog(QStringLiteral("  lead"));
-    EXPECT_EQ(Lines(), (QStringList{QStringLiteral("  lead"), QString(), QStringLiteral("line"),
+    addLog(QStringLiteral("R: 05 1A FF "));
+    addLog(QStringLiteral("line\r\n"));
+    addLog(QStringLiteral("   "));
+    addLog(QStringLiteral("  lead"));
+    EXPECT_EQ(lines(), (QStringList{QStringLiteral("  lead"), QString(), QStringLiteral("line"),
                                     QStringLiteral("R: 05 1A FF")}));
 }
 
 TEST_F(EventLogFixture, DisabledLogDiscards)
 {
-    AddLog(QStringLiteral("kept"));
-    TheEventLog().SetEnabled(false);
-    AddLog(QStringLiteral("dropped"));
-    EXPECT_EQ(Lines(), QStringList{QStringLiteral("kept")});
+    addLog(QStringLiteral("kept"));
+    theEventLog().setEnabled(false);
+    addLog(QStringLiteral("dropped"));
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("kept")});
 }

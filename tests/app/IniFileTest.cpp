@@ -18,21 +18,21 @@ protected:
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("velmira.ini"));
 
-    void Write(const QByteArray& content)
+    void write(const QByteArray& content)
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(content);
     }
-    QByteArray Content() const
+    QByteArray content() const
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
-    int ReadInt(const QByteArray& value, int def = 5)
+    int readInt(const QByteArray& value, int def = 5)
     {
-        Write("[init]\r\nTimer=" + value + "\r\n");
-        return IniFile(path).ReadInteger(QStringLiteral("init"), QStringLiteral("Timer"), def);
+        write("[init]\r\nTimer=" + value + "\r\n");
+        return IniFile(path).readInteger(QStringLiteral("init"), QStringLiteral("Timer"), def);
     }
 };
 
@@ -53,7 +53,7 @@ TEST_F(IniFixture, IntegerForms)
         {"\"", 5},    {"\"\"", 5}, {"\"\"7\"\"", 5},  {"7\"", 5},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ReadInt(c.value), c.expected) << c.value;
+        EXPECT_EQ(readInt(c.value), c.expected) << c.value;
 }
 
 TEST_F(IniFixture, BooleansAreIntegers)
@@ -66,8 +66,8 @@ TEST_F(IniFixture, BooleansAreIntegers)
                  {"false", true}, {"off", true},    {"", true},    {"\"0\"", false},
                  {"'0'", false},  {"\"no\"", true}, {"\"0'", true}};
     for (const Case& c : cases) {
-        Write("[init]\r\nAutoOpen=" + QByteArray(c.value) + "\r\n");
-        EXPECT_EQ(IniFile(path).ReadBool(QStringLiteral("init"), QStringLiteral("AutoOpen"), true),
+        write("[init]\r\nAutoOpen=" + QByteArray(c.value) + "\r\n");
+        EXPECT_EQ(IniFile(path).readBool(QStringLiteral("init"), QStringLiteral("AutoOpen"), true),
                   c.expected)
             << c.value;
     }
@@ -75,8 +75,8 @@ TEST_F(IniFixture, BooleansAreIntegers)
 
 TEST_F(IniFixture, NamesMatchWithoutCaseAndTheFirstMatchWins)
 {
-    Write("[Other]\nport=wrong\n[INIT]\nPORT = \\\\.\\com3 \nport=second\n[init]\nport=third");
-    EXPECT_EQ(IniFile(path).ReadString(QStringLiteral("init"), QStringLiteral("port"), QStringLiteral("d")),
+    write("[Other]\nport=wrong\n[INIT]\nPORT = \\\\.\\com3 \nport=second\n[init]\nport=third");
+    EXPECT_EQ(IniFile(path).readString(QStringLiteral("init"), QStringLiteral("port"), QStringLiteral("d")),
               QStringLiteral("\\\\.\\com3"));
 }
 
@@ -103,9 +103,9 @@ TEST_F(IniFixture, TextValuesLoseOnePairOfSurroundingQuotes)
         {"in\"side\"", "in\"side\""},
     };
     for (const Case& c : cases) {
-        Write("[init]\r\nport=" + QByteArray(c.value) + "\r\n");
+        write("[init]\r\nport=" + QByteArray(c.value) + "\r\n");
         EXPECT_EQ(
-            IniFile(path).ReadString(QStringLiteral("init"), QStringLiteral("port"), QStringLiteral("d")),
+            IniFile(path).readString(QStringLiteral("init"), QStringLiteral("port"), QStringLiteral("d")),
             QString::fromLatin1(c.expected))
             << c.value;
     }
@@ -115,58 +115,58 @@ TEST_F(IniFixture, GarbageGivesTheDefaults)
 {
     QByteArray garbage("\x00\xff\x01[init\nTimer\n=7\n", 17);
     garbage += QByteArray(100000, 'x') + "\n[init]\nLogLines=\x01\x02\nGridLines=20";
-    Write(garbage);
+    write(garbage);
     const IniFile ini(path);
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("init"), QStringLiteral("Timer"), 5), 5);
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("init"), QStringLiteral("LogLines"), 100), 100);
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("init"), QStringLiteral("GridLines"), 15), 20);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("init"), QStringLiteral("Timer"), 5), 5);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("init"), QStringLiteral("LogLines"), 100), 100);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("init"), QStringLiteral("GridLines"), 15), 20);
 }
 
 TEST_F(IniFixture, LongValuesAreCutTo2047Characters)
 {
-    Write("[init]\r\nport=" + QByteArray(5000, 'p') + "\r\n");
-    EXPECT_EQ(IniFile(path).ReadString(QStringLiteral("init"), QStringLiteral("port"), QString()).size(),
+    write("[init]\r\nport=" + QByteArray(5000, 'p') + "\r\n");
+    EXPECT_EQ(IniFile(path).readString(QStringLiteral("init"), QStringLiteral("port"), QString()).size(),
               IniFile::MaxValueLength);
 }
 
 TEST_F(IniFixture, MissingFileGivesDefaultsAndIsNotCreated)
 {
-    EXPECT_EQ(IniFile(path).ReadInteger(QStringLiteral("init"), QStringLiteral("Timer"), 5), 5);
+    EXPECT_EQ(IniFile(path).readInteger(QStringLiteral("init"), QStringLiteral("Timer"), 5), 5);
     EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(IniFixture, WritingReplacesTheKeyInPlace)
 {
-    Write("; comment\r\n[init]\r\nport=COM2\r\nTimer=5\r\nbaud=9600\r\n[other]\r\nTimer=1\r\n");
-    IniFile(path).WriteInteger(QStringLiteral("init"), QStringLiteral("timer"), 10);
+    write("; comment\r\n[init]\r\nport=COM2\r\nTimer=5\r\nbaud=9600\r\n[other]\r\nTimer=1\r\n");
+    IniFile(path).writeInteger(QStringLiteral("init"), QStringLiteral("timer"), 10);
     EXPECT_EQ(
-        Content(),
+        content(),
         QByteArray("; comment\r\n[init]\r\nport=COM2\r\ntimer=10\r\nbaud=9600\r\n[other]\r\nTimer=1\r\n"));
-    EXPECT_EQ(IniFile(path).ReadInteger(QStringLiteral("init"), QStringLiteral("Timer"), 5), 10);
+    EXPECT_EQ(IniFile(path).readInteger(QStringLiteral("init"), QStringLiteral("Timer"), 5), 10);
 }
 
 TEST_F(IniFixture, WritingAddsTheKeyTheSectionAndTheFile)
 {
-    IniFile(path).WriteInteger(QStringLiteral("init"), QStringLiteral("timer"), 7);
-    EXPECT_EQ(Content(), QByteArray("[init]\r\ntimer=7\r\n"));
+    IniFile(path).writeInteger(QStringLiteral("init"), QStringLiteral("timer"), 7);
+    EXPECT_EQ(content(), QByteArray("[init]\r\ntimer=7\r\n"));
 
-    Write("[init]\r\nport=COM2\r\n\r\n[other]\r\nx=1");
-    IniFile(path).WriteInteger(QStringLiteral("init"), QStringLiteral("timer"), 8);
-    EXPECT_EQ(Content(), QByteArray("[init]\r\nport=COM2\r\ntimer=8\r\n\r\n[other]\r\nx=1"));
+    write("[init]\r\nport=COM2\r\n\r\n[other]\r\nx=1");
+    IniFile(path).writeInteger(QStringLiteral("init"), QStringLiteral("timer"), 8);
+    EXPECT_EQ(content(), QByteArray("[init]\r\nport=COM2\r\ntimer=8\r\n\r\n[other]\r\nx=1"));
 
-    Write("[other]\nx=1");
-    IniFile(path).WriteInteger(QStringLiteral("init"), QStringLiteral("timer"), 9);
-    EXPECT_EQ(Content(), QByteArray("[other]\nx=1\r\n[init]\r\ntimer=9\r\n"));
+    write("[other]\nx=1");
+    IniFile(path).writeInteger(QStringLiteral("init"), QStringLiteral("timer"), 9);
+    EXPECT_EQ(content(), QByteArray("[other]\nx=1\r\n[init]\r\ntimer=9\r\n"));
 }
 
 TEST_F(IniFixture, AFailedWriteNamesTheFile)
 {
     const QString unwritable = dir.filePath(QStringLiteral("missing/velmira.ini"));
     try {
-        IniFile(unwritable).WriteInteger(QStringLiteral("init"), QStringLiteral("timer"), 3);
+        IniFile(unwritable).writeInteger(QStringLiteral("init"), QStringLiteral("timer"), 3);
         FAIL() << "no error raised";
     } catch (const AppError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Unable to write to ") + unwritable);
+        EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + unwritable);
     }
 }
 
@@ -175,19 +175,19 @@ TEST_F(IniFixture, AFailedWriteNamesTheFile)
 TEST_F(IniFixture, APipeOrATerminalReadsAsNoFile)
 {
     NonRegularFiles files(dir.path());
-    ASSERT_TRUE(files.IsValid());
+    ASSERT_TRUE(files.isValid());
     for (const QString& name : {files.pipe, files.terminal}) {
         WaitRescue rescue(files);
-        EXPECT_EQ(IniFile(name).ReadInteger(QStringLiteral("init"), QStringLiteral("Timer"), 5), 5);
-        EXPECT_TRUE(rescue.Dismiss()) << "reading waited on " << name.toStdString();
+        EXPECT_EQ(IniFile(name).readInteger(QStringLiteral("init"), QStringLiteral("Timer"), 5), 5);
+        EXPECT_TRUE(rescue.dismiss()) << "reading waited on " << name.toStdString();
         WaitRescue writeRescue(files);
         try {
-            IniFile(name).WriteInteger(QStringLiteral("init"), QStringLiteral("Timer"), 3);
+            IniFile(name).writeInteger(QStringLiteral("init"), QStringLiteral("Timer"), 3);
             ADD_FAILURE() << "no error raised for " << name.toStdString();
         } catch (const AppError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Unable to write to ") + name);
+            EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + name);
         }
-        EXPECT_TRUE(writeRescue.Dismiss()) << "writing waited on " << name.toStdString();
+        EXPECT_TRUE(writeRescue.dismiss()) << "writing waited on " << name.toStdString();
         EXPECT_FALSE(QFileInfo(name).isFile()) << name.toStdString() << " was replaced";
     }
 }
@@ -203,40 +203,40 @@ protected:
 
 TEST_F(StartSettings, DefaultsWithoutAFile)
 {
-    settings.ReadStart(log);
+    settings.readStart(log);
     EXPECT_TRUE(settings.autoOpen);
-    EXPECT_EQ(log.LineLimit(), 100);
+    EXPECT_EQ(log.lineLimit(), 100);
     EXPECT_EQ(settings.gridLines, 15);
     EXPECT_EQ(settings.timerInterval, 5);
-    const PortSettings port = settings.ReadPort();
+    const PortSettings port = settings.readPort();
     EXPECT_EQ(port.port, QByteArray("\\\\.\\COM1"));
     EXPECT_EQ(port.baud, 19200);
 }
 
 TEST_F(StartSettings, ValuesFromTheFile)
 {
-    Write("[init]\r\nAutoOpen=0\r\nLogLines=0x20\r\nGridLines=3\r\nTimer=-4\r\nport=\\\\.\\com3\r\nbaud=$"
+    write("[init]\r\nAutoOpen=0\r\nLogLines=0x20\r\nGridLines=3\r\nTimer=-4\r\nport=\\\\.\\com3\r\nbaud=$"
           "2580\r\n");
-    settings.ReadStart(log);
+    settings.readStart(log);
     EXPECT_FALSE(settings.autoOpen);
-    EXPECT_EQ(log.LineLimit(), 32);
+    EXPECT_EQ(log.lineLimit(), 32);
     EXPECT_EQ(settings.gridLines, 3);
     EXPECT_EQ(settings.timerInterval, 1);
-    const PortSettings port = settings.ReadPort();
+    const PortSettings port = settings.readPort();
     EXPECT_EQ(port.port, QByteArray("\\\\.\\COM3"));
     EXPECT_EQ(port.baud, 9600);
 }
 
 TEST_F(StartSettings, QuotedValuesOfEveryKey)
 {
-    Write("[init]\r\nAutoOpen=\"0\"\r\nLogLines='0x20'\r\nGridLines=\"3\"\r\nTimer=\"7\"\r\n"
+    write("[init]\r\nAutoOpen=\"0\"\r\nLogLines='0x20'\r\nGridLines=\"3\"\r\nTimer=\"7\"\r\n"
           "port=\"/dev/ttyUSB0\"\r\nbaud='9600'\r\n");
-    settings.ReadStart(log);
+    settings.readStart(log);
     EXPECT_FALSE(settings.autoOpen);
-    EXPECT_EQ(log.LineLimit(), 32);
+    EXPECT_EQ(log.lineLimit(), 32);
     EXPECT_EQ(settings.gridLines, 3);
     EXPECT_EQ(settings.timerInterval, 7);
-    const PortSettings port = settings.ReadPort();
+    const PortSettings port = settings.readPort();
     EXPECT_EQ(port.port, QByteArray("/DEV/TTYUSB0"));
     EXPECT_EQ(port.baud, 9600);
 }
@@ -244,10 +244,10 @@ TEST_F(StartSettings, QuotedValuesOfEveryKey)
 TEST_F(StartSettings, APortForThisRunWinsOverTheFileAndIsNeverWritten)
 {
     const QByteArray file = "[init]\r\nport=/dev/ttyUSB0\r\nbaud=9600\r\nTimer=5\r\n";
-    Write(file);
+    write(file);
     settings.portForThisRun = QStringLiteral("/dev/pts/7");
-    settings.ReadStart(log);
-    const PortSettings port = settings.ReadPort();
+    settings.readStart(log);
+    const PortSettings port = settings.readPort();
     EXPECT_EQ(port.port, QByteArray("/DEV/PTS/7"));
     EXPECT_EQ(port.baud, 9600);
     QFile written(settings.fileName);
@@ -257,20 +257,20 @@ TEST_F(StartSettings, APortForThisRunWinsOverTheFileAndIsNeverWritten)
 
 TEST_F(StartSettings, TimerOfZeroOrEmpty)
 {
-    Write("[init]\r\nTimer=0\r\n");
-    settings.ReadStart(log);
+    write("[init]\r\nTimer=0\r\n");
+    settings.readStart(log);
     EXPECT_EQ(settings.timerInterval, 1);
     settings.timerInterval = DefaultTimerInterval;
-    Write("[init]\r\nTimer=\r\n");
-    settings.ReadStart(log);
+    write("[init]\r\nTimer=\r\n");
+    settings.readStart(log);
     EXPECT_EQ(settings.timerInterval, 5);
 }
 
 TEST_F(StartSettings, TheWrittenIntervalIsReadBackAtTheNextStart)
 {
-    Write("[init]\r\nTimer=5\r\n");
-    settings.WriteTimerInterval(10);
-    settings.ReadStart(log);
+    write("[init]\r\nTimer=5\r\n");
+    settings.writeTimerInterval(10);
+    settings.readStart(log);
     EXPECT_EQ(settings.timerInterval, 10);
 }
 
@@ -299,14 +299,14 @@ TEST_F(StartSettings, SamplesAndMaxSpreadWithinTheirBoundsOrTheDefaultAndALogLin
           "MaxSpread=-1 is not a number from 0 to 1023, using 3"}},
     };
     for (const Case& c : cases) {
-        Write(QByteArray("[init]\r\n") + c.lines);
+        write(QByteArray("[init]\r\n") + c.lines);
         EventLog caseLog;
         Settings read;
         read.fileName = path;
-        read.ReadStart(caseLog);
+        read.readStart(caseLog);
         EXPECT_EQ(read.samples, c.samples) << c.lines;
         EXPECT_EQ(read.maxSpread, c.maxSpread) << c.lines;
-        QStringList lines = caseLog.Lines();
+        QStringList lines = caseLog.lines();
         std::reverse(lines.begin(), lines.end()); // the newest line is on top
         EXPECT_EQ(lines, c.log) << c.lines;
     }

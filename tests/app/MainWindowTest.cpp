@@ -49,12 +49,12 @@ protected:
 
     void SetUp() override
     {
-        TheEventLog().SetLineLimit(DefaultLogLines);
-        TheEventLog().SetEnabled(true);
+        theEventLog().setLineLimit(DefaultLogLines);
+        theEventLog().setEnabled(true);
     }
 
-    QString CurFile() const { return paths.dir + paths.name + QStringLiteral(".cur"); }
-    void WriteIni(const QByteArray& content)
+    QString curFile() const { return paths.dir + paths.name + QStringLiteral(".cur"); }
+    void writeIni(const QByteArray& content)
     {
         QFile f(paths.dir + paths.name + QStringLiteral(".ini"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -72,20 +72,20 @@ TEST_F(MainWindowTest, StartsWithItsCaptionAndUnknownValues)
     EXPECT_FALSE(form.windowIcon().pixmap(32, 32).isNull());
     EXPECT_EQ(form.windowIcon().pixmap(32, 32).toImage(),
               CalibrationWindow(paths, 3).windowIcon().pixmap(32, 32).toImage());
-    for (QLineEdit* box : {Named<QLineEdit>(form, "currentEdit"), Named<QLineEdit>(form, "phase1Edit"),
-                           Named<QLineEdit>(form, "phase2Edit"), Named<QLineEdit>(form, "phase3Edit")})
+    for (QLineEdit* box : {named<QLineEdit>(form, "currentEdit"), named<QLineEdit>(form, "phase1Edit"),
+                           named<QLineEdit>(form, "phase2Edit"), named<QLineEdit>(form, "phase3Edit")})
         EXPECT_EQ(box->text(), QStringLiteral("?"));
-    EXPECT_FALSE(Named<QLineEdit>(form, "currentEdit")->isEnabled());
-    EXPECT_EQ(Named<QLabel>(form, "relayLabel")->text(), QStringLiteral("Relay ???"));
-    EXPECT_TRUE(Named<LogView>(form, "logView")->toPlainText().isEmpty());
+    EXPECT_FALSE(named<QLineEdit>(form, "currentEdit")->isEnabled());
+    EXPECT_EQ(named<QLabel>(form, "relayLabel")->text(), QStringLiteral("Relay ???"));
+    EXPECT_TRUE(named<LogView>(form, "logView")->toPlainText().isEmpty());
     // The log is written in the panel's font, so that its columns line up, and never wrapped.
-    EXPECT_EQ(Named<LogView>(form, "logView")->document()->defaultFont(), form.font());
-    EXPECT_EQ(Named<LogView>(form, "logView")->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_TRUE(Named<QAction>(form, "showLogAction")->isChecked());
-    EXPECT_FALSE(Named<QAction>(form, "pollingAction")->isChecked());
-    EXPECT_EQ(Named<QAction>(form, "infoAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
-    EXPECT_EQ(Named<QAction>(form, "pollingAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+T")));
-    EXPECT_EQ(Named<QAction>(form, "showCalibrationAction")->shortcut(),
+    EXPECT_EQ(named<LogView>(form, "logView")->document()->defaultFont(), form.font());
+    EXPECT_EQ(named<LogView>(form, "logView")->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_TRUE(named<QAction>(form, "showLogAction")->isChecked());
+    EXPECT_FALSE(named<QAction>(form, "pollingAction")->isChecked());
+    EXPECT_EQ(named<QAction>(form, "infoAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
+    EXPECT_EQ(named<QAction>(form, "pollingAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+T")));
+    EXPECT_EQ(named<QAction>(form, "showCalibrationAction")->shortcut(),
               QKeySequence(QStringLiteral("Ctrl+G")));
     EXPECT_EQ(form.limitIndex(), 0);
     EXPECT_TRUE(form.statusPanel(0).isEmpty());
@@ -96,7 +96,7 @@ TEST_F(MainWindowTest, MeasurementLogGetsItsHeaderOnce)
     {
         MainWindow first(paths);
     }
-    QFile cur(CurFile());
+    QFile cur(curFile());
     ASSERT_TRUE(cur.open(QIODevice::ReadOnly));
     const QByteArray header = cur.readAll();
     EXPECT_EQ(header,
@@ -135,12 +135,12 @@ TEST_F(MainWindowTest, WithAnUnwritableProgramFolderTheSideFilesLiveInTheUsersFo
 
 TEST_F(MainWindowTest, MemoShowsTheBoundedLogNewestFirst)
 {
-    WriteIni("[init]\r\nLogLines=2\r\n");
+    writeIni("[init]\r\nLogLines=2\r\n");
     MainWindow form(paths);
     for (const char* line : {"one", "two", "three", "four \r\n"})
-        AddLog(QString::fromLatin1(line));
-    EXPECT_EQ(Named<LogView>(form, "logView")->toPlainText(), QStringLiteral("four\nthree\ntwo"));
-    EXPECT_EQ(TheEventLog().Lines().size(), 3);
+        addLog(QString::fromLatin1(line));
+    EXPECT_EQ(named<LogView>(form, "logView")->toPlainText(), QStringLiteral("four\nthree\ntwo"));
+    EXPECT_EQ(theEventLog().lines().size(), 3);
 }
 
 // The log view against the log after every line, over the limits where trimming takes one line,
@@ -155,23 +155,23 @@ TEST_F(MainWindowTest, MemoMirrorsTheLogLineByLine)
     const Case cases[] = {{0, 5}, {1, 5}, {3, 40}, {100, 250}};
     MainWindow form(paths);
     for (const Case& c : cases) {
-        TheEventLog().Clear();
-        TheEventLog().SetLineLimit(50);
+        theEventLog().clear();
+        theEventLog().setLineLimit(50);
         for (int i = 0; i < 20; ++i)
-            AddLog(QStringLiteral("earlier %1").arg(i));
-        TheEventLog().SetLineLimit(c.logLines);
+            addLog(QStringLiteral("earlier %1").arg(i));
+        theEventLog().setLineLimit(c.logLines);
         for (int i = 0; i < c.added; ++i) {
-            AddLog(QStringLiteral("line %1  ").arg(i));
-            ASSERT_EQ(Named<LogView>(form, "logView")->toPlainText(),
-                      TheEventLog().Lines().join(QLatin1Char('\n')))
+            addLog(QStringLiteral("line %1  ").arg(i));
+            ASSERT_EQ(named<LogView>(form, "logView")->toPlainText(),
+                      theEventLog().lines().join(QLatin1Char('\n')))
                 << "LogLines " << c.logLines << ", line " << i;
         }
-        EXPECT_EQ(TheEventLog().Lines().size(), c.logLines + 1) << c.logLines;
-        EXPECT_EQ(Named<LogView>(form, "logView")->firstVisibleLine(), 0) << c.logLines;
+        EXPECT_EQ(theEventLog().lines().size(), c.logLines + 1) << c.logLines;
+        EXPECT_EQ(named<LogView>(form, "logView")->firstVisibleLine(), 0) << c.logLines;
     }
     // A read-only log needs no history: each step would keep an added or trimmed line alive.
-    EXPECT_FALSE(Named<LogView>(form, "logView")->document()->isUndoAvailable());
-    EXPECT_EQ(Named<LogView>(form, "logView")->document()->availableUndoSteps(), 0);
+    EXPECT_FALSE(named<LogView>(form, "logView")->document()->isUndoAvailable());
+    EXPECT_EQ(named<LogView>(form, "logView")->document()->availableUndoSteps(), 0);
 }
 
 // A new line moves the rows already on screen instead of painting them again; what is on screen
@@ -193,24 +193,24 @@ TEST_F(MainWindowTest, MemoOnScreenMatchesAFreshPaint)
         {"full, scrolled down", 20, 40, 12, 5, 0}, {"scrolled to the bottom", 20, 40, 6, 1000, 0},
         {"scrolled sideways", 100, 30, 5, 0, 40},  {"only the newest", 0, 0, 4, 0, 0},
     };
-    WriteIni("[init]\r\nAutoOpen=0\r\n"); // shown and activated: no port
+    writeIni("[init]\r\nAutoOpen=0\r\n"); // shown and activated: no port
     MainWindow form(paths);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QWidget* viewport = Named<LogView>(form, "logView")->viewport();
+    QWidget* viewport = named<LogView>(form, "logView")->viewport();
     for (const Case& c : cases) {
-        TheEventLog().Clear();
-        TheEventLog().SetLineLimit(c.logLines);
+        theEventLog().clear();
+        theEventLog().setLineLimit(c.logLines);
         for (int i = 0; i < c.before; ++i)
-            AddLog(QStringLiteral("R: 00 3C 01 F4 01 E0 02 0D 00 19 40 00 00 00 00 %1").arg(i));
+            addLog(QStringLiteral("R: 00 3C 01 F4 01 E0 02 0D 00 19 40 00 00 00 00 %1").arg(i));
         // Painted first, so that the scroll below moves pixels on screen.
         QApplication::processEvents();
-        Named<LogView>(form, "logView")->verticalScrollBar()->setValue(c.scrolledTo);
-        Named<LogView>(form, "logView")->horizontalScrollBar()->setValue(c.scrolledRight);
+        named<LogView>(form, "logView")->verticalScrollBar()->setValue(c.scrolledTo);
+        named<LogView>(form, "logView")->horizontalScrollBar()->setValue(c.scrolledRight);
         QApplication::processEvents();
         for (int i = 0; i < c.added; ++i) {
-            AddLog(QStringLiteral("S: 5 %1").arg(i));
-            Named<LogView>(form, "logView")->repaint();
+            addLog(QStringLiteral("S: 5 %1").arg(i));
+            named<LogView>(form, "logView")->repaint();
             QApplication::processEvents();
         }
         const QPoint at = viewport->mapTo(&form, QPoint(0, 0));
@@ -227,44 +227,44 @@ TEST_F(MainWindowTest, MemoOnScreenMatchesAFreshPaint)
 
 TEST_F(MainWindowTest, MemoLinesCanBeSelectedAndCopied)
 {
-    WriteIni("[init]\r\nAutoOpen=0\r\n"); // shown and activated: no port
+    writeIni("[init]\r\nAutoOpen=0\r\n"); // shown and activated: no port
     MainWindow form(paths);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     for (const char* line : {"oldest", "middle", "newest"})
-        AddLog(QString::fromLatin1(line));
+        addLog(QString::fromLatin1(line));
     QApplication::clipboard()->clear();
     auto copied = [&] {
-        QTest::keyClick(Named<LogView>(form, "logView"), Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(named<LogView>(form, "logView"), Qt::Key_C, Qt::ControlModifier);
         return QApplication::clipboard()->text();
     };
-    QTest::keyClick(Named<LogView>(form, "logView"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(named<LogView>(form, "logView"), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(copied(), QStringLiteral("newest\nmiddle\noldest"));
 
     // A click drops that selection (pressed on it, a drag would take the selected text along). A
     // drag from the start of the second row to past the end of the third selects those two lines;
     // they stay selected while newer lines push them down.
-    QWidget* area = Named<LogView>(form, "logView")->viewport();
-    const int row = Named<LogView>(form, "logView")->fontMetrics().height();
+    QWidget* area = named<LogView>(form, "logView")->viewport();
+    const int row = named<LogView>(form, "logView")->fontMetrics().height();
     const QPoint pastTheEnd(area->width() - 2, 2 * row + row / 2);
     QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(row, row / 2));
     QTest::mousePress(area, Qt::LeftButton, {}, QPoint(0, row + row / 2));
     QTest::mouseMove(area, pastTheEnd);
     QTest::mouseRelease(area, Qt::LeftButton, {}, pastTheEnd);
     EXPECT_EQ(copied(), QStringLiteral("middle\noldest"));
-    AddLog(QStringLiteral("later"));
+    addLog(QStringLiteral("later"));
     EXPECT_EQ(copied(), QStringLiteral("middle\noldest"));
 }
 
 TEST_F(MainWindowTest, AboutAndShowLog)
 {
     MainWindow form(paths);
-    Named<QAction>(form, "aboutAction")->trigger();
-    EXPECT_EQ(ui.Texts(BoxKind::Info), QStringList{QStringLiteral("Velmira measure service")});
-    Named<QAction>(form, "showLogAction")->trigger();
-    EXPECT_FALSE(Named<QAction>(form, "showLogAction")->isChecked());
-    Named<QAction>(form, "showLogAction")->trigger();
-    EXPECT_TRUE(Named<QAction>(form, "showLogAction")->isChecked());
+    named<QAction>(form, "aboutAction")->trigger();
+    EXPECT_EQ(ui.texts(BoxKind::Info), QStringList{QStringLiteral("Velmira measure service")});
+    named<QAction>(form, "showLogAction")->trigger();
+    EXPECT_FALSE(named<QAction>(form, "showLogAction")->isChecked());
+    named<QAction>(form, "showLogAction")->trigger();
+    EXPECT_TRUE(named<QAction>(form, "showLogAction")->isChecked());
 }
 
 TEST_F(MainWindowTest, ExitClosesTheWindow)
@@ -272,7 +272,7 @@ TEST_F(MainWindowTest, ExitClosesTheWindow)
     MainWindow form(paths);
     form.show();
     ASSERT_TRUE(form.isVisible());
-    Named<QAction>(form, "exitAction")->trigger();
+    named<QAction>(form, "exitAction")->trigger();
     EXPECT_FALSE(form.isVisible());
 }
 
@@ -283,7 +283,7 @@ TEST(RealMessageBox, EscapeOnTheThreeButtonQuestionIsCancel)
         if (QWidget* box = QApplication::activeModalWidget())
             QTest::keyClick(box, Qt::Key_Escape);
     });
-    EXPECT_EQ(boxes.MessageBox(BoxKind::YesNoCancel, QStringLiteral("Question"),
+    EXPECT_EQ(boxes.messageBox(BoxKind::YesNoCancel, QStringLiteral("Question"),
                                QStringLiteral("Data modified! Save?")),
               IDCANCEL);
 }
@@ -298,7 +298,7 @@ public:
     {
         if (event->type() != QEvent::User)
             return QObject::event(event);
-        StrToInt(QStringLiteral("1 2"));
+        strToInt(QStringLiteral("1 2"));
         after = true;
         return true;
     }
@@ -317,23 +317,23 @@ TEST(TopLevelErrorReport, AnErrorEndsTheHandlerAndIsShown)
     // The box waits until the handler has returned.
     EXPECT_TRUE(ui.boxes.isEmpty());
     QApplication::processEvents();
-    EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{QStringLiteral("'1 2' is not a valid integer value")});
+    EXPECT_EQ(ui.texts(BoxKind::Error), QStringList{QStringLiteral("'1 2' is not a valid integer value")});
 
-    Guarded([] { throw AppError::DivisionByZero(); });
-    EXPECT_EQ(ui.Texts(BoxKind::Error).last(), QStringLiteral("Floating point division by zero"));
+    guarded([] { throw AppError::divisionByZero(); });
+    EXPECT_EQ(ui.texts(BoxKind::Error).last(), QStringLiteral("Floating point division by zero"));
 }
 
 TEST_F(MainWindowTest, TheLogCannotBeTypedInto)
 {
     MainWindow form(paths);
-    AddLog(QStringLiteral("COM port opened"));
+    addLog(QStringLiteral("COM port opened"));
     form.show();
-    Named<LogView>(form, "logView")->setFocus();
-    QTest::keyClicks(Named<LogView>(form, "logView"), QStringLiteral("x"));
-    QTest::keyClick(Named<LogView>(form, "logView"), Qt::Key_Return);
-    EXPECT_EQ(Named<LogView>(form, "logView")->toPlainText(), QStringLiteral("COM port opened"));
-    AddLog(QStringLiteral("COM port closed"));
-    EXPECT_EQ(Named<LogView>(form, "logView")->toPlainText(),
+    named<LogView>(form, "logView")->setFocus();
+    QTest::keyClicks(named<LogView>(form, "logView"), QStringLiteral("x"));
+    QTest::keyClick(named<LogView>(form, "logView"), Qt::Key_Return);
+    EXPECT_EQ(named<LogView>(form, "logView")->toPlainText(), QStringLiteral("COM port opened"));
+    addLog(QStringLiteral("COM port closed"));
+    EXPECT_EQ(named<LogView>(form, "logView")->toPlainText(),
               QStringLiteral("COM port closed\nCOM port opened"));
 }
 
@@ -366,7 +366,7 @@ TEST(RealFileDialog, CarriesTheRequestAndEveryFileFilterMeansEveryFile)
                 !dialog->testOption(QFileDialog::DontConfirmOverwrite)};
         dialog->reject();
     });
-    EXPECT_EQ(dialogs.SaveFileName(request), std::nullopt);
+    EXPECT_EQ(dialogs.saveFileName(request), std::nullopt);
     EXPECT_EQ(seen.title, QStringLiteral("Save"));
     EXPECT_EQ(seen.suffix, QStringLiteral("sav"));
     EXPECT_EQ(seen.directory, QDir(dir.path()).absolutePath());
@@ -380,23 +380,23 @@ namespace {
 
 // The names of the first stopCount controls keyboard users meet, from `first` on, as Tab takes
 // the focus from one control to the next, joined by " > ". The focus stays on the last.
-std::string TabStops(MainWindow& form, QWidget* first, int stopCount)
+std::string tabStops(MainWindow& form, QWidget* first, int stopCount)
 {
     const std::map<QWidget*, QString> names = {
-        {Named<QPushButton>(form, "sendDataButton"), "Send Data"},
-        {Named<QPushButton>(form, "getDataButton"), "Get Data"},
-        {Named<QPushButton>(form, "relayButton"), "Relay"},
-        {Named<QPushButton>(form, "getCurrentButton"), "Get Current"},
-        {Named<QLineEdit>(form, "currentEdit"), "current"},
-        {Named<QLineEdit>(form, "phase1Edit"), "L1"},
-        {Named<QLineEdit>(form, "phase2Edit"), "L2"},
-        {Named<QLineEdit>(form, "phase3Edit"), "L3"},
-        {Named<QButtonGroup>(form, "limitButtons")->button(0), "Max"},
-        {Named<QButtonGroup>(form, "limitButtons")->button(1), "Min"},
-        {Named<QCheckBox>(form, "manualRelayCheck"), "manual relay"},
-        {Named<QCheckBox>(form, "manualCurrentCheck"), "manual current"},
-        {Named<QCheckBox>(form, "manualLimitCheck"), "manual limit"},
-        {Named<LogView>(form, "logView"), "log"},
+        {named<QPushButton>(form, "sendDataButton"), "Send Data"},
+        {named<QPushButton>(form, "getDataButton"), "Get Data"},
+        {named<QPushButton>(form, "relayButton"), "Relay"},
+        {named<QPushButton>(form, "getCurrentButton"), "Get Current"},
+        {named<QLineEdit>(form, "currentEdit"), "current"},
+        {named<QLineEdit>(form, "phase1Edit"), "L1"},
+        {named<QLineEdit>(form, "phase2Edit"), "L2"},
+        {named<QLineEdit>(form, "phase3Edit"), "L3"},
+        {named<QButtonGroup>(form, "limitButtons")->button(0), "Max"},
+        {named<QButtonGroup>(form, "limitButtons")->button(1), "Min"},
+        {named<QCheckBox>(form, "manualRelayCheck"), "manual relay"},
+        {named<QCheckBox>(form, "manualCurrentCheck"), "manual current"},
+        {named<QCheckBox>(form, "manualLimitCheck"), "manual limit"},
+        {named<LogView>(form, "logView"), "log"},
     };
     first->setFocus(Qt::TabFocusReason);
     QStringList stops;
@@ -414,52 +414,52 @@ std::string TabStops(MainWindow& form, QWidget* first, int stopCount)
 
 TEST_F(MainWindowTest, TabMeetsTheControlsInTheFormsOrderWithTheLimitGroupAsOneStop)
 {
-    WriteIni("[init]\r\nAutoOpen=0\r\n");
+    writeIni("[init]\r\nAutoOpen=0\r\n");
     MainWindow form(paths);
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    Named<QCheckBox>(form, "manualCurrentCheck")->setChecked(true);
-    Named<QCheckBox>(form, "manualLimitCheck")->setChecked(true);
-    ASSERT_TRUE(Named<QLineEdit>(form, "currentEdit")->isEnabled());
-    ASSERT_TRUE(Named<QGroupBox>(form, "limitGroup")->isEnabled());
+    named<QCheckBox>(form, "manualCurrentCheck")->setChecked(true);
+    named<QCheckBox>(form, "manualLimitCheck")->setChecked(true);
+    ASSERT_TRUE(named<QLineEdit>(form, "currentEdit")->isEnabled());
+    ASSERT_TRUE(named<QGroupBox>(form, "limitGroup")->isEnabled());
 
     // The group is one stop, at its checked button, whichever it is and however it was checked.
-    EXPECT_EQ(TabStops(form, Named<QPushButton>(form, "sendDataButton"), 11),
+    EXPECT_EQ(tabStops(form, named<QPushButton>(form, "sendDataButton"), 11),
               "Send Data > Get Data > Relay > Get Current > current > Max > manual relay > manual current > "
               "manual limit > log > Send Data");
     form.setLimitIndex(1);
-    EXPECT_EQ(TabStops(form, Named<QPushButton>(form, "sendDataButton"), 11),
+    EXPECT_EQ(tabStops(form, named<QPushButton>(form, "sendDataButton"), 11),
               "Send Data > Get Data > Relay > Get Current > current > Min > manual relay > manual current > "
               "manual limit > log > Send Data");
     // Backwards too.
     form.setLimitIndex(0);
-    Named<QCheckBox>(form, "manualRelayCheck")->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(Named<QCheckBox>(form, "manualRelayCheck"), Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget(), Named<QButtonGroup>(form, "limitButtons")->button(0));
+    named<QCheckBox>(form, "manualRelayCheck")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(named<QCheckBox>(form, "manualRelayCheck"), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), named<QButtonGroup>(form, "limitButtons")->button(0));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget(), Named<QLineEdit>(form, "currentEdit"));
+    EXPECT_EQ(QApplication::focusWidget(), named<QLineEdit>(form, "currentEdit"));
 
     // Inside the group the arrow keys choose the other item.
-    Named<QButtonGroup>(form, "limitButtons")->button(0)->setFocus(Qt::TabFocusReason);
+    named<QButtonGroup>(form, "limitButtons")->button(0)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(form.limitIndex(), 1);
-    EXPECT_EQ(QApplication::focusWidget(), Named<QButtonGroup>(form, "limitButtons")->button(1));
-    EXPECT_EQ(TabStops(form, Named<QPushButton>(form, "getCurrentButton"), 3), "Get Current > current > Min");
+    EXPECT_EQ(QApplication::focusWidget(), named<QButtonGroup>(form, "limitButtons")->button(1));
+    EXPECT_EQ(tabStops(form, named<QPushButton>(form, "getCurrentButton"), 3), "Get Current > current > Min");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     EXPECT_EQ(form.limitIndex(), 0);
-    EXPECT_EQ(TabStops(form, Named<QLineEdit>(form, "currentEdit"), 3), "current > Max > manual relay");
+    EXPECT_EQ(tabStops(form, named<QLineEdit>(form, "currentEdit"), 3), "current > Max > manual relay");
 
     // Disabled controls are passed over.
-    Named<QCheckBox>(form, "manualCurrentCheck")->setChecked(false);
-    Named<QCheckBox>(form, "manualLimitCheck")->setChecked(false);
-    EXPECT_EQ(TabStops(form, Named<QPushButton>(form, "getCurrentButton"), 3),
+    named<QCheckBox>(form, "manualCurrentCheck")->setChecked(false);
+    named<QCheckBox>(form, "manualLimitCheck")->setChecked(false);
+    EXPECT_EQ(tabStops(form, named<QPushButton>(form, "getCurrentButton"), 3),
               "Get Current > manual relay > manual current");
 }
 
 TEST_F(MainWindowTest, AtItsSmallestTheWindowStillShowsTheWholePanel)
 {
-    WriteIni("[init]\r\nAutoOpen=0\r\n");
+    writeIni("[init]\r\nAutoOpen=0\r\n");
     MainWindow form(paths);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -469,14 +469,14 @@ TEST_F(MainWindowTest, AtItsSmallestTheWindowStillShowsTheWholePanel)
 
     const auto inWindow = [&](const QWidget* w) { return QRect(w->mapTo(&form, QPoint(0, 0)), w->size()); };
     const QRect menu = inWindow(form.menuBar());
-    const QRect panel = inWindow(Named<QWidget>(form, "valuePanel"));
-    const QRect logView = inWindow(Named<LogView>(form, "logView"));
+    const QRect panel = inWindow(named<QWidget>(form, "valuePanel"));
+    const QRect logView = inWindow(named<LogView>(form, "logView"));
     const QRect status = inWindow(form.statusBar());
     EXPECT_EQ(form.width(), 434);
     EXPECT_EQ(form.height(), menu.height() + 217 + status.height());
     EXPECT_EQ(panel, QRect(0, menu.bottom() + 1, 434, 217));
     EXPECT_LE(status.bottom(), form.rect().bottom());
-    const QList<QWidget*> controls = Named<QWidget>(form, "valuePanel")->findChildren<QWidget*>();
+    const QList<QWidget*> controls = named<QWidget>(form, "valuePanel")->findChildren<QWidget*>();
     ASSERT_GE(controls.size(), 19); // 17 on the panel, two in the limit group
     for (const QWidget* control : controls) {
         const QRect r = inWindow(control);
@@ -491,6 +491,6 @@ TEST_F(MainWindowTest, AtItsSmallestTheWindowStillShowsTheWholePanel)
     EXPECT_LE(logView.top(), status.top());
     form.resize(form.width(), form.height() + 100);
     QApplication::processEvents();
-    EXPECT_EQ(Named<LogView>(form, "logView")->height(), 100);
-    EXPECT_EQ(inWindow(Named<QWidget>(form, "valuePanel")), panel);
+    EXPECT_EQ(named<LogView>(form, "logView")->height(), 100);
+    EXPECT_EQ(inWindow(named<QWidget>(form, "valuePanel")), panel);
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-QByteArray ReadFile(const QString& name)
+QByteArray readFile(const QString& name)
 {
     QFile f(name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -37,7 +37,7 @@ TEST(ProgramPaths, NameLosesOnlyItsLastExtension)
         {"/velmira", "velmira", "/"},
     };
     for (const Case& c : cases) {
-        const ProgramPaths paths = SplitProgramPath(QString::fromLatin1(c.path));
+        const ProgramPaths paths = splitProgramPath(QString::fromLatin1(c.path));
         EXPECT_EQ(paths.name, QString::fromLatin1(c.name)) << c.path;
         EXPECT_EQ(paths.dir, QString::fromLatin1(c.dir)) << c.path;
     }
@@ -46,7 +46,7 @@ TEST(ProgramPaths, NameLosesOnlyItsLastExtension)
 TEST(ProgramPaths, LongPathsAreCutTo255Characters)
 {
     const QString dir = QStringLiteral("/") + QString(300, QLatin1Char('d')) + QStringLiteral("/");
-    const ProgramPaths paths = SplitProgramPath(dir + QString(300, QLatin1Char('n')) + QStringLiteral(".x"));
+    const ProgramPaths paths = splitProgramPath(dir + QString(300, QLatin1Char('n')) + QStringLiteral(".x"));
     EXPECT_EQ(paths.dir.size(), MaxPathText);
     EXPECT_EQ(paths.name, QString(MaxPathText, QLatin1Char('n')));
 }
@@ -76,7 +76,7 @@ TEST(ProgramPaths, UserFoldersFollowTheBaseDirectoryRules)
 TEST(ProgramPaths, SideFilesStayBesideAWritableProgramAndMoveToTheUsersFoldersOtherwise)
 {
     const UserFolders folders{QStringLiteral("/home/tech/.config"), QStringLiteral("/home/tech/.local/share")};
-    const ProgramPaths split = SplitProgramPath(QStringLiteral("/usr/local/bin/velmira"));
+    const ProgramPaths split = splitProgramPath(QStringLiteral("/usr/local/bin/velmira"));
 
     const ProgramPaths beside = withFallbackFolders(split, true, folders);
     EXPECT_EQ(beside.settingsFile(), QStringLiteral("/usr/local/bin/velmira.ini"));
@@ -94,7 +94,8 @@ TEST(ProgramPaths, FallbackFoldersAreCreatedWhenInEffect)
 {
     QTemporaryDir home;
     const UserFolders folders = userFoldersFrom(home.path(), QString(), QString());
-    const ProgramPaths paths = withFallbackFolders(SplitProgramPath(QStringLiteral("/usr/bin/velmira")), false, folders);
+    const ProgramPaths paths =
+        withFallbackFolders(splitProgramPath(QStringLiteral("/usr/bin/velmira")), false, folders);
     ASSERT_TRUE(createFallbackFolders(paths));
     EXPECT_TRUE(QFileInfo(home.filePath(QStringLiteral(".config/velmira"))).isDir());
     EXPECT_TRUE(QFileInfo(home.filePath(QStringLiteral(".local/share/velmira"))).isDir());
@@ -113,40 +114,40 @@ class FileHelpers : public ::testing::Test
 protected:
     QTemporaryDir dir;
     RecordingUserInterface ui;
-    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 };
 
 TEST_F(FileHelpers, AppendCreatesThenAddsWithoutSeparator)
 {
-    AppendToFile("first", Path("a.txt"));
-    AppendToFile("second\r\n", Path("a.txt"));
-    EXPECT_EQ(ReadFile(Path("a.txt")), QByteArray("firstsecond\r\n"));
+    appendToFile("first", path("a.txt"));
+    appendToFile("second\r\n", path("a.txt"));
+    EXPECT_EQ(readFile(path("a.txt")), QByteArray("firstsecond\r\n"));
     EXPECT_EQ(ui.beeps, 0);
 }
 
 TEST_F(FileHelpers, AppendIntoAMissingDirectoryIsSilent)
 {
-    AppendToFile("x", Path("missing/a.txt"));
-    EXPECT_FALSE(QFile::exists(Path("missing/a.txt")));
+    appendToFile("x", path("missing/a.txt"));
+    EXPECT_FALSE(QFile::exists(path("missing/a.txt")));
     EXPECT_EQ(ui.beeps, 0);
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
 
 TEST_F(FileHelpers, WriteNewFileReplacesTheOldContent)
 {
-    AppendToFile("old content", Path("b.txt"));
-    WriteNewFile("", Path("b.txt"));
-    EXPECT_EQ(ReadFile(Path("b.txt")), QByteArray());
-    WriteNewFile("new", Path("b.txt"));
-    EXPECT_EQ(ReadFile(Path("b.txt")), QByteArray("new"));
+    appendToFile("old content", path("b.txt"));
+    writeNewFile("", path("b.txt"));
+    EXPECT_EQ(readFile(path("b.txt")), QByteArray());
+    writeNewFile("new", path("b.txt"));
+    EXPECT_EQ(readFile(path("b.txt")), QByteArray("new"));
 }
 
 TEST_F(FileHelpers, WriteNewFileLeavesWhatItCannotDelete)
 {
     // A non-empty directory of that name cannot be deleted, even by root.
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("c.txt/inner")));
-    WriteNewFile("new", Path("c.txt"));
-    EXPECT_TRUE(QDir(Path("c.txt/inner")).exists());
+    writeNewFile("new", path("c.txt"));
+    EXPECT_TRUE(QDir(path("c.txt/inner")).exists());
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
 
@@ -154,9 +155,9 @@ TEST(Delay, ZeroReturnsWithoutHandlingEvents)
 {
     bool ran = false;
     QTimer::singleShot(0, [&] { ran = true; });
-    Delay(0);
+    delay(0);
     EXPECT_FALSE(ran);
-    Delay(1);
+    delay(1);
     EXPECT_TRUE(ran);
 }
 
@@ -164,10 +165,10 @@ TEST(MessageBoxes, CaptionsKindsAndAnswers)
 {
     RecordingUserInterface ui;
     ui.answers = {IDYES, IDCANCEL};
-    InfoBox(QStringLiteral("i"));
-    ErrorBox(QStringLiteral("e"));
-    EXPECT_EQ(AskYesNo(QStringLiteral("q1")), IDYES);
-    EXPECT_EQ(AskYesNoCancel(QStringLiteral("q2")), IDCANCEL);
+    infoBox(QStringLiteral("i"));
+    errorBox(QStringLiteral("e"));
+    EXPECT_EQ(askYesNo(QStringLiteral("q1")), IDYES);
+    EXPECT_EQ(askYesNoCancel(QStringLiteral("q2")), IDCANCEL);
     ASSERT_EQ(ui.boxes.size(), 4);
     const char* captions[] = {"Information", "Error", "Question", "Question"};
     const BoxKind kinds[] = {BoxKind::Info, BoxKind::Error, BoxKind::YesNo, BoxKind::YesNoCancel};

@@ -19,11 +19,11 @@ class GridRows : public ::testing::TestWithParam<GridSize>
 };
 
 // Columns 1 to 5 of every data row, as one list per row.
-QStringList RowTexts(const CalGrid& grid, int row)
+QStringList rowTexts(const CalGrid& grid, int row)
 {
     QStringList texts;
-    for (int col = CalGrid::IdealColumn; col < CalGrid::ColumnCount; ++col)
-        texts << grid.Cell(col, row);
+    for (int col = CalGrid::idealColumn; col < CalGrid::ColumnCount; ++col)
+        texts << grid.cell(col, row);
     return texts;
 }
 
@@ -33,20 +33,20 @@ TEST_P(GridRows, HoldsHeadersRowNumbersAndDefaultContent)
 {
     const CalGrid grid(GetParam().gridLines);
     const int last = GetParam().dataRows;
-    ASSERT_EQ(grid.DataRows(), last);
-    ASSERT_EQ(grid.RowCount(), last + 1);
+    ASSERT_EQ(grid.dataRows(), last);
+    ASSERT_EQ(grid.rowCount(), last + 1);
 
-    EXPECT_EQ(RowTexts(grid, 0), QStringList({" ADC", " I", "ADC1", "ADC2", "ADC3"}));
-    EXPECT_EQ(grid.Cell(0, 0), QString());
+    EXPECT_EQ(rowTexts(grid, 0), QStringList({" ADC", " I", "ADC1", "ADC2", "ADC3"}));
+    EXPECT_EQ(grid.cell(0, 0), QString());
     for (int row = 1; row <= last; ++row)
-        EXPECT_EQ(grid.Cell(0, row), QString::number(row).rightJustified(2, QLatin1Char(' ')));
+        EXPECT_EQ(grid.cell(0, row), QString::number(row).rightJustified(2, QLatin1Char(' ')));
 
-    EXPECT_EQ(RowTexts(grid, last), QStringList({"", "34.1", "1023", "1023", "1023"}));
+    EXPECT_EQ(rowTexts(grid, last), QStringList({"", "34.1", "1023", "1023", "1023"}));
     if (last > 1) {
-        EXPECT_EQ(RowTexts(grid, 1), QStringList({"", "0.0", "", "", ""}));
+        EXPECT_EQ(rowTexts(grid, 1), QStringList({"", "0.0", "", "", ""}));
     }
     for (int row = 2; row < last; ++row)
-        EXPECT_EQ(RowTexts(grid, row), QStringList({"", "", "", "", ""})) << row;
+        EXPECT_EQ(rowTexts(grid, row), QStringList({"", "", "", "", ""})) << row;
 }
 
 // Below 1 the grid keeps one data row; a count the window cannot hold is cut to 10000.
@@ -61,22 +61,22 @@ TEST(CalGrid, ClearEmptiesTheDataAndPutsTheDefaultsBack)
     CalGrid grid(4);
     for (int row = 1; row <= 4; ++row) {
         for (int col = 1; col < CalGrid::ColumnCount; ++col)
-            grid.SetCell(col, row, QStringLiteral("7"));
+            grid.setCell(col, row, QStringLiteral("7"));
     }
-    grid.Clear();
-    EXPECT_EQ(RowTexts(grid, 0), QStringList({" ADC", " I", "ADC1", "ADC2", "ADC3"}));
-    EXPECT_EQ(RowTexts(grid, 1), QStringList({"", "0.0", "", "", ""}));
-    EXPECT_EQ(RowTexts(grid, 2), QStringList({"", "", "", "", ""}));
-    EXPECT_EQ(RowTexts(grid, 3), QStringList({"", "", "", "", ""}));
-    EXPECT_EQ(RowTexts(grid, 4), QStringList({"", "34.1", "1023", "1023", "1023"}));
-    EXPECT_EQ(grid.Cell(0, 3), QStringLiteral(" 3"));
+    grid.clear();
+    EXPECT_EQ(rowTexts(grid, 0), QStringList({" ADC", " I", "ADC1", "ADC2", "ADC3"}));
+    EXPECT_EQ(rowTexts(grid, 1), QStringList({"", "0.0", "", "", ""}));
+    EXPECT_EQ(rowTexts(grid, 2), QStringList({"", "", "", "", ""}));
+    EXPECT_EQ(rowTexts(grid, 3), QStringList({"", "", "", "", ""}));
+    EXPECT_EQ(rowTexts(grid, 4), QStringList({"", "34.1", "1023", "1023", "1023"}));
+    EXPECT_EQ(grid.cell(0, 3), QStringLiteral(" 3"));
 }
 
 TEST(CalGrid, CurrentColumnTakesTwoDecimalsTheReadingsFourDigits)
 {
-    EXPECT_EQ(CalGrid::EditMask(CalGrid::CurrentColumn, 1), QStringLiteral("99.99"));
+    EXPECT_EQ(CalGrid::editMask(CalGrid::CurrentColumn, 1), QStringLiteral("99.99"));
     for (int col = CalGrid::FirstReadingColumn; col <= CalGrid::LastReadingColumn; ++col)
-        EXPECT_EQ(CalGrid::EditMask(col, 1), QStringLiteral("9999"));
+        EXPECT_EQ(CalGrid::editMask(col, 1), QStringLiteral("9999"));
 }
 
 namespace {
@@ -102,7 +102,7 @@ TEST_P(MaskedEdits, LeaveBlanksAtEmptyDigitPositions)
 {
     const MaskedEdit& edit = GetParam();
     QLineEdit editor;
-    editor.setInputMask(QtInputMask(QString::fromLatin1(edit.mask)));
+    editor.setInputMask(qtInputMask(QString::fromLatin1(edit.mask)));
     editor.setText(QString::fromLatin1(edit.before));
     editor.selectAll();
     QTest::keyClicks(&editor, QString::fromLatin1(edit.typed));
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EditMask, SwapsOptionalAndRequiredDigitsAndEscapesOtherMaskCharacters)
 {
-    EXPECT_EQ(QtInputMask(QStringLiteral("99.99")), QStringLiteral("00.00"));
-    EXPECT_EQ(QtInputMask(QStringLiteral("9999")), QStringLiteral("0000"));
-    EXPECT_EQ(QtInputMask(QStringLiteral("990A:")), QStringLiteral("009\\A:"));
+    EXPECT_EQ(qtInputMask(QStringLiteral("99.99")), QStringLiteral("00.00"));
+    EXPECT_EQ(qtInputMask(QStringLiteral("9999")), QStringLiteral("0000"));
+    EXPECT_EQ(qtInputMask(QStringLiteral("990A:")), QStringLiteral("009\\A:"));
 }

@@ -45,56 +45,56 @@ protected:
     ProgramPaths paths{QStringLiteral("velmira"), dir.path() + QLatin1Char('/')};
     RecordingUserInterface ui;
 
-    static QModelIndex Index(CalibrationWindow& form, int col, int row)
+    static QModelIndex index(CalibrationWindow& form, int col, int row)
     {
-        return Named<CalGridView>(form, "gridView")->model()->index(row - 1, col - 1);
+        return named<CalGridView>(form, "gridView")->model()->index(row - 1, col - 1);
     }
 
-    static void Show(CalibrationWindow& form)
+    static void show(CalibrationWindow& form)
     {
         form.show();
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-        Named<CalGridView>(form, "gridView")->setFocus();
+        named<CalGridView>(form, "gridView")->setFocus();
         QApplication::processEvents();
     }
 
     // Sets columns 2..5 of a data row and takes them into the graph.
-    static void SetRow(CalibrationWindow& form, int row, const QStringList& texts)
+    static void setRow(CalibrationWindow& form, int row, const QStringList& texts)
     {
         for (int i = 0; i < texts.size(); ++i)
-            form.grid().SetCell(CalGrid::CurrentColumn + i, row, texts[i]);
+            form.grid().setCell(CalGrid::CurrentColumn + i, row, texts[i]);
     }
 
-    static QStringList Column(CalibrationWindow& form, int col)
+    static QStringList column(CalibrationWindow& form, int col)
     {
         QStringList texts;
-        for (int row = 1; row <= form.grid().DataRows(); ++row)
-            texts << form.grid().Cell(col, row);
+        for (int row = 1; row <= form.grid().dataRows(); ++row)
+            texts << form.grid().cell(col, row);
         return texts;
     }
 
     // The graph as drawn anew from the window's grid texts, on a bitmap of the image's size.
-    static QImage Reference(CalibrationWindow& form, const QString& readout = QString())
+    static QImage reference(CalibrationWindow& form, const QString& readout = QString())
     {
         CalGrid copy = form.grid();
-        QImage image(Named<GraphImage>(form, "graph")->Picture().size(), QImage::Format_RGB32);
+        QImage image(named<GraphImage>(form, "graph")->picture().size(), QImage::Format_RGB32);
         CanvasState state;
         GraphCanvas canvas(image, state);
-        DrawGraph(canvas, copy, Named<QAction>(form, "showAxisAction")->isChecked());
+        drawGraph(canvas, copy, named<QAction>(form, "showAxisAction")->isChecked());
         if (!readout.isNull())
-            DrawReadout(canvas, readout);
+            drawReadout(canvas, readout);
         return image;
     }
 
-    QString SavPath(const QString& name) const { return paths.dir + name; }
-    void WriteFile(const QString& path, const QByteArray& content)
+    QString savPath(const QString& name) const { return paths.dir + name; }
+    void writeFile(const QString& path, const QByteArray& content)
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    static QByteArray ReadFile(const QString& path)
+    static QByteArray readFile(const QString& path)
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -114,29 +114,29 @@ TEST_F(CalibrationWindowTest, OpensWithItsMenuGridAndDesignedGraphSize)
     EXPECT_EQ(captions, QStringList({"Save", "Load", "Clear", "Update Graph", "Show axis", "-",
                                      "Generate CORRTABLE.INC files"}));
     EXPECT_EQ(form.menuBar()->actions().constFirst()->text(), QStringLiteral("Data"));
-    EXPECT_EQ(Named<QAction>(form, "loadAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
-    EXPECT_EQ(Named<QAction>(form, "updateGraphAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
-    EXPECT_TRUE(Named<QAction>(form, "showAxisAction")->isCheckable());
-    EXPECT_FALSE(Named<QAction>(form, "showAxisAction")->isChecked());
+    EXPECT_EQ(named<QAction>(form, "loadAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+    EXPECT_EQ(named<QAction>(form, "updateGraphAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
+    EXPECT_TRUE(named<QAction>(form, "showAxisAction")->isCheckable());
+    EXPECT_FALSE(named<QAction>(form, "showAxisAction")->isChecked());
     EXPECT_FALSE(form.isModified());
     EXPECT_EQ(form.dataFileName(), paths.dir + paths.name + QStringLiteral(".sav"));
 
-    Show(form);
-    EXPECT_EQ(Named<GraphImage>(form, "graph")->size(), QSize(318, 403));
-    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture().size(), QSize(318, 403));
-    EXPECT_EQ(Named<CalGridView>(form, "gridView")->width(), 313);
+    show(form);
+    EXPECT_EQ(named<GraphImage>(form, "graph")->size(), QSize(318, 403));
+    EXPECT_EQ(named<GraphImage>(form, "graph")->picture().size(), QSize(318, 403));
+    EXPECT_EQ(named<CalGridView>(form, "gridView")->width(), 313);
     EXPECT_EQ(form.minimumSize(), QSize(400, 200));
     // Cells of 28, 63, 55, 45, 45, 45 by 24 pixels, the grid line beside them.
     const int widths[] = {63, 55, 45, 45, 45};
     for (int col = 1; col <= 5; ++col) {
-        const QRect cell = Named<CalGridView>(form, "gridView")->visualRect(Index(form, col, 3));
+        const QRect cell = named<CalGridView>(form, "gridView")->visualRect(index(form, col, 3));
         EXPECT_EQ(cell.size(), QSize(widths[col - 1], 24)) << col;
     }
-    EXPECT_EQ(Named<CalGridView>(form, "gridView")->verticalHeader()->width(), 28 + 1);
-    EXPECT_EQ(Named<CalGridView>(form, "gridView")->horizontalHeader()->height(), 24 + 1);
+    EXPECT_EQ(named<CalGridView>(form, "gridView")->verticalHeader()->width(), 28 + 1);
+    EXPECT_EQ(named<CalGridView>(form, "gridView")->horizontalHeader()->height(), 24 + 1);
     // The first showing draws the graph.
-    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), Reference(form));
-    EXPECT_EQ(form.grid().Cell(1, 15), QStringLiteral("1023.0"));
+    EXPECT_EQ(named<GraphImage>(form, "graph")->picture(), reference(form));
+    EXPECT_EQ(form.grid().cell(1, 15), QStringLiteral("1023.0"));
 }
 
 TEST_F(CalibrationWindowTest, GridLinesOutsideTheBoundsStillBuildTheWindow)
@@ -144,8 +144,8 @@ TEST_F(CalibrationWindowTest, GridLinesOutsideTheBoundsStillBuildTheWindow)
     for (const auto& [setting, rows] : std::vector<std::pair<int, int>>{
              {2147483647, 10000}, {10001, 10000}, {10000, 10000}, {0, 1}, {-3, 1}}) {
         CalibrationWindow form(paths, setting);
-        ASSERT_EQ(Named<CalGridView>(form, "gridView")->model()->rowCount(), rows) << setting;
-        EXPECT_EQ(form.grid().Cell(2, rows), QStringLiteral("34.1"));
+        ASSERT_EQ(named<CalGridView>(form, "gridView")->model()->rowCount(), rows) << setting;
+        EXPECT_EQ(form.grid().cell(2, rows), QStringLiteral("34.1"));
     }
 }
 
@@ -166,16 +166,16 @@ TEST_F(CalibrationWindowTest, CappedGridLinesAreLoggedAtStartUpAfterTheLogIsClea
         {"0", {}}, // raised to one row: the grid is still there to type into, nothing is lost
     };
     for (const Case& c : cases) {
-        WriteFile(paths.dir + paths.name + QStringLiteral(".ini"),
+        writeFile(paths.dir + paths.name + QStringLiteral(".ini"),
                   "[init]\r\nAutoOpen=0\r\nGridLines=" + QByteArray(c.setting) + "\r\n");
-        AddLog(QStringLiteral("left from before"));
+        addLog(QStringLiteral("left from before"));
         // As the program starts: the main window reads the settings, then the calibration window
         // is built with its grid lines.
         MainWindow mainWindow(paths);
         CalibrationWindow calibrationWindow(paths, mainWindow.settings().gridLines);
         mainWindow.setCalibrationWindow(&calibrationWindow);
-        EXPECT_EQ(TheEventLog().Lines(), c.log) << c.setting;
-        EXPECT_EQ(Named<LogView>(mainWindow, "logView")->toPlainText(), c.log.join(QLatin1Char('\n')))
+        EXPECT_EQ(theEventLog().lines(), c.log) << c.setting;
+        EXPECT_EQ(named<LogView>(mainWindow, "logView")->toPlainText(), c.log.join(QLatin1Char('\n')))
             << c.setting;
     }
 }
@@ -194,11 +194,11 @@ TEST_F(CalibrationWindowTest, DeviceMenuFollowsDataAndReadsOnlyWithASession)
     for (const QAction* item : menus[1]->menu()->actions())
         captions << item->text();
     EXPECT_EQ(captions, QStringList({"Read ADC values", "Show deviation"}));
-    EXPECT_EQ(Named<QAction>(form, "readAdcAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
-    EXPECT_TRUE(Named<QAction>(form, "showDeviationAction")->isCheckable());
-    EXPECT_FALSE(Named<QAction>(form, "showDeviationAction")->isChecked());
+    EXPECT_EQ(named<QAction>(form, "readAdcAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+    EXPECT_TRUE(named<QAction>(form, "showDeviationAction")->isCheckable());
+    EXPECT_FALSE(named<QAction>(form, "showDeviationAction")->isChecked());
     // No session: nothing to read from, and Ctrl+R does nothing.
-    EXPECT_FALSE(Named<QAction>(form, "readAdcAction")->isEnabled());
+    EXPECT_FALSE(named<QAction>(form, "readAdcAction")->isEnabled());
     EXPECT_FALSE(CalibrationWindow(paths, DefaultGridLines)
                      .findChild<QAction*>(QStringLiteral("readAdcAction"))
                      ->isEnabled());
@@ -209,60 +209,60 @@ TEST_F(CalibrationWindowTest, DeviceMenuFollowsDataAndReadsOnlyWithASession)
 TEST_F(CalibrationWindowTest, ShowDeviationSwapsThePictureAndLogsEachChannel)
 {
     CalibrationWindow form(paths, DefaultGridLines);
-    SetRow(form, 1, {"0.0", "2", "0", ""});
-    SetRow(form, 2, {"10.0", "301", "280", ""});
-    Show(form);
-    Named<QAction>(form, "updateGraphAction")->trigger();
-    const QImage graphPicture = Named<GraphImage>(form, "graph")->Picture().copy();
-    ASSERT_EQ(graphPicture, Reference(form));
+    setRow(form, 1, {"0.0", "2", "0", ""});
+    setRow(form, 2, {"10.0", "301", "280", ""});
+    show(form);
+    named<QAction>(form, "updateGraphAction")->trigger();
+    const QImage graphPicture = named<GraphImage>(form, "graph")->picture().copy();
+    ASSERT_EQ(graphPicture, reference(form));
 
-    TheEventLog().Clear();
-    Named<QAction>(form, "showDeviationAction")->trigger();
-    EXPECT_TRUE(Named<QAction>(form, "showDeviationAction")->isChecked());
+    theEventLog().clear();
+    named<QAction>(form, "showDeviationAction")->trigger();
+    EXPECT_TRUE(named<QAction>(form, "showDeviationAction")->isChecked());
     QImage deviation(graphPicture.size(), QImage::Format_RGB32);
     {
         CalGrid copy = form.grid();
         CanvasState state;
         GraphCanvas canvas(deviation, state);
-        DrawDeviationGraph(canvas, copy);
+        drawDeviationGraph(canvas, copy);
     }
-    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), deviation);
+    EXPECT_EQ(named<GraphImage>(form, "graph")->picture(), deviation);
     // Row 15's defaults (34.1 A, 1023) count in ADC1 and ADC2 as well.
-    EXPECT_EQ(TheEventLog().Lines(), QStringList({"ADC3 deviation: largest +0.00 A, all within +-0.5 A",
+    EXPECT_EQ(theEventLog().lines(), QStringList({"ADC3 deviation: largest +0.00 A, all within +-0.5 A",
                                                   "ADC2 deviation: largest -0.67 A, outside +-0.5 A",
                                                   "ADC1 deviation: largest +0.07 A, all within +-0.5 A"}));
 
     // An edit redraws the view too.
-    TheEventLog().Clear();
-    form.editFinished(3, 2, form.grid().Cell(3, 2));
-    EXPECT_EQ(TheEventLog().Lines().size(), 3);
+    theEventLog().clear();
+    form.editFinished(3, 2, form.grid().cell(3, 2));
+    EXPECT_EQ(theEventLog().lines().size(), 3);
 
-    Named<QAction>(form, "showDeviationAction")->trigger();
-    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), graphPicture);
+    named<QAction>(form, "showDeviationAction")->trigger();
+    EXPECT_EQ(named<GraphImage>(form, "graph")->picture(), graphPicture);
 }
 
 TEST_F(CalibrationWindowTest, AFullFileOfTheLargestGridLoadsAndSavesWhole)
 {
-    constexpr int Rows = 10000;
-    CalibrationWindow form(paths, Rows);
-    ASSERT_EQ(form.grid().DataRows(), Rows);
+    constexpr int rows = 10000;
+    CalibrationWindow form(paths, rows);
+    ASSERT_EQ(form.grid().dataRows(), rows);
     QByteArray content;
-    for (int row = 1; row <= Rows; ++row) {
-        const QByteArray amps = QByteArray::number(34.1 * (row - 1) / (Rows - 1), 'f', 2);
+    for (int row = 1; row <= rows; ++row) {
+        const QByteArray amps = QByteArray::number(34.1 * (row - 1) / (rows - 1), 'f', 2);
         const QByteArray reading = QByteArray::number(qRound(amps.toDouble() * 30));
         content += amps + "\r\n" + reading + "\r\n" + reading + "\r\n" + reading + "\r\n";
     }
-    const QString in = SavPath(QStringLiteral("full.sav"));
-    WriteFile(in, content);
+    const QString in = savPath(QStringLiteral("full.sav"));
+    writeFile(in, content);
     ui.fileAnswers = {in};
-    Named<QAction>(form, "loadAction")->trigger();
-    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(form.grid().Cell(2, Rows), QStringLiteral("34.10"));
-    EXPECT_EQ(form.grid().Cell(1, Rows), QStringLiteral("1023.0"));
-    const QString out = SavPath(QStringLiteral("again.sav"));
+    named<QAction>(form, "loadAction")->trigger();
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form.grid().cell(2, rows), QStringLiteral("34.10"));
+    EXPECT_EQ(form.grid().cell(1, rows), QStringLiteral("1023.0"));
+    const QString out = savPath(QStringLiteral("again.sav"));
     ui.fileAnswers = {out};
-    Named<QAction>(form, "saveAction")->trigger();
-    EXPECT_EQ(ReadFile(out), content);
+    named<QAction>(form, "saveAction")->trigger();
+    EXPECT_EQ(readFile(out), content);
 }
 
 namespace {
@@ -296,33 +296,33 @@ TEST_P(Editing, TypingChangesOnlyTheCellClosingMarksModifiedAndRedraws)
 {
     const Edit& edit = GetParam();
     CalibrationWindow form(paths, DefaultGridLines);
-    Show(form);
-    Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, edit.col, edit.row));
-    const QImage before = Named<GraphImage>(form, "graph")->Picture();
+    show(form);
+    named<CalGridView>(form, "gridView")->setCurrentIndex(index(form, edit.col, edit.row));
+    const QImage before = named<GraphImage>(form, "graph")->picture();
 
     if (edit.open)
-        QTest::keyClick(Named<CalGridView>(form, "gridView"), edit.open);
+        QTest::keyClick(named<CalGridView>(form, "gridView"), edit.open);
     else
-        QTest::keyClick(Named<CalGridView>(form, "gridView"), Qt::Key_F2);
+        QTest::keyClick(named<CalGridView>(form, "gridView"), Qt::Key_F2);
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(Named<CalGridView>(form, "gridView")->InEditorMode());
+    ASSERT_TRUE(named<CalGridView>(form, "gridView")->inEditorMode());
     QTest::keyClicks(editor, QString::fromLatin1(edit.typed));
     // While typing, the cell follows the editor; nothing else happens.
-    EXPECT_EQ(form.grid().Cell(edit.col, edit.row), editor->displayText());
+    EXPECT_EQ(form.grid().cell(edit.col, edit.row), editor->displayText());
     EXPECT_FALSE(form.isModified());
-    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), before);
+    EXPECT_EQ(named<GraphImage>(form, "graph")->picture(), before);
 
-    Named<GraphImage>(form, "graph")->Picture().fill(Qt::red);
+    named<GraphImage>(form, "graph")->picture().fill(Qt::red);
     QTest::keyClick(editor, edit.close);
     // Return commits through a queued call.
     QApplication::processEvents();
     // Tab goes on editing the next cell.
-    EXPECT_EQ(Named<CalGridView>(form, "gridView")->InEditorMode(), edit.close == Qt::Key_Tab);
+    EXPECT_EQ(named<CalGridView>(form, "gridView")->inEditorMode(), edit.close == Qt::Key_Tab);
     EXPECT_TRUE(form.isModified());
-    EXPECT_EQ(form.grid().Cell(edit.col, edit.row), QString::fromLatin1(edit.cellText));
-    EXPECT_EQ(form.grid().Cell(1, edit.row), QString::fromLatin1(edit.idealText));
-    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), Reference(form));
+    EXPECT_EQ(form.grid().cell(edit.col, edit.row), QString::fromLatin1(edit.cellText));
+    EXPECT_EQ(form.grid().cell(1, edit.row), QString::fromLatin1(edit.idealText));
+    EXPECT_EQ(named<GraphImage>(form, "graph")->picture(), reference(form));
 }
 
 INSTANTIATE_TEST_SUITE_P(Calibration, Editing,
@@ -340,16 +340,16 @@ INSTANTIATE_TEST_SUITE_P(Calibration, Editing,
 TEST_F(CalibrationWindowTest, KeysStartOnTheFirstReferenceCurrent)
 {
     CalibrationWindow form(paths, DefaultGridLines);
-    Show(form);
-    EXPECT_EQ(Named<CalGridView>(form, "gridView")->currentIndex(), Index(form, 2, 1));
-    QTest::keyClick(Named<CalGridView>(form, "gridView"), Qt::Key_Down);
-    EXPECT_EQ(Named<CalGridView>(form, "gridView")->currentIndex(), Index(form, 2, 2));
-    QTest::keyClick(Named<CalGridView>(form, "gridView"), '7');
+    show(form);
+    EXPECT_EQ(named<CalGridView>(form, "gridView")->currentIndex(), index(form, 2, 1));
+    QTest::keyClick(named<CalGridView>(form, "gridView"), Qt::Key_Down);
+    EXPECT_EQ(named<CalGridView>(form, "gridView")->currentIndex(), index(form, 2, 2));
+    QTest::keyClick(named<CalGridView>(form, "gridView"), '7');
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(form.grid().Cell(2, 2), QStringLiteral("7 .  "));
+    EXPECT_EQ(form.grid().cell(2, 2), QStringLiteral("7 .  "));
     EXPECT_TRUE(form.isModified());
 }
 
@@ -357,10 +357,10 @@ TEST_F(CalibrationWindowTest, ColumnsZeroAndOneCannotBeEdited)
 {
     CalibrationWindow form(paths, DefaultGridLines);
     for (int row = 1; row <= 15; ++row) {
-        EXPECT_FALSE(Index(form, 1, row).flags() & Qt::ItemIsEditable);
-        EXPECT_FALSE(Index(form, 1, row).flags() & Qt::ItemIsSelectable);
+        EXPECT_FALSE(index(form, 1, row).flags() & Qt::ItemIsEditable);
+        EXPECT_FALSE(index(form, 1, row).flags() & Qt::ItemIsSelectable);
         for (int col = 2; col <= 5; ++col)
-            EXPECT_TRUE(Index(form, col, row).flags() & Qt::ItemIsEditable);
+            EXPECT_TRUE(index(form, col, row).flags() & Qt::ItemIsEditable);
     }
 }
 
@@ -387,13 +387,13 @@ void PrintTo(const Selection& selection, std::ostream* os)
 TEST_P(Selecting, ReadingCellDrawsItsDeviationOnTheGraph)
 {
     CalibrationWindow form(paths, DefaultGridLines);
-    SetRow(form, 1, GetParam().row);
-    Show(form);
-    Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, 2, 2));
+    setRow(form, 1, GetParam().row);
+    show(form);
+    named<CalGridView>(form, "gridView")->setCurrentIndex(index(form, 2, 2));
     form.updateGraph();
-    Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, GetParam().col, 1));
-    EXPECT_EQ(Named<CalGridView>(form, "gridView")->currentIndex(), Index(form, GetParam().col, 1));
-    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), Reference(form, GetParam().readout));
+    named<CalGridView>(form, "gridView")->setCurrentIndex(index(form, GetParam().col, 1));
+    EXPECT_EQ(named<CalGridView>(form, "gridView")->currentIndex(), index(form, GetParam().col, 1));
+    EXPECT_EQ(named<GraphImage>(form, "graph")->picture(), reference(form, GetParam().readout));
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
 
@@ -410,35 +410,35 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CalibrationWindowTest, ReadoutStaysUntilTheNextRedrawAndIsOverdrawnInPlace)
 {
     CalibrationWindow form(paths, DefaultGridLines);
-    SetRow(form, 1, {"0.50", "16", "14", "20"});
-    Show(form);
+    setRow(form, 1, {"0.50", "16", "14", "20"});
+    show(form);
     form.updateGraph();
-    Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, 3, 1));
-    Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, 4, 1));
-    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(),
-              Reference(form, QStringLiteral("Diff: -0.03A    ")));
+    named<CalGridView>(form, "gridView")->setCurrentIndex(index(form, 3, 1));
+    named<CalGridView>(form, "gridView")->setCurrentIndex(index(form, 4, 1));
+    EXPECT_EQ(named<GraphImage>(form, "graph")->picture(),
+              reference(form, QStringLiteral("Diff: -0.03A    ")));
     form.updateGraph();
-    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), Reference(form));
+    EXPECT_EQ(named<GraphImage>(form, "graph")->picture(), reference(form));
 }
 
 TEST_F(CalibrationWindowTest, ClickOnTheCurrentCellIsNoMoveAndDrawsNoReadout)
 {
     CalibrationWindow form(paths, DefaultGridLines);
-    SetRow(form, 1, {"0.50", "16", "14", "20"});
-    Show(form);
-    const QPoint cell = Named<CalGridView>(form, "gridView")->visualRect(Index(form, 3, 1)).center();
-    QTest::mouseClick(Named<CalGridView>(form, "gridView")->viewport(), Qt::LeftButton, {}, cell);
-    ASSERT_EQ(Named<CalGridView>(form, "gridView")->currentIndex(), Index(form, 3, 1));
-    ASSERT_EQ(Named<GraphImage>(form, "graph")->Picture(),
-              Reference(form, QStringLiteral("Diff: 0.03A    ")));
-    Named<QAction>(form, "updateGraphAction")->trigger();
-    QTest::mouseClick(Named<CalGridView>(form, "gridView")->viewport(), Qt::LeftButton, {}, cell);
-    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), Reference(form));
+    setRow(form, 1, {"0.50", "16", "14", "20"});
+    show(form);
+    const QPoint cell = named<CalGridView>(form, "gridView")->visualRect(index(form, 3, 1)).center();
+    QTest::mouseClick(named<CalGridView>(form, "gridView")->viewport(), Qt::LeftButton, {}, cell);
+    ASSERT_EQ(named<CalGridView>(form, "gridView")->currentIndex(), index(form, 3, 1));
+    ASSERT_EQ(named<GraphImage>(form, "graph")->picture(),
+              reference(form, QStringLiteral("Diff: 0.03A    ")));
+    named<QAction>(form, "updateGraphAction")->trigger();
+    QTest::mouseClick(named<CalGridView>(form, "gridView")->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(named<GraphImage>(form, "graph")->picture(), reference(form));
     // A real move draws it again.
-    QTest::mouseClick(Named<CalGridView>(form, "gridView")->viewport(), Qt::LeftButton, {},
-                      Named<CalGridView>(form, "gridView")->visualRect(Index(form, 4, 1)).center());
-    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(),
-              Reference(form, QStringLiteral("Diff: -0.03A    ")));
+    QTest::mouseClick(named<CalGridView>(form, "gridView")->viewport(), Qt::LeftButton, {},
+                      named<CalGridView>(form, "gridView")->visualRect(index(form, 4, 1)).center());
+    EXPECT_EQ(named<GraphImage>(form, "graph")->picture(),
+              reference(form, QStringLiteral("Diff: -0.03A    ")));
 }
 
 // The technician must be able to get into the cell to correct it: the read-out reports the
@@ -446,29 +446,29 @@ TEST_F(CalibrationWindowTest, ClickOnTheCurrentCellIsNoMoveAndDrawsNoReadout)
 TEST_F(CalibrationWindowTest, UnreadableReadingIsReportedAndItsCellEnteredAllTheSame)
 {
     CalibrationWindow form(paths, DefaultGridLines);
-    SetRow(form, 1, {"0.50", "1 2 ", "", ""});
-    Show(form);
-    Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, 2, 1));
+    setRow(form, 1, {"0.50", "1 2 ", "", ""});
+    show(form);
+    named<CalGridView>(form, "gridView")->setCurrentIndex(index(form, 2, 1));
     ui.boxes.clear(); // the first showing's redraw fails on the cell as well
-    const QImage before = Named<GraphImage>(form, "graph")->Picture();
-    Named<CalGridView>(form, "gridView")->setCurrentIndex(Index(form, 3, 1));
+    const QImage before = named<GraphImage>(form, "graph")->picture();
+    named<CalGridView>(form, "gridView")->setCurrentIndex(index(form, 3, 1));
     // The box opens once the grid has finished the move.
     EXPECT_TRUE(ui.boxes.isEmpty());
     QApplication::processEvents();
-    EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList({"'1 2' is not a valid integer value"}));
-    EXPECT_EQ(Named<CalGridView>(form, "gridView")->currentIndex(), Index(form, 3, 1));
-    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), before);
+    EXPECT_EQ(ui.texts(BoxKind::Error), QStringList({"'1 2' is not a valid integer value"}));
+    EXPECT_EQ(named<CalGridView>(form, "gridView")->currentIndex(), index(form, 3, 1));
+    EXPECT_EQ(named<GraphImage>(form, "graph")->picture(), before);
 }
 
 TEST_F(CalibrationWindowTest, UnreadableCellEndsEveryRedrawWithTheConversionMessage)
 {
     CalibrationWindow form(paths, DefaultGridLines);
-    SetRow(form, 2, {"3", "", "1 2 ", ""});
-    Show(form);
-    Named<QAction>(form, "updateGraphAction")->trigger();
+    setRow(form, 2, {"3", "", "1 2 ", ""});
+    show(form);
+    named<QAction>(form, "updateGraphAction")->trigger();
     form.resize(form.width() + 10, form.height());
     QApplication::processEvents();
-    const QStringList errors = ui.Texts(BoxKind::Error);
+    const QStringList errors = ui.texts(BoxKind::Error);
     ASSERT_GE(errors.size(), 3); // first showing, Update Graph, resize
     for (const QString& error : errors)
         EXPECT_EQ(error, QStringLiteral("'1 2' is not a valid integer value"));
@@ -477,13 +477,13 @@ TEST_F(CalibrationWindowTest, UnreadableCellEndsEveryRedrawWithTheConversionMess
 TEST_F(CalibrationWindowTest, ResizeFitsTheBitmapToTheImageAndRedraws)
 {
     CalibrationWindow form(paths, DefaultGridLines);
-    SetRow(form, 5, {"10", "300", "290", "310"});
-    Show(form);
+    setRow(form, 5, {"10", "300", "290", "310"});
+    show(form);
     form.resize(900, 700);
     QApplication::processEvents();
-    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture().size(), Named<GraphImage>(form, "graph")->size());
-    EXPECT_EQ(Named<GraphImage>(form, "graph")->width(), 900 - 313);
-    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), Reference(form));
+    EXPECT_EQ(named<GraphImage>(form, "graph")->picture().size(), named<GraphImage>(form, "graph")->size());
+    EXPECT_EQ(named<GraphImage>(form, "graph")->width(), 900 - 313);
+    EXPECT_EQ(named<GraphImage>(form, "graph")->picture(), reference(form));
 }
 
 namespace {
@@ -513,29 +513,29 @@ TEST_P(Resizing, RedrawsOnceForEveryNewImageSizeAndNeverForTheSameSize)
     {
         // Every redraw of this grid ends with one conversion error: the errors count the redraws.
         CalibrationWindow form(paths, DefaultGridLines);
-        SetRow(form, 2, {"3", "", "1 2 ", ""});
-        Show(form);
+        setRow(form, 2, {"3", "", "1 2 ", ""});
+        show(form);
         QApplication::processEvents();
         ui.boxes.clear();
         c.resize(form);
         QApplication::processEvents();
-        EXPECT_EQ(ui.Texts(BoxKind::Error).size(), c.redraws);
+        EXPECT_EQ(ui.texts(BoxKind::Error).size(), c.redraws);
     }
     ui.boxes.clear();
     {
         CalibrationWindow form(paths, DefaultGridLines);
-        SetRow(form, 5, {"10", "300", "290", "310"});
-        Show(form);
-        Named<GraphImage>(form, "graph")->Picture().fill(Qt::red);
-        const QImage before = Named<GraphImage>(form, "graph")->Picture();
+        setRow(form, 5, {"10", "300", "290", "310"});
+        show(form);
+        named<GraphImage>(form, "graph")->picture().fill(Qt::red);
+        const QImage before = named<GraphImage>(form, "graph")->picture();
         c.resize(form);
         QApplication::processEvents();
-        EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture().size(),
-                  Named<GraphImage>(form, "graph")->size());
+        EXPECT_EQ(named<GraphImage>(form, "graph")->picture().size(),
+                  named<GraphImage>(form, "graph")->size());
         if (c.redraws == 0) {
-            EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), before);
+            EXPECT_EQ(named<GraphImage>(form, "graph")->picture(), before);
         } else {
-            EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), Reference(form));
+            EXPECT_EQ(named<GraphImage>(form, "graph")->picture(), reference(form));
         }
         EXPECT_TRUE(ui.boxes.isEmpty());
     }
@@ -561,9 +561,9 @@ INSTANTIATE_TEST_SUITE_P(
         // over when a widget is shown: the bitmap still fits.
         ResizeCase{"ImageResizeEventOfTheSameSize",
                    [](CalibrationWindow& form) {
-                       QResizeEvent event(Named<GraphImage>(form, "graph")->size(),
-                                          Named<GraphImage>(form, "graph")->size());
-                       QApplication::sendEvent(Named<GraphImage>(form, "graph"), &event);
+                       QResizeEvent event(named<GraphImage>(form, "graph")->size(),
+                                          named<GraphImage>(form, "graph")->size());
+                       QApplication::sendEvent(named<GraphImage>(form, "graph"), &event);
                    },
                    0},
         ResizeCase{"SizeChangeHandlerAtTheSameSize", [](CalibrationWindow& form) { form.graphResized(); }, 0},
@@ -587,15 +587,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CalibrationWindowTest, ImageShowsItsBitmapInEveryExposedPart)
 {
     CalibrationWindow form(paths, DefaultGridLines);
-    SetRow(form, 5, {"10", "300", "290", "310"});
-    Show(form);
-    const QImage& picture = Named<GraphImage>(form, "graph")->Picture();
+    setRow(form, 5, {"10", "300", "290", "310"});
+    show(form);
+    const QImage& picture = named<GraphImage>(form, "graph")->picture();
     for (const QRect& part :
-         {Named<GraphImage>(form, "graph")->rect(), QRect(0, 0, 40, 30), QRect(100, 170, 90, 120),
-          QRect(Named<GraphImage>(form, "graph")->width() - 25,
-                Named<GraphImage>(form, "graph")->height() - 17, 25, 17)}) {
+         {named<GraphImage>(form, "graph")->rect(), QRect(0, 0, 40, 30), QRect(100, 170, 90, 120),
+          QRect(named<GraphImage>(form, "graph")->width() - 25,
+                named<GraphImage>(form, "graph")->height() - 17, 25, 17)}) {
         const QImage shown =
-            Named<GraphImage>(form, "graph")->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
+            named<GraphImage>(form, "graph")->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(shown, picture.copy(part)) << part.x() << "," << part.y();
     }
 }
@@ -605,62 +605,62 @@ TEST_F(CalibrationWindowTest, ImageShowsItsBitmapInEveryExposedPart)
 TEST_F(CalibrationWindowTest, RedrawTellsTheGridOnlyAboutChangedColumnOneTexts)
 {
     CalibrationWindow form(paths, DefaultGridLines);
-    Show(form);
-    QSignalSpy changes(Named<CalGridView>(form, "gridView")->model(), &QAbstractItemModel::dataChanged);
+    show(form);
+    QSignalSpy changes(named<CalGridView>(form, "gridView")->model(), &QAbstractItemModel::dataChanged);
     form.updateGraph();
     EXPECT_EQ(changes.size(), 0);
 
-    SetRow(form, 4, {"2", "60", "", ""});
-    SetRow(form, 6, {"4", "", "", ""});
+    setRow(form, 4, {"2", "60", "", ""});
+    setRow(form, 6, {"4", "", "", ""});
     form.updateGraph();
     ASSERT_EQ(changes.size(), 1);
     const auto first = changes[0][0].value<QModelIndex>();
     const auto last = changes[0][1].value<QModelIndex>();
-    EXPECT_EQ(first, Index(form, 1, 4));
-    EXPECT_EQ(last, Index(form, 1, 6));
-    EXPECT_EQ(Index(form, 1, 4).data().toString(), QStringLiteral("60.0"));
-    EXPECT_EQ(Index(form, 1, 6).data().toString(), QStringLiteral("120.0"));
+    EXPECT_EQ(first, index(form, 1, 4));
+    EXPECT_EQ(last, index(form, 1, 6));
+    EXPECT_EQ(index(form, 1, 4).data().toString(), QStringLiteral("60.0"));
+    EXPECT_EQ(index(form, 1, 6).data().toString(), QStringLiteral("120.0"));
 }
 
 TEST_F(CalibrationWindowTest, ShowAxisFlipsItsMarkAndRedraws)
 {
     CalibrationWindow form(paths, DefaultGridLines);
-    Show(form);
-    const int gridX = AmpGridX(1, Named<GraphImage>(form, "graph")->width());
-    Named<QAction>(form, "showAxisAction")->trigger();
-    EXPECT_TRUE(Named<QAction>(form, "showAxisAction")->isChecked());
-    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture().pixelColor(gridX, 100), Grey);
+    show(form);
+    const int gridX = ampGridX(1, named<GraphImage>(form, "graph")->width());
+    named<QAction>(form, "showAxisAction")->trigger();
+    EXPECT_TRUE(named<QAction>(form, "showAxisAction")->isChecked());
+    EXPECT_EQ(named<GraphImage>(form, "graph")->picture().pixelColor(gridX, 100), Grey);
     form.toggleAxisLines();
-    EXPECT_FALSE(Named<QAction>(form, "showAxisAction")->isChecked());
-    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture().pixelColor(gridX, 100), White);
+    EXPECT_FALSE(named<QAction>(form, "showAxisAction")->isChecked());
+    EXPECT_EQ(named<GraphImage>(form, "graph")->picture().pixelColor(gridX, 100), White);
 }
 
 TEST_F(CalibrationWindowTest, ClearAsksAndOnYesPutsTheDefaultsBackKeepingModified)
 {
     CalibrationWindow form(paths, DefaultGridLines);
-    Show(form);
-    SetRow(form, 1, {"0.0", "3", "4", "5"});
-    SetRow(form, 7, {"12", "360", "361", "362"});
+    show(form);
+    setRow(form, 1, {"0.0", "3", "4", "5"});
+    setRow(form, 7, {"12", "360", "361", "362"});
     form.setModified(true);
-    const QStringList before = Column(form, 3);
+    const QStringList before = column(form, 3);
 
     ui.answers = {IDNO};
-    Named<QAction>(form, "clearAction")->trigger();
-    EXPECT_EQ(ui.Texts(BoxKind::YesNo), QStringList({"Are you sure?"}));
-    EXPECT_EQ(Column(form, 3), before);
+    named<QAction>(form, "clearAction")->trigger();
+    EXPECT_EQ(ui.texts(BoxKind::YesNo), QStringList({"Are you sure?"}));
+    EXPECT_EQ(column(form, 3), before);
 
     ui.answers = {IDYES};
-    Named<GraphImage>(form, "graph")->Picture().fill(Qt::red);
-    Named<QAction>(form, "clearAction")->trigger();
+    named<GraphImage>(form, "graph")->picture().fill(Qt::red);
+    named<QAction>(form, "clearAction")->trigger();
     CalGrid defaults(15);
     for (int col = 2; col <= 5; ++col) {
         for (int row = 1; row <= 15; ++row)
-            EXPECT_EQ(form.grid().Cell(col, row), defaults.Cell(col, row)) << col << "," << row;
+            EXPECT_EQ(form.grid().cell(col, row), defaults.cell(col, row)) << col << "," << row;
     }
-    EXPECT_EQ(form.grid().Cell(1, 7), QString());
-    EXPECT_EQ(form.grid().Cell(0, 7), QStringLiteral(" 7"));
+    EXPECT_EQ(form.grid().cell(1, 7), QString());
+    EXPECT_EQ(form.grid().cell(0, 7), QStringLiteral(" 7"));
     EXPECT_TRUE(form.isModified());
-    EXPECT_EQ(Named<GraphImage>(form, "graph")->Picture(), Reference(form));
+    EXPECT_EQ(named<GraphImage>(form, "graph")->picture(), reference(form));
 }
 
 namespace {
@@ -689,7 +689,7 @@ TEST_P(Closing, UnsavedDataKeepsTheToolOpenOnYesAndCancel)
     bool CanClose = true;
     mainWindow.confirmClose(CanClose);
     EXPECT_EQ(CanClose, q.canClose);
-    EXPECT_EQ(ui.Texts(), q.modified ? QStringList({"Data modified! Save?"}) : QStringList());
+    EXPECT_EQ(ui.texts(), q.modified ? QStringList({"Data modified! Save?"}) : QStringList());
     if (q.modified) {
         EXPECT_EQ(ui.boxes.constFirst().kind, BoxKind::YesNoCancel);
     }
@@ -708,9 +708,9 @@ TEST_F(CalibrationWindowTest, SaveWritesEveryCellOfColumnsTwoToFiveAndClearsModi
 {
     CalibrationWindow form(paths, DefaultGridLines);
     form.setModified(true);
-    const QString path = SavPath(QStringLiteral("cal.sav"));
+    const QString path = savPath(QStringLiteral("cal.sav"));
     ui.fileAnswers = {path};
-    Named<QAction>(form, "saveAction")->trigger();
+    named<QAction>(form, "saveAction")->trigger();
 
     ASSERT_EQ(ui.fileRequests.size(), 1);
     const FileDialogRequest& request = ui.fileRequests.constFirst();
@@ -721,7 +721,7 @@ TEST_F(CalibrationWindowTest, SaveWritesEveryCellOfColumnsTwoToFiveAndClearsModi
     EXPECT_EQ(request.fileName, paths.dir + paths.name + QStringLiteral(".sav"));
     EXPECT_TRUE(request.confirmOverwrite);
 
-    const QByteArray content = ReadFile(path);
+    const QByteArray content = readFile(path);
     QList<QByteArray> lines = content.split('\n');
     ASSERT_EQ(lines.takeLast(), QByteArray()); // the last line ends with CR LF too
     ASSERT_EQ(lines.size(), 60);
@@ -737,20 +737,20 @@ TEST_F(CalibrationWindowTest, SaveWritesEveryCellOfColumnsTwoToFiveAndClearsModi
 TEST_F(CalibrationWindowTest, SaveThenLoadGivesTheTextsBackWithColumnOneComputedAnew)
 {
     CalibrationWindow form(paths, DefaultGridLines);
-    SetRow(form, 2, {"1 .5 ", "45  ", "4   ", ""});
-    SetRow(form, 3, {"  .  ", "", "", "7   "});
-    const QString path = SavPath(QStringLiteral("round.sav"));
+    setRow(form, 2, {"1 .5 ", "45  ", "4   ", ""});
+    setRow(form, 3, {"  .  ", "", "", "7   "});
+    const QString path = savPath(QStringLiteral("round.sav"));
     ui.fileAnswers = {path};
     form.save();
     QList<QStringList> saved;
     for (int col = 2; col <= 5; ++col)
-        saved << Column(form, col);
+        saved << column(form, col);
 
-    form.grid().Clear();
-    SetRow(form, 4, {"9", "9", "9", "9"});
+    form.grid().clear();
+    setRow(form, 4, {"9", "9", "9", "9"});
     form.setModified(true);
     ui.fileAnswers = {path};
-    Named<QAction>(form, "loadAction")->trigger();
+    named<QAction>(form, "loadAction")->trigger();
 
     const FileDialogRequest& request = ui.fileRequests.constLast();
     EXPECT_EQ(request.title, QStringLiteral("Open"));
@@ -760,9 +760,9 @@ TEST_F(CalibrationWindowTest, SaveThenLoadGivesTheTextsBackWithColumnOneComputed
     EXPECT_EQ(request.fileName, path);
     EXPECT_TRUE(request.mustExist);
     for (int col = 2; col <= 5; ++col)
-        EXPECT_EQ(Column(form, col), saved[col - 2]) << col;
-    EXPECT_EQ(form.grid().Cell(1, 2), QStringLiteral("45.0"));
-    EXPECT_EQ(form.grid().Cell(1, 4), QString());
+        EXPECT_EQ(column(form, col), saved[col - 2]) << col;
+    EXPECT_EQ(form.grid().cell(1, 2), QStringLiteral("45.0"));
+    EXPECT_EQ(form.grid().cell(1, 4), QString());
     EXPECT_FALSE(form.isModified());
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
@@ -792,21 +792,21 @@ TEST_P(Loading, FillsCellsRowByRowUpToTheGridsSize)
 {
     CalibrationWindow form(paths, DefaultGridLines);
     for (int row = 1; row <= 15; ++row)
-        SetRow(form, row, {"old", "old", "old", "old"});
-    const QString path = SavPath(QStringLiteral("in.sav"));
-    WriteFile(path, GetParam().content);
+        setRow(form, row, {"old", "old", "old", "old"});
+    const QString path = savPath(QStringLiteral("in.sav"));
+    writeFile(path, GetParam().content);
     ui.fileAnswers = {path};
     // A loaded text that does not convert fails the redraw after the load, not the load.
-    Named<QAction>(form, "loadAction")->trigger();
+    named<QAction>(form, "loadAction")->trigger();
     for (const auto& [col, row, text] : GetParam().cells)
-        EXPECT_EQ(form.grid().Cell(col, row), text) << col << "," << row;
+        EXPECT_EQ(form.grid().cell(col, row), text) << col << "," << row;
     EXPECT_FALSE(form.isModified());
     EXPECT_EQ(form.dataFileName(), path);
 }
 
 namespace {
 
-QByteArray Lines(int count, const char* ending = "\r\n")
+QByteArray lines(int count, const char* ending = "\r\n")
 {
     QByteArray content;
     for (int i = 1; i <= count; ++i)
@@ -820,7 +820,7 @@ INSTANTIATE_TEST_SUITE_P(
     Calibration, Loading,
     ::testing::Values(
         LoadCase{"two lines", "0.0\r\n5", {{2, 1, "0.0"}, {3, 1, "5"}, {4, 1, "old"}, {5, 15, "old"}}},
-        LoadCase{"longer than the grid", Lines(70), {{2, 1, "1"}, {5, 1, "4"}, {2, 2, "5"}, {5, 15, "60"}}},
+        LoadCase{"longer than the grid", lines(70), {{2, 1, "1"}, {5, 1, "4"}, {2, 2, "5"}, {5, 15, "60"}}},
         LoadCase{
             "LF alone does not end a line", "1\n2\r\n3\n", {{2, 1, "1\n2"}, {3, 1, "3\n"}, {4, 1, "old"}}},
         LoadCase{"empty lines empty their cells",
@@ -833,23 +833,23 @@ TEST_F(CalibrationWindowTest, CancelledDialogsChangeNothing)
     CalibrationWindow form(paths, DefaultGridLines);
     form.setModified(true);
     const QString name = form.dataFileName();
-    const QStringList before = Column(form, 2);
+    const QStringList before = column(form, 2);
     ui.fileAnswers = {std::nullopt, std::nullopt};
     form.save();
     form.load();
     EXPECT_EQ(ui.fileRequests.size(), 2);
     EXPECT_TRUE(form.isModified());
     EXPECT_EQ(form.dataFileName(), name);
-    EXPECT_EQ(Column(form, 2), before);
+    EXPECT_EQ(column(form, 2), before);
     EXPECT_EQ(QDir(paths.dir).entryList(QDir::Files), QStringList());
 }
 
 // A file that cannot be read, or that holds a line no cell can hold, changes no cell.
 TEST_F(CalibrationWindowTest, FailedLoadReportsAndKeepsTheGridAndModifiedButTakesTheName)
 {
-    const QString gone = SavPath(QStringLiteral("gone.sav"));
-    const QString tooLong = SavPath(QStringLiteral("long.sav"));
-    WriteFile(tooLong, "9\r\n9\r\n9\r\n9\r\n9\r\n" + QByteArray(50000, '9') + "\r\n");
+    const QString gone = savPath(QStringLiteral("gone.sav"));
+    const QString tooLong = savPath(QStringLiteral("long.sav"));
+    writeFile(tooLong, "9\r\n9\r\n9\r\n9\r\n9\r\n" + QByteArray(50000, '9') + "\r\n");
     const std::pair<QString, QString> cases[] = {
         {gone, gone + QStringLiteral(": No such file or directory")},
         {tooLong, tooLong + QStringLiteral(": line 6 is longer than 255 characters")},
@@ -857,19 +857,19 @@ TEST_F(CalibrationWindowTest, FailedLoadReportsAndKeepsTheGridAndModifiedButTake
     for (const auto& [path, message] : cases) {
         ui.boxes.clear();
         CalibrationWindow form(paths, DefaultGridLines);
-        SetRow(form, 1, {"0.50", "16", "14", "20"});
-        SetRow(form, 2, {"1", "31", "", ""});
+        setRow(form, 1, {"0.50", "16", "14", "20"});
+        setRow(form, 2, {"1", "31", "", ""});
         form.setModified(true);
         QList<QStringList> before;
         for (int col = 1; col <= 5; ++col)
-            before << Column(form, col);
+            before << column(form, col);
         ui.fileAnswers = {path};
-        Named<QAction>(form, "loadAction")->trigger();
-        EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{message});
+        named<QAction>(form, "loadAction")->trigger();
+        EXPECT_EQ(ui.texts(BoxKind::Error), QStringList{message});
         EXPECT_TRUE(form.isModified());
         EXPECT_EQ(form.dataFileName(), path);
         for (int col = 1; col <= 5; ++col)
-            EXPECT_EQ(Column(form, col), before[col - 1]) << col;
+            EXPECT_EQ(column(form, col), before[col - 1]) << col;
     }
 }
 
@@ -879,10 +879,10 @@ TEST_F(CalibrationWindowTest, FailedSaveKeepsTheOldFileAndModified)
     CalibrationWindow form(paths, DefaultGridLines);
     form.setModified(true);
     // A folder of that name stands where the file would go; its content is the "old file".
-    const QString blocked = SavPath(QStringLiteral("blocked.sav"));
+    const QString blocked = savPath(QStringLiteral("blocked.sav"));
     ASSERT_TRUE(QDir().mkpath(blocked));
-    WriteFile(blocked + QStringLiteral("/old"), "old data\r\n");
-    const QString noFolder = SavPath(QStringLiteral("missing/x.sav"));
+    writeFile(blocked + QStringLiteral("/old"), "old data\r\n");
+    const QString noFolder = savPath(QStringLiteral("missing/x.sav"));
     const std::pair<QString, QString> cases[] = {
         {blocked, blocked + QStringLiteral(": Is a directory")},
         {noFolder, noFolder + QStringLiteral(": No such file or directory")},
@@ -891,12 +891,12 @@ TEST_F(CalibrationWindowTest, FailedSaveKeepsTheOldFileAndModified)
         ui.boxes.clear();
         const QStringList entries = QDir(paths.dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         ui.fileAnswers = {path};
-        Named<QAction>(form, "saveAction")->trigger();
-        EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{message});
+        named<QAction>(form, "saveAction")->trigger();
+        EXPECT_EQ(ui.texts(BoxKind::Error), QStringList{message});
         EXPECT_TRUE(form.isModified());
         EXPECT_EQ(QDir(paths.dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
     }
-    EXPECT_EQ(ReadFile(blocked + QStringLiteral("/old")), QByteArray("old data\r\n"));
+    EXPECT_EQ(readFile(blocked + QStringLiteral("/old")), QByteArray("old data\r\n"));
 
     // Closing the tool still asks.
     ui.answers = {IDCANCEL};
@@ -908,16 +908,16 @@ TEST_F(CalibrationWindowTest, FailedSaveKeepsTheOldFileAndModified)
 TEST_F(CalibrationWindowTest, GenerateTakesEachChannelsPointsFromTheGrid)
 {
     CalibrationWindow form(paths, DefaultGridLines);
-    SetRow(form, 1, {"0.0", "2", "", ""});
-    SetRow(form, 2, {"2", "61", "", ""});
-    SetRow(form, 3, {"4", "118", "", ""});
-    Named<QAction>(form, "correctionTablesAction")->trigger();
+    setRow(form, 1, {"0.0", "2", "", ""});
+    setRow(form, 2, {"2", "61", "", ""});
+    setRow(form, 3, {"4", "118", "", ""});
+    named<QAction>(form, "correctionTablesAction")->trigger();
     const QString include = paths.dir + QStringLiteral("corrtable1.inc");
-    EXPECT_EQ(ui.Texts(), QStringList({"File " + include + " created!", "Nothing to do for ADC2",
+    EXPECT_EQ(ui.texts(), QStringList({"File " + include + " created!", "Nothing to do for ADC2",
                                        "Nothing to do for ADC3"}));
     EXPECT_TRUE(QFile::exists(include));
     EXPECT_TRUE(QFile::exists(paths.dir + paths.name + QStringLiteral("1.inc")));
-    EXPECT_EQ(form.grid().Cell(1, 3), QStringLiteral("120.0"));
+    EXPECT_EQ(form.grid().cell(1, 3), QStringLiteral("120.0"));
 }
 
 // A loaded "inf" or "nan" used to show as "inf" in column 1 and drop out of the tables unnoticed.
@@ -926,21 +926,21 @@ TEST_F(CalibrationWindowTest, InfinityOrNanInALoadedFileIsReportedByRedrawAndGen
     for (const char* current : {"inf", "-Infinity", "NaN"}) {
         ui.boxes.clear();
         CalibrationWindow form(paths, DefaultGridLines);
-        const QString path = SavPath(QStringLiteral("odd.sav"));
-        WriteFile(path,
+        const QString path = savPath(QStringLiteral("odd.sav"));
+        writeFile(path,
                   "0.0\r\n2\r\n\r\n\r\n" + QByteArray(current) + "\r\n61\r\n\r\n\r\n4\r\n118\r\n\r\n\r\n");
         ui.fileAnswers = {path};
-        Named<QAction>(form, "loadAction")->trigger();
+        named<QAction>(form, "loadAction")->trigger();
         const QStringList quoted{QLatin1Char('\'') + QString::fromLatin1(current) +
                                  QStringLiteral("' is not a valid floating point value")};
-        EXPECT_EQ(ui.Texts(), quoted) << current;
-        EXPECT_EQ(form.grid().Cell(2, 2), QString::fromLatin1(current));
-        EXPECT_EQ(form.grid().Cell(1, 1), QStringLiteral("0.0"));
-        EXPECT_TRUE(form.grid().Cell(1, 2).isEmpty()) << form.grid().Cell(1, 2).toStdString();
+        EXPECT_EQ(ui.texts(), quoted) << current;
+        EXPECT_EQ(form.grid().cell(2, 2), QString::fromLatin1(current));
+        EXPECT_EQ(form.grid().cell(1, 1), QStringLiteral("0.0"));
+        EXPECT_TRUE(form.grid().cell(1, 2).isEmpty()) << form.grid().cell(1, 2).toStdString();
 
         ui.boxes.clear();
-        Named<QAction>(form, "correctionTablesAction")->trigger();
-        EXPECT_EQ(ui.Texts(), quoted) << current;
+        named<QAction>(form, "correctionTablesAction")->trigger();
+        EXPECT_EQ(ui.texts(), quoted) << current;
         EXPECT_FALSE(QFile::exists(paths.dir + QStringLiteral("corrtable1.inc")));
         EXPECT_FALSE(QFile::exists(paths.dir + paths.name + QStringLiteral("1.inc")));
     }

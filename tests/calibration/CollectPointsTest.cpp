@@ -25,11 +25,11 @@ static void PrintTo(const CalPoint& p, std::ostream* os)
 
 namespace {
 
-QStringList IdealColumn(const CalGrid& grid)
+QStringList idealColumn(const CalGrid& grid)
 {
     QStringList texts;
-    for (int row = 1; row <= grid.DataRows(); ++row)
-        texts << grid.Cell(CalGrid::IdealColumn, row);
+    for (int row = 1; row <= grid.dataRows(); ++row)
+        texts << grid.cell(CalGrid::idealColumn, row);
     return texts;
 }
 
@@ -56,13 +56,13 @@ void PrintTo(const Collect& c, std::ostream* os)
 TEST_P(Collecting, RewritesTheIdealColumnAndTakesRowsWithBothValues)
 {
     const Collect& c = GetParam();
-    CalGrid grid = GridOf(c.rows);
-    for (int row = 1; row <= grid.DataRows(); ++row)
-        grid.SetCell(CalGrid::IdealColumn, row, QStringLiteral("stale"));
+    CalGrid grid = gridOf(c.rows);
+    for (int row = 1; row <= grid.dataRows(); ++row)
+        grid.setCell(CalGrid::idealColumn, row, QStringLiteral("stale"));
     tiarray points{{99, 99}};
     int count = -1;
-    CollectPoints(grid, points, count, c.column);
-    EXPECT_EQ(IdealColumn(grid), c.ideal);
+    collectPoints(grid, points, count, c.column);
+    EXPECT_EQ(idealColumn(grid), c.ideal);
     EXPECT_EQ(points, c.points);
     EXPECT_EQ(count, static_cast<int>(points.size()));
 }
@@ -97,14 +97,14 @@ TEST(CollectPoints, DefaultGridGivesTheFullScalePointOnly)
     CalGrid grid(15);
     tiarray points;
     int count = 0;
-    CollectPoints(grid, points, count, 3);
+    collectPoints(grid, points, count, 3);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(points[0].I, 34.1);
     EXPECT_EQ(points[0].ADC, 1023);
-    EXPECT_EQ(grid.Cell(1, 1), QStringLiteral("0.0"));
-    EXPECT_EQ(grid.Cell(1, 15), QStringLiteral("1023.0"));
+    EXPECT_EQ(grid.cell(1, 1), QStringLiteral("0.0"));
+    EXPECT_EQ(grid.cell(1, 15), QStringLiteral("1023.0"));
     for (int row = 2; row < 15; ++row)
-        EXPECT_TRUE(grid.Cell(1, row).isEmpty());
+        EXPECT_TRUE(grid.cell(1, row).isEmpty());
 }
 
 namespace {
@@ -125,16 +125,16 @@ class CollectFailures : public ::testing::TestWithParam<Failure>
 TEST_P(CollectFailures, EndWithTheConversionMessageLeavingEarlierRowsRewritten)
 {
     const Failure& f = GetParam();
-    CalGrid grid = GridOf(f.rows);
+    CalGrid grid = gridOf(f.rows);
     tiarray points;
     int count = 0;
     try {
-        CollectPoints(grid, points, count, 3);
+        collectPoints(grid, points, count, 3);
         FAIL() << "no error";
     } catch (const AppError& error) {
-        EXPECT_EQ(error.Message(), f.message);
+        EXPECT_EQ(error.message(), f.message);
     }
-    const QStringList ideal = IdealColumn(grid);
+    const QStringList ideal = idealColumn(grid);
     ASSERT_EQ(ideal.size(), f.idealAfter.size());
     for (qsizetype i = 0; i < ideal.size(); ++i) {
         if (f.idealAfter[i] == QLatin1String("*")) {
@@ -170,21 +170,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SortPoints, ByCurrentKeepsEqualCurrentsInRowOrder)
 {
     tiarray points{{2, 10}, {1, 20}, {2, 30}, {1, 40}};
-    SortPoints(points, SortByCurrent);
+    sortPoints(points, SortByCurrent);
     EXPECT_EQ(points, (tiarray{{1, 20}, {1, 40}, {2, 10}, {2, 30}}));
 
     tiarray none;
-    SortPoints(none, SortByCurrent);
+    sortPoints(none, SortByCurrent);
     EXPECT_TRUE(none.empty());
     tiarray one{{5, 1}};
-    SortPoints(one, SortByCurrent);
+    sortPoints(one, SortByCurrent);
     EXPECT_EQ(one, (tiarray{{5, 1}}));
 }
 
 namespace {
 
 // The order the sort must give: n - 1 full passes of neighbour swaps, equal keys never swapped.
-tiarray SortedByPasses(tiarray points, int field)
+tiarray sortedByPasses(tiarray points, int field)
 {
     const auto key = [field](const CalPoint& p) { return field == SortByReading ? p.ADC : p.I; };
     for (size_t pass = 1; pass < points.size(); ++pass) {
@@ -219,8 +219,8 @@ TEST(SortPoints, GivesTheOrderOfTheNeighbourPassesForEveryKindOfList)
     for (const tiarray& list : lists) {
         for (int field : {SortByCurrent, SortByReading}) {
             tiarray sorted = list;
-            SortPoints(sorted, field);
-            const tiarray expected = SortedByPasses(list, field);
+            sortPoints(sorted, field);
+            const tiarray expected = sortedByPasses(list, field);
             ASSERT_EQ(sorted.size(), expected.size());
             for (size_t i = 0; i < sorted.size(); ++i) {
                 // Bitwise, so that NaN and the sign of zero count too.
@@ -250,8 +250,8 @@ class Readouts : public ::testing::TestWithParam<Readout>
 TEST_P(Readouts, ShowTheDeviationOfAReadingInAmperes)
 {
     const Readout& r = GetParam();
-    CalGrid grid = GridOf({{r.current, r.reading, r.reading, r.reading}});
-    EXPECT_EQ(DeviationReadout(grid, r.col, 1), r.text);
+    CalGrid grid = gridOf({{r.current, r.reading, r.reading, r.reading}});
+    EXPECT_EQ(deviationReadout(grid, r.col, 1), r.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calibration, Readouts,
@@ -276,12 +276,12 @@ TEST(DeviationReadout, UnreadableTextsRaiseTheirConversionError)
         {{"-1e5000", "16"}, QStringLiteral("Floating point overflow")},
     };
     for (const auto& [row, message] : cases) {
-        const CalGrid grid = GridOf({row});
+        const CalGrid grid = gridOf({row});
         try {
-            DeviationReadout(grid, 3, 1);
+            deviationReadout(grid, 3, 1);
             ADD_FAILURE() << "no error for " << message.toStdString();
         } catch (const AppError& error) {
-            EXPECT_EQ(error.Message(), message);
+            EXPECT_EQ(error.message(), message);
         }
     }
 }
@@ -294,19 +294,19 @@ struct IdealText
     const char* ideal; // column 1
 };
 
-QString Ideal(const CalGrid& grid)
+QString ideal(const CalGrid& grid)
 {
-    return grid.Cell(CalGrid::IdealColumn, 1);
+    return grid.cell(CalGrid::idealColumn, 1);
 }
 
-QString CollectError(CalGrid& grid)
+QString collectError(CalGrid& grid)
 {
     tiarray points;
     int count = 0;
     try {
-        CollectPoints(grid, points, count, CalGrid::FirstReadingColumn);
+        collectPoints(grid, points, count, CalGrid::FirstReadingColumn);
     } catch (const AppError& error) {
-        return error.Message();
+        return error.message();
     }
     return QString();
 }
@@ -324,20 +324,20 @@ TEST(CollectPoints, ColumnOneReadsTheSameOnEveryRedrawAndFollowsEachChange)
     };
     for (const IdealText& c : cases) {
         const QString current = QString::fromLatin1(c.current);
-        CalGrid grid = GridOf({{c.current, "7"}});
-        EXPECT_EQ(CollectError(grid), QString()) << c.current;
-        EXPECT_EQ(Ideal(grid), QString::fromLatin1(c.ideal)) << c.current;
+        CalGrid grid = gridOf({{c.current, "7"}});
+        EXPECT_EQ(collectError(grid), QString()) << c.current;
+        EXPECT_EQ(ideal(grid), QString::fromLatin1(c.ideal)) << c.current;
         // Written over between two redraws: the second one puts it right again.
-        grid.SetCell(CalGrid::IdealColumn, 1, QStringLiteral("stale"));
-        CollectError(grid);
-        EXPECT_EQ(Ideal(grid), QString::fromLatin1(c.ideal)) << c.current;
+        grid.setCell(CalGrid::idealColumn, 1, QStringLiteral("stale"));
+        collectError(grid);
+        EXPECT_EQ(ideal(grid), QString::fromLatin1(c.ideal)) << c.current;
         // Another current and back.
-        grid.SetCell(CalGrid::CurrentColumn, 1, QStringLiteral("2"));
-        CollectError(grid);
-        EXPECT_EQ(Ideal(grid), QStringLiteral("60.0")) << c.current;
-        grid.SetCell(CalGrid::CurrentColumn, 1, current);
-        CollectError(grid);
-        EXPECT_EQ(Ideal(grid), QString::fromLatin1(c.ideal)) << c.current;
+        grid.setCell(CalGrid::CurrentColumn, 1, QStringLiteral("2"));
+        collectError(grid);
+        EXPECT_EQ(ideal(grid), QStringLiteral("60.0")) << c.current;
+        grid.setCell(CalGrid::CurrentColumn, 1, current);
+        collectError(grid);
+        EXPECT_EQ(ideal(grid), QString::fromLatin1(c.ideal)) << c.current;
     }
 }
 
@@ -350,42 +350,42 @@ TEST(CollectPoints, UnreadableCurrentFailsOnEveryRedrawUntilCorrected)
         {"inf", "'inf' is not a valid floating point value"},
     };
     for (const auto& [text, message] : cases) {
-        CalGrid grid = GridOf({{"2", "60"}});
-        CollectError(grid);
-        grid.SetCell(CalGrid::CurrentColumn, 1, QString::fromLatin1(text));
+        CalGrid grid = gridOf({{"2", "60"}});
+        collectError(grid);
+        grid.setCell(CalGrid::CurrentColumn, 1, QString::fromLatin1(text));
         for (int redraw = 1; redraw <= 2; ++redraw)
-            EXPECT_EQ(CollectError(grid), QString::fromLatin1(message)) << text << ", redraw " << redraw;
-        grid.SetCell(CalGrid::CurrentColumn, 1, QStringLiteral("3"));
-        EXPECT_EQ(CollectError(grid), QString()) << text;
-        EXPECT_EQ(Ideal(grid), QStringLiteral("90.0")) << text;
+            EXPECT_EQ(collectError(grid), QString::fromLatin1(message)) << text << ", redraw " << redraw;
+        grid.setCell(CalGrid::CurrentColumn, 1, QStringLiteral("3"));
+        EXPECT_EQ(collectError(grid), QString()) << text;
+        EXPECT_EQ(ideal(grid), QStringLiteral("90.0")) << text;
     }
 }
 
 // Points read once are kept until a text of the grid changes; each edit shows on the next read.
 TEST(CollectPoints, PointsFollowEveryEditOfTheGrid)
 {
-    CalGrid grid = GridOf({{"1", "30", "31"}, {"2", "60", ""}});
+    CalGrid grid = gridOf({{"1", "30", "31"}, {"2", "60", ""}});
     tiarray points;
     int count = 0;
-    CollectPoints(grid, points, count, 3);
+    collectPoints(grid, points, count, 3);
     EXPECT_EQ(points, (tiarray{{1, 30}, {2, 60}}));
-    CollectPoints(grid, points, count, 4);
+    collectPoints(grid, points, count, 4);
     EXPECT_EQ(points, (tiarray{{1, 31}}));
-    CollectPoints(grid, points, count, 3);
+    collectPoints(grid, points, count, 3);
     EXPECT_EQ(points, (tiarray{{1, 30}, {2, 60}}));
 
-    grid.SetCell(3, 2, QStringLiteral("61"));
-    CollectPoints(grid, points, count, 3);
+    grid.setCell(3, 2, QStringLiteral("61"));
+    collectPoints(grid, points, count, 3);
     EXPECT_EQ(points, (tiarray{{1, 30}, {2, 61}}));
-    grid.SetCell(4, 2, QStringLiteral("59"));
-    CollectPoints(grid, points, count, 4);
+    grid.setCell(4, 2, QStringLiteral("59"));
+    collectPoints(grid, points, count, 4);
     EXPECT_EQ(points, (tiarray{{1, 31}, {2, 59}}));
     EXPECT_EQ(count, 2);
-    grid.SetCell(2, 1, QString());
-    CollectPoints(grid, points, count, 3);
+    grid.setCell(2, 1, QString());
+    collectPoints(grid, points, count, 3);
     EXPECT_EQ(points, (tiarray{{2, 61}}));
     EXPECT_EQ(count, 1);
-    grid.SetCell(3, 2, QStringLiteral("1 2"));
+    grid.setCell(3, 2, QStringLiteral("1 2"));
     for (int redraw = 1; redraw <= 2; ++redraw)
-        EXPECT_EQ(CollectError(grid), QStringLiteral("'1 2' is not a valid integer value")) << redraw;
+        EXPECT_EQ(collectError(grid), QStringLiteral("'1 2' is not a valid integer value")) << redraw;
 }

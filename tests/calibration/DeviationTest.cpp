@@ -62,14 +62,14 @@ TEST(Deviation, SummaryKeepsTheSignOfTheLargestAndSaysWhetherAllAreWithin)
 
 TEST(DeviationGraph, DrawsEachChannelInItsColourAndMarksPointsBeyondTheLimits)
 {
-    CalGrid grid = GridOf({{"0.0", "0", "3", ""}, {"10.0", "300", "280", ""}, {"20.0", "600", "601", ""}});
+    CalGrid grid = gridOf({{"0.0", "0", "3", ""}, {"10.0", "300", "280", ""}, {"20.0", "600", "601", ""}});
     QImage image(318, 403, QImage::Format_RGB32);
     image.fill(Qt::black);
     CanvasState state;
     ChannelDeviations summaries;
     {
         GraphCanvas canvas(image, state);
-        summaries = DrawDeviationGraph(canvas, grid);
+        summaries = drawDeviationGraph(canvas, grid);
     }
     ASSERT_TRUE(summaries[0]);
     EXPECT_NEAR(summaries[0]->largest, 0.0, 1e-9);
@@ -77,7 +77,7 @@ TEST(DeviationGraph, DrawsEachChannelInItsColourAndMarksPointsBeyondTheLimits)
     EXPECT_FALSE(summaries[1]->within);
     EXPECT_FALSE(summaries[2]);
     // Collecting the points wrote the ideal readings, as a redraw of the graph does.
-    EXPECT_EQ(grid.Cell(CalGrid::IdealColumn, 2), QStringLiteral("300.0"));
+    EXPECT_EQ(grid.cell(CalGrid::idealColumn, 2), QStringLiteral("300.0"));
 
     auto count = [&image](const QColor& colour) {
         int n = 0;
@@ -95,11 +95,11 @@ TEST(DeviationGraph, DrawsEachChannelInItsColourAndMarksPointsBeyondTheLimits)
     const int red = count(QColor(255, 0, 0));
     EXPECT_GT(red, 0);
 
-    CalGrid inside = GridOf({{"0.0", "0", "3", ""}, {"10.0", "300", "290", ""}});
+    CalGrid inside = gridOf({{"0.0", "0", "3", ""}, {"10.0", "300", "290", ""}});
     QImage calm(318, 403, QImage::Format_RGB32);
     {
         GraphCanvas canvas(calm, state);
-        DrawDeviationGraph(canvas, inside);
+        drawDeviationGraph(canvas, inside);
     }
     image = calm;
     EXPECT_EQ(count(QColor(255, 0, 0)), 0);

@@ -27,7 +27,7 @@ const QColor Grey(128, 128, 128);
 
 // The graph drawn the plain way: every line on its own with a pen made for it, in the order the
 // graph is built up, every text on its own background. A point without a pixel ends it there.
-void DrawPlainGraph(CalGrid grid, QImage& image, bool showAxis)
+void drawPlainGraph(CalGrid grid, QImage& image, bool showAxis)
 {
     QPainter painter(&image);
     const int W = image.width();
@@ -41,7 +41,7 @@ void DrawPlainGraph(CalGrid grid, QImage& image, bool showAxis)
         line(centre - QPoint(r, 0), centre + QPoint(r, 0), colour, 1);
         line(centre - QPoint(0, r), centre + QPoint(0, r), colour, 1);
     };
-    const QFont font = GraphFont();
+    const QFont font = graphFont();
     const QFontMetrics metrics(font);
     const auto text = [&](int x, int y, const QString& s) {
         painter.fillRect(QRect(x, y, metrics.horizontalAdvance(s), metrics.height()), White);
@@ -55,12 +55,12 @@ void DrawPlainGraph(CalGrid grid, QImage& image, bool showAxis)
     text(W - 13, H - 20, QStringLiteral("I"));
     if (showAxis) {
         for (int amps = 1; amps <= 33; ++amps)
-            cross(QPoint(AmpGridX(amps, W), H - 20), H - 40, Grey);
+            cross(QPoint(ampGridX(amps, W), H - 20), H - 40, Grey);
     }
     line(QPoint(20, 20), QPoint(20, H - 20), Black, 2);
     line(QPoint(20, H - 20), QPoint(W - 20, H - 20), Black, 2);
-    const int e = HalfAmpPixels(W);
-    const int g = HalfAmpCountPixels(H);
+    const int e = halfAmpPixels(W);
+    const int g = halfAmpCountPixels(H);
     const QString upper = QStringLiteral("+0,5A");
     text(W - 20 - e - metrics.horizontalAdvance(upper), 1, upper);
     line(QPoint(20 + e, H - 20), QPoint(W - 20, 20 + g), Green, 1);
@@ -70,42 +70,42 @@ void DrawPlainGraph(CalGrid grid, QImage& image, bool showAxis)
     for (int column = CalGrid::FirstReadingColumn; column <= CalGrid::LastReadingColumn; ++column) {
         tiarray points;
         int count = 0;
-        CollectPoints(grid, points, count, column);
+        collectPoints(grid, points, count, column);
         if (count == 0)
             continue;
-        SortPoints(points, SortByCurrent);
-        const SeriesScale scale = SeriesScaleFor(W, H);
+        sortPoints(points, SortByCurrent);
+        const SeriesScale scale = seriesScaleFor(W, H);
         const QPoint origin(20, H - 20);
-        line(origin, SeriesPixel(points.back(), scale, H), SeriesColor(column), 1, Qt::DotLine);
+        line(origin, seriesPixel(points.back(), scale, H), seriesColor(column), 1, Qt::DotLine);
         QPoint from = origin;
         for (const CalPoint& point : points) {
-            const QPoint to = SeriesPixel(point, scale, H);
-            line(from, to, SeriesColor(column), 2);
+            const QPoint to = seriesPixel(point, scale, H);
+            line(from, to, seriesColor(column), 2);
             cross(to, 7, Black);
             from = to;
         }
     }
 }
 
-QImage PlainGraph(const CalGrid& grid, QSize size, bool showAxis)
+QImage plainGraph(const CalGrid& grid, QSize size, bool showAxis)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::red);
-    DrawPlainGraph(grid, image, showAxis);
+    drawPlainGraph(grid, image, showAxis);
     return image;
 }
 
-QImage DrawnGraph(CalGrid& grid, QSize size, bool showAxis, CanvasState& state)
+QImage drawnGraph(CalGrid& grid, QSize size, bool showAxis, CanvasState& state)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::red);
     GraphCanvas canvas(image, state);
-    DrawGraph(canvas, grid, showAxis);
+    drawGraph(canvas, grid, showAxis);
     return image;
 }
 
 // How many pixels differ, and where the first one is.
-std::string Differences(const QImage& drawn, const QImage& plain)
+std::string differences(const QImage& drawn, const QImage& plain)
 {
     int count = 0;
     std::string first;
@@ -123,7 +123,7 @@ std::string Differences(const QImage& drawn, const QImage& plain)
 // Rows of varied values: currents with two decimals from below 0 A to beyond full scale, the same
 // current several times, readings scattered about the ideal line and beyond the axes, gaps in
 // every column, and rows without a current.
-CalGrid VariedGrid(int rows, unsigned seed)
+CalGrid variedGrid(int rows, unsigned seed)
 {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> centiamps(-150, 3650);
@@ -134,31 +134,32 @@ CalGrid VariedGrid(int rows, unsigned seed)
         const int current = centiamps(random);
         const bool repeat = row > 1 && percent(random) < 10;
         if (percent(random) < 3) {
-            grid.SetCell(CalGrid::CurrentColumn, row, QString());
+            grid.setCell(CalGrid::CurrentColumn, row, QString());
         } else if (!repeat) {
-            grid.SetCell(CalGrid::CurrentColumn, row, QString::number(current / 100.0, 'f', 2));
+            grid.setCell(CalGrid::CurrentColumn, row, QString::number(current / 100.0, 'f', 2));
         } else {
-            grid.SetCell(CalGrid::CurrentColumn, row, grid.Cell(CalGrid::CurrentColumn, row - 1));
+            grid.setCell(CalGrid::CurrentColumn, row, grid.cell(CalGrid::CurrentColumn, row - 1));
         }
         for (int col = CalGrid::FirstReadingColumn; col <= CalGrid::LastReadingColumn; ++col) {
             if (percent(random) < 5)
                 continue;
             const int reading = static_cast<int>(current * 0.3 + scatter(random) * (col - 2));
-            grid.SetCell(col, row, QString::number(reading));
+            grid.setCell(col, row, QString::number(reading));
         }
     }
     return grid;
 }
 
 // A full grid as the technician fills it: currents rising in even steps, readings close together.
-CalGrid DenseGrid(int rows)
+CalGrid denseGrid(int rows)
 {
     CalGrid grid(rows);
     for (int row = 1; row <= rows; ++row) {
         const double amps = 34.1 * (row - 1) / (rows - 1);
-        grid.SetCell(CalGrid::CurrentColumn, row, QString::number(amps, 'f', 2));
+        grid.setCell(CalGrid::CurrentColumn, row, QString::number(amps, 'f', 2));
         for (int col = CalGrid::FirstReadingColumn; col <= CalGrid::LastReadingColumn; ++col)
-            grid.SetCell(col, row, QString::number(std::max(0, static_cast<int>(amps * 30) + (row * col) % 7 - 3)));
+            grid.setCell(col, row,
+                         QString::number(std::max(0, static_cast<int>(amps * 30) + (row * col) % 7 - 3)));
     }
     return grid;
 }
@@ -175,13 +176,13 @@ struct Picture
 TEST(GraphPixels, SameAsEveryLineDrawnOnItsOwn)
 {
     const std::vector<Picture> pictures = {
-        {"designed size, varied", VariedGrid(3000, 1), QSize(318, 403)},
-        {"full screen, varied", VariedGrid(3000, 2), QSize(1920, 1080)},
-        {"small, points cut by the edges", VariedGrid(400, 3), QSize(90, 70)},
-        {"smaller than the margins", VariedGrid(50, 4), QSize(30, 25)},
-        {"designed size, full grid", DenseGrid(10000), QSize(318, 403)},
-        {"full screen, full grid", DenseGrid(10000), QSize(1920, 1080)},
-        {"a few points far apart", VariedGrid(12, 5), QSize(500, 300)},
+        {"designed size, varied", variedGrid(3000, 1), QSize(318, 403)},
+        {"full screen, varied", variedGrid(3000, 2), QSize(1920, 1080)},
+        {"small, points cut by the edges", variedGrid(400, 3), QSize(90, 70)},
+        {"smaller than the margins", variedGrid(50, 4), QSize(30, 25)},
+        {"designed size, full grid", denseGrid(10000), QSize(318, 403)},
+        {"full screen, full grid", denseGrid(10000), QSize(1920, 1080)},
+        {"a few points far apart", variedGrid(12, 5), QSize(500, 300)},
     };
     for (const Picture& picture : pictures) {
         for (bool showAxis : {false, true}) {
@@ -189,10 +190,10 @@ TEST(GraphPixels, SameAsEveryLineDrawnOnItsOwn)
             // The stamps learnt in a first redraw serve the second.
             CanvasState state;
             for (int redraw = 1; redraw <= 2; ++redraw) {
-                const QImage drawn = DrawnGraph(grid, picture.size, showAxis, state);
-                const QImage plain = PlainGraph(picture.grid, picture.size, showAxis);
-                EXPECT_TRUE(drawn == plain) << picture.name << (showAxis ? ", axis" : "") << ", redraw " << redraw
-                                            << ": " << Differences(drawn, plain);
+                const QImage drawn = drawnGraph(grid, picture.size, showAxis, state);
+                const QImage plain = plainGraph(picture.grid, picture.size, showAxis);
+                EXPECT_TRUE(drawn == plain) << picture.name << (showAxis ? ", axis" : "") << ", redraw "
+                                            << redraw << ": " << differences(drawn, plain);
             }
         }
     }
@@ -201,7 +202,7 @@ TEST(GraphPixels, SameAsEveryLineDrawnOnItsOwn)
 TEST(GraphPixels, PointsFarBeyondTheAxesAndOnTheOrigin)
 {
     // Lines to points far outside the bitmap, on its edges, and of length zero.
-    CalGrid grid = GridOf({{"0", "0", "0", "0"},
+    CalGrid grid = gridOf({{"0", "0", "0", "0"},
                            {"0", "0", "1", "-1"},
                            {"-500", "5", "-100000", "3"},
                            {"0.07", "2", "2", "2"},
@@ -210,9 +211,10 @@ TEST(GraphPixels, PointsFarBeyondTheAxesAndOnTheOrigin)
                            {"35", "1060", "", "-40"}});
     for (const QSize size : {QSize(318, 403), QSize(60, 60)}) {
         CanvasState state;
-        const QImage drawn = DrawnGraph(grid, size, true, state);
-        const QImage plain = PlainGraph(grid, size, true);
-        EXPECT_TRUE(drawn == plain) << size.width() << "x" << size.height() << ": " << Differences(drawn, plain);
+        const QImage drawn = drawnGraph(grid, size, true, state);
+        const QImage plain = plainGraph(grid, size, true);
+        EXPECT_TRUE(drawn == plain) << size.width() << "x" << size.height() << ": "
+                                    << differences(drawn, plain);
     }
 }
 
@@ -220,7 +222,8 @@ TEST(GraphPixels, PointWithoutAPixelStopsTheDrawingWhereItLies)
 {
     // At 1080 pixels high the largest reading lies beyond any pixel; the point of 5 A comes
     // between others.
-    const CalGrid grid = GridOf({{"1", "30", "30"}, {"10", "300", "300"}, {"5", "2147483647", "150"}, {"2", "60", "60"}});
+    const CalGrid grid =
+        gridOf({{"1", "30", "30"}, {"10", "300", "300"}, {"5", "2147483647", "150"}, {"2", "60", "60"}});
     const QSize size(1920, 1080);
     QImage drawn(size, QImage::Format_RGB32);
     drawn.fill(Qt::red);
@@ -231,20 +234,20 @@ TEST(GraphPixels, PointWithoutAPixelStopsTheDrawingWhereItLies)
         CalGrid copy = grid;
         CanvasState state;
         GraphCanvas canvas(drawn, state);
-        DrawGraph(canvas, copy, false);
+        drawGraph(canvas, copy, false);
     } catch (const AppError& error) {
-        drawnError = error.Message().toStdString();
+        drawnError = error.message().toStdString();
     }
     try {
-        DrawPlainGraph(grid, plain, false);
+        drawPlainGraph(grid, plain, false);
     } catch (const AppError& error) {
-        plainError = error.Message().toStdString();
+        plainError = error.message().toStdString();
     }
     EXPECT_EQ(drawnError, "Invalid floating point operation");
     EXPECT_EQ(drawnError, plainError);
-    EXPECT_TRUE(drawn == plain) << Differences(drawn, plain);
+    EXPECT_TRUE(drawn == plain) << differences(drawn, plain);
     // The point of 1 A was drawn before it, with its cross.
-    const QPoint first = SeriesPixel({1, 30}, SeriesScaleFor(size.width(), size.height()), size.height());
+    const QPoint first = seriesPixel({1, 30}, seriesScaleFor(size.width(), size.height()), size.height());
     EXPECT_EQ(drawn.pixelColor(first - QPoint(7, 0)), Black);
 }
 
@@ -270,8 +273,8 @@ TEST(GraphPixels, StampedLinesAreQtsOwnPixels)
                     drawn.fill(Qt::white);
                     {
                         GraphCanvas canvas(drawn, state);
-                        canvas.MoveTo(start.x(), start.y());
-                        canvas.LineTo(start.x() + dx, start.y() + dy);
+                        canvas.moveTo(start.x(), start.y());
+                        canvas.lineTo(start.x() + dx, start.y() + dy);
                     }
                     QImage plain(Size, Size, QImage::Format_RGB32);
                     plain.fill(Qt::white);
@@ -280,11 +283,11 @@ TEST(GraphPixels, StampedLinesAreQtsOwnPixels)
                         painter.setPen(QPen(state.penColor, width, Qt::SolidLine));
                         painter.drawLine(start, start + offset);
                     }
-                    ASSERT_TRUE(drawn == plain) << "width " << width << ", offset " << dx << "," << dy << " from "
-                                                << start.x() << "," << start.y() << ": "
-                                                << Differences(drawn, plain);
+                    ASSERT_TRUE(drawn == plain)
+                        << "width " << width << ", offset " << dx << "," << dy << " from " << start.x() << ","
+                        << start.y() << ": " << differences(drawn, plain);
                 }
-                stamped += state.stamps->Find(width, offset) != nullptr;
+                stamped += state.stamps->find(width, offset) != nullptr;
             }
         }
     }

@@ -33,16 +33,16 @@ struct Drawing
     CanvasState state;
 };
 
-Drawing Draw(CalGrid& grid, bool showAxis, QSize size = QSize(W, H))
+Drawing draw(CalGrid& grid, bool showAxis, QSize size = QSize(W, H))
 {
     Drawing drawing{QImage(size, QImage::Format_RGB32), {}};
     drawing.image.fill(Qt::red);
     GraphCanvas canvas(drawing.image, drawing.state);
-    DrawGraph(canvas, grid, showAxis);
+    drawGraph(canvas, grid, showAxis);
     return drawing;
 }
 
-QColor At(const QImage& image, int x, int y)
+QColor at(const QImage& image, int x, int y)
 {
     return image.pixelColor(x, y);
 }
@@ -51,22 +51,22 @@ QColor At(const QImage& image, int x, int y)
 
 TEST(GraphScale, DesignedImagePlacesLinesAndPointsWhereTheScaleSays)
 {
-    EXPECT_EQ(HalfAmpPixels(W), 4);
-    EXPECT_EQ(HalfAmpCountPixels(H), 5);
-    EXPECT_EQ(AmpGridX(1, W), 28);
-    EXPECT_EQ(AmpGridX(2, W), 36);
-    EXPECT_EQ(AmpGridX(33, W), 289);
-    const SeriesScale scale = SeriesScaleFor(W, H);
-    EXPECT_EQ(SeriesPixel({10, 300}, scale, H), QPoint(102, 277));
-    EXPECT_EQ(SeriesPixel({20, 598}, scale, H), QPoint(183, 171));
-    EXPECT_EQ(SeriesPixel({0, 0}, scale, H), QPoint(20, 383));
-    EXPECT_EQ(SeriesPixel({34.1, 1023}, scale, H), QPoint(298, 20));
+    EXPECT_EQ(halfAmpPixels(W), 4);
+    EXPECT_EQ(halfAmpCountPixels(H), 5);
+    EXPECT_EQ(ampGridX(1, W), 28);
+    EXPECT_EQ(ampGridX(2, W), 36);
+    EXPECT_EQ(ampGridX(33, W), 289);
+    const SeriesScale scale = seriesScaleFor(W, H);
+    EXPECT_EQ(seriesPixel({10, 300}, scale, H), QPoint(102, 277));
+    EXPECT_EQ(seriesPixel({20, 598}, scale, H), QPoint(183, 171));
+    EXPECT_EQ(seriesPixel({0, 0}, scale, H), QPoint(20, 383));
+    EXPECT_EQ(seriesPixel({34.1, 1023}, scale, H), QPoint(298, 20));
 }
 
 TEST(GraphScale, PixelsHalfwayRoundToTheEvenNeighbour)
 {
     // 341 pixels across the plot make 10 pixels an ampere, so quarter amperes fall halfway.
-    const SeriesScale scale = SeriesScaleFor(381, 1063);
+    const SeriesScale scale = seriesScaleFor(381, 1063);
     ASSERT_EQ(scale.sx, 10.0);
     ASSERT_EQ(scale.sy, 1.0);
     const struct
@@ -75,49 +75,49 @@ TEST(GraphScale, PixelsHalfwayRoundToTheEvenNeighbour)
         int x;
     } cases[] = {{0.25, 22}, {0.75, 28}, {-0.25, 18}, {-0.75, 12}, {1.25, 32}, {0.05, 21}, {0.3, 23}};
     for (const auto& c : cases)
-        EXPECT_EQ(SeriesPixel({c.amps, 7}, scale, 1063), QPoint(c.x, 1036)) << c.amps;
+        EXPECT_EQ(seriesPixel({c.amps, 7}, scale, 1063), QPoint(c.x, 1036)) << c.amps;
 }
 
 TEST(GraphScale, PointsBeyondAnyPixelAreAFloatingPointError)
 {
-    const SeriesScale scale = SeriesScaleFor(W, H);
+    const SeriesScale scale = seriesScaleFor(W, H);
     for (const CalPoint& point : {CalPoint{1e308, 0}, CalPoint{0, -1e300}, CalPoint{1e12, 0}}) {
         try {
-            SeriesPixel(point, scale, H);
+            seriesPixel(point, scale, H);
             ADD_FAILURE() << point.I << " " << point.ADC;
         } catch (const AppError& error) {
-            EXPECT_EQ(error.Message(), QStringLiteral("Invalid floating point operation"));
+            EXPECT_EQ(error.message(), QStringLiteral("Invalid floating point operation"));
         }
     }
 }
 
 TEST(DrawGraph, GreenLinesRunHalfAnAmpereEitherSideOfTheIdealLine)
 {
-    CalGrid grid = GridOf({{""}});
-    const QImage image = Draw(grid, false).image;
+    CalGrid grid = gridOf({{""}});
+    const QImage image = draw(grid, false).image;
     for (const QPoint end : {QPoint(24, 383), QPoint(298, 25), QPoint(20, 378), QPoint(294, 20)})
-        EXPECT_EQ(At(image, end.x(), end.y()), Green) << end.x() << "," << end.y();
+        EXPECT_EQ(at(image, end.x(), end.y()), Green) << end.x() << "," << end.y();
     // Halfway along each line.
-    EXPECT_EQ(At(image, 161, 204), Green);
-    EXPECT_EQ(At(image, 157, 199), Green);
+    EXPECT_EQ(at(image, 161, 204), Green);
+    EXPECT_EQ(at(image, 157, 199), Green);
     // The axes, and white between them.
-    EXPECT_EQ(At(image, 20, 200), Black);
-    EXPECT_EQ(At(image, 150, 383), Black);
-    EXPECT_EQ(At(image, 100, 100), White);
-    EXPECT_EQ(At(image, W - 1, 0), White);
+    EXPECT_EQ(at(image, 20, 200), Black);
+    EXPECT_EQ(at(image, 150, 383), Black);
+    EXPECT_EQ(at(image, 100, 100), White);
+    EXPECT_EQ(at(image, W - 1, 0), White);
 }
 
 TEST(DrawGraph, ShowAxisAddsGreyLinesForOneToThirtyThreeAmperes)
 {
-    CalGrid grid = GridOf({{""}});
+    CalGrid grid = gridOf({{""}});
     // A row where the green lines pass between grid lines.
     const int row = 50;
-    const QImage plain = Draw(grid, false).image;
-    const QImage axis = Draw(grid, true).image;
+    const QImage plain = draw(grid, false).image;
+    const QImage axis = draw(grid, true).image;
     std::vector<int> greyColumns;
     for (int x = 0; x < W; ++x) {
-        EXPECT_NE(At(plain, x, row), Grey) << x;
-        if (At(axis, x, row) == Grey)
+        EXPECT_NE(at(plain, x, row), Grey) << x;
+        if (at(axis, x, row) == Grey)
             greyColumns.push_back(x);
     }
     ASSERT_EQ(greyColumns.size(), 33u);
@@ -125,43 +125,43 @@ TEST(DrawGraph, ShowAxisAddsGreyLinesForOneToThirtyThreeAmperes)
     EXPECT_EQ(greyColumns[1], 36);
     EXPECT_EQ(greyColumns[32], 289);
     // From the top of the plot down to the bitmap's bottom edge, past the axis.
-    EXPECT_EQ(At(axis, 28, 20), Grey);
-    EXPECT_EQ(At(axis, 289, H - 1), Grey);
-    EXPECT_EQ(At(axis, 28, 19), White);
-    EXPECT_EQ(At(axis, 28, 383), Black);
+    EXPECT_EQ(at(axis, 28, 20), Grey);
+    EXPECT_EQ(at(axis, 289, H - 1), Grey);
+    EXPECT_EQ(at(axis, 28, 19), White);
+    EXPECT_EQ(at(axis, 28, 383), Black);
 }
 
 TEST(DrawGraph, PointsCarryBlackCrossesOnTheSeriesLine)
 {
-    CalGrid grid = GridOf({{"10", "300"}, {"20", "598"}});
-    const QImage image = Draw(grid, false).image;
+    CalGrid grid = gridOf({{"10", "300"}, {"20", "598"}});
+    const QImage image = draw(grid, false).image;
     for (const QPoint centre : {QPoint(102, 277), QPoint(183, 171)}) {
         for (const QPoint arm :
              {QPoint(-7, 0), QPoint(7, 0), QPoint(0, -7), QPoint(0, 7), QPoint(-4, 0), QPoint(0, 4)}) {
             const QPoint p = centre + arm;
-            EXPECT_EQ(At(image, p.x(), p.y()), Black) << p.x() << "," << p.y();
+            EXPECT_EQ(at(image, p.x(), p.y()), Black) << p.x() << "," << p.y();
         }
     }
     // The line on to the next point starts at a cross's centre; the last one stays black.
-    EXPECT_EQ(At(image, 183, 171), Black);
+    EXPECT_EQ(at(image, 183, 171), Black);
     // The series line of ADC1 from the origin towards the first point.
-    EXPECT_EQ(At(image, 61, 330), Fuchsia);
-    EXPECT_EQ(At(image, 142, 224), Fuchsia);
+    EXPECT_EQ(at(image, 61, 330), Fuchsia);
+    EXPECT_EQ(at(image, 142, 224), Fuchsia);
 }
 
 TEST(DrawGraph, RowOrderDoesNotChangeThePicture)
 {
-    CalGrid inOrder = GridOf({{"0", "3", "5"}, {"10", "300", "290"}, {"20", "598", "610"}, {"30", "905"}});
-    CalGrid shuffled = GridOf({{"20", "598", "610"}, {"30", "905"}, {"0", "3", "5"}, {"10", "300", "290"}});
-    EXPECT_EQ(Draw(inOrder, true).image, Draw(shuffled, true).image);
+    CalGrid inOrder = gridOf({{"0", "3", "5"}, {"10", "300", "290"}, {"20", "598", "610"}, {"30", "905"}});
+    CalGrid shuffled = gridOf({{"20", "598", "610"}, {"30", "905"}, {"0", "3", "5"}, {"10", "300", "290"}});
+    EXPECT_EQ(draw(inOrder, true).image, draw(shuffled, true).image);
 }
 
 TEST(DrawGraph, SinglePointGetsDottedAndSolidLineFromTheOrigin)
 {
-    CalGrid one = GridOf({{"20", "598"}});
-    const QImage image = Draw(one, false).image;
-    EXPECT_EQ(At(image, 183, 171), Black);
-    EXPECT_EQ(At(image, 101, 277), Fuchsia);
+    CalGrid one = gridOf({{"20", "598"}});
+    const QImage image = draw(one, false).image;
+    EXPECT_EQ(at(image, 183, 171), Black);
+    EXPECT_EQ(at(image, 101, 277), Fuchsia);
 }
 
 namespace {
@@ -182,8 +182,8 @@ class CanvasAfterDrawing : public ::testing::TestWithParam<LastPen>
 // solid 2-pixel pen in the colour of the last series that had points.
 TEST_P(CanvasAfterDrawing, KeepsTheStateTheReadoutDrawsIn)
 {
-    CalGrid grid = GridOf(GetParam().rows);
-    const CanvasState state = Draw(grid, true).state;
+    CalGrid grid = gridOf(GetParam().rows);
+    const CanvasState state = draw(grid, true).state;
     EXPECT_EQ(state.brushColor, White);
     EXPECT_EQ(state.fontColor, Blue);
     EXPECT_EQ(state.font.family(), QStringLiteral("Courier New"));
@@ -203,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Calibration, CanvasAfterDrawing,
 
 TEST(DrawGraph, FontIsTheOneTheTextSizesComeFrom)
 {
-    CalGrid grid = GridOf({{""}});
-    const CanvasState state = Draw(grid, false).state;
+    CalGrid grid = gridOf({{""}});
+    const CanvasState state = draw(grid, false).state;
     // fontconfig answers Courier New with a metric-compatible face; the widths are measured on it.
     const QFontInfo info(state.font);
     EXPECT_TRUE(info.bold());
@@ -219,40 +219,40 @@ TEST(DrawGraph, UnreadableCellStopsTheDrawingWithItsMessage)
         {{{"1", "", "", "5"}, {"x", "", "", "6"}}, QStringLiteral("'x' is not a valid floating point value")},
     };
     for (const auto& [rows, message] : cases) {
-        CalGrid grid = GridOf(rows);
+        CalGrid grid = gridOf(rows);
         try {
-            Draw(grid, false);
+            draw(grid, false);
             ADD_FAILURE() << "no error for " << message.toStdString();
         } catch (const AppError& error) {
-            EXPECT_EQ(error.Message(), message);
+            EXPECT_EQ(error.message(), message);
         }
     }
 }
 
 TEST(DrawGraph, NullBitmapStillCollectsThePoints)
 {
-    CalGrid grid = GridOf({{"1", "30"}});
+    CalGrid grid = gridOf({{"1", "30"}});
     QImage none;
     CanvasState state;
     GraphCanvas canvas(none, state);
-    DrawGraph(canvas, grid, true);
-    EXPECT_EQ(grid.Cell(1, 1), QStringLiteral("30.0"));
+    drawGraph(canvas, grid, true);
+    EXPECT_EQ(grid.cell(1, 1), QStringLiteral("30.0"));
     EXPECT_EQ(state.penColor, Fuchsia);
 }
 
 TEST(DrawReadout, CoversTheOldTextOnTheBrushColourAtThirtyThirty)
 {
-    CalGrid grid = GridOf({{""}});
-    Drawing drawing = Draw(grid, false);
+    CalGrid grid = gridOf({{""}});
+    Drawing drawing = draw(grid, false);
     QPainter(&drawing.image).fillRect(QRect(0, 0, W, 80), Qt::red);
     const QString text = QStringLiteral("Diff: -0.03A    ");
     GraphCanvas canvas(drawing.image, drawing.state);
-    DrawReadout(canvas, text);
-    const QRect box(30, 30, canvas.TextWidth(text), canvas.TextHeight(text));
+    drawReadout(canvas, text);
+    const QRect box(30, 30, canvas.textWidth(text), canvas.textHeight(text));
     int blue = 0;
     for (int y = 0; y < 80; ++y) {
         for (int x = 0; x < W; ++x) {
-            const QColor c = At(drawing.image, x, y);
+            const QColor c = at(drawing.image, x, y);
             if (box.contains(x, y)) {
                 EXPECT_NE(c, QColor(Qt::red)) << x << "," << y;
                 blue += c == Blue;

@@ -13,7 +13,7 @@ const QColor White(255, 255, 255);
 const QColor Black(0, 0, 0);
 const QColor Blue(0, 0, 255);
 
-QPalette Palette()
+QPalette palette()
 {
     QPalette palette;
     palette.setColor(QPalette::Button, ButtonFace);
@@ -22,7 +22,7 @@ QPalette Palette()
     return palette;
 }
 
-QFont Font()
+QFont font()
 {
     QFont font(QStringLiteral("Courier New"));
     font.setPixelSize(16);
@@ -31,14 +31,14 @@ QFont Font()
 }
 
 // A 45 x 24 cell painted at (10, 10) of a red image.
-const QRect Cell(10, 10, 45, 24);
+const QRect cell(10, 10, 45, 24);
 
-QImage Paint(int col, int row, CellDrawState state, const QString& text = QString())
+QImage paint(int col, int row, CellDrawState state, const QString& text = QString())
 {
     QImage image(80, 50, QImage::Format_RGB32);
     image.fill(Qt::red);
     QPainter painter(&image);
-    PaintGridCell(painter, col, row, Cell, state, text, Font(), Palette());
+    paintGridCell(painter, col, row, cell, state, text, font(), palette());
     return image;
 }
 
@@ -60,16 +60,16 @@ class CellLooks : public ::testing::TestWithParam<CellLook>
 TEST_P(CellLooks, BackgroundAndEdgeFollowTheCellsPlace)
 {
     const CellLook& look = GetParam();
-    const QImage image = Paint(look.col, look.row, look.state);
-    EXPECT_EQ(image.pixelColor(Cell.center()), look.background);
-    EXPECT_EQ(image.pixelColor(Cell.topLeft()), look.edge ? Light : look.background);
-    EXPECT_EQ(image.pixelColor(Cell.bottomRight()), look.edge ? Shadow : look.background);
-    EXPECT_EQ(image.pixelColor(Cell.right(), Cell.top() + 5), look.edge ? Shadow : look.background);
-    EXPECT_EQ(image.pixelColor(Cell.left(), Cell.top() + 5), look.edge ? Light : look.background);
+    const QImage image = paint(look.col, look.row, look.state);
+    EXPECT_EQ(image.pixelColor(cell.center()), look.background);
+    EXPECT_EQ(image.pixelColor(cell.topLeft()), look.edge ? Light : look.background);
+    EXPECT_EQ(image.pixelColor(cell.bottomRight()), look.edge ? Shadow : look.background);
+    EXPECT_EQ(image.pixelColor(cell.right(), cell.top() + 5), look.edge ? Shadow : look.background);
+    EXPECT_EQ(image.pixelColor(cell.left(), cell.top() + 5), look.edge ? Light : look.background);
     // Nothing outside the cell.
-    EXPECT_EQ(image.pixelColor(Cell.left() - 1, Cell.top()), QColor(Qt::red));
-    EXPECT_EQ(image.pixelColor(Cell.right() + 1, Cell.bottom()), QColor(Qt::red));
-    EXPECT_EQ(image.pixelColor(Cell.left(), Cell.bottom() + 1), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(cell.left() - 1, cell.top()), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(cell.right() + 1, cell.bottom()), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(cell.left(), cell.bottom() + 1), QColor(Qt::red));
 }
 
 INSTANTIATE_TEST_SUITE_P(Calibration, CellLooks,
@@ -92,14 +92,14 @@ TEST(PaintGridCell, TextStartsTwoPixelsInAndIsClippedToTheCell)
 {
     for (const bool current : {false, true}) {
         const QString text = QStringLiteral("88888888");
-        const QImage image = Paint(3, 2, {current, current, false}, text);
+        const QImage image = paint(3, 2, {current, current, false}, text);
         const QColor ink = current ? White : Black;
         const QColor paper = current ? Blue : White;
         int inkPixels = 0;
-        for (int y = Cell.top(); y <= Cell.bottom(); ++y) {
-            for (int x = Cell.left(); x <= Cell.right(); ++x) {
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x) {
                 const QColor c = image.pixelColor(x, y);
-                if (x < Cell.left() + 2 || y < Cell.top() + 2) {
+                if (x < cell.left() + 2 || y < cell.top() + 2) {
                     EXPECT_EQ(c, paper) << x << "," << y;
                 }
                 inkPixels += c == ink;
@@ -108,6 +108,6 @@ TEST(PaintGridCell, TextStartsTwoPixelsInAndIsClippedToTheCell)
         EXPECT_GT(inkPixels, 10);
         // A text wider than the cell stops at its edge.
         for (int y = 0; y < image.height(); ++y)
-            EXPECT_EQ(image.pixelColor(Cell.right() + 1, y), QColor(Qt::red)) << y;
+            EXPECT_EQ(image.pixelColor(cell.right() + 1, y), QColor(Qt::red)) << y;
     }
 }

@@ -15,15 +15,15 @@ struct Row
 };
 
 // A grid with exactly these data rows.
-inline CalGrid GridOf(const std::vector<Row>& rows)
+inline CalGrid gridOf(const std::vector<Row>& rows)
 {
     CalGrid grid(static_cast<int>(rows.size()));
-    for (int r = 1; r <= grid.DataRows(); ++r) {
+    for (int r = 1; r <= grid.dataRows(); ++r) {
         const Row& row = rows[r - 1];
-        grid.SetCell(2, r, QString::fromLatin1(row.current));
-        grid.SetCell(3, r, QString::fromLatin1(row.adc1));
-        grid.SetCell(4, r, QString::fromLatin1(row.adc2));
-        grid.SetCell(5, r, QString::fromLatin1(row.adc3));
+        grid.setCell(2, r, QString::fromLatin1(row.current));
+        grid.setCell(3, r, QString::fromLatin1(row.adc1));
+        grid.setCell(4, r, QString::fromLatin1(row.adc2));
+        grid.setCell(5, r, QString::fromLatin1(row.adc3));
     }
     return grid;
 }

@@ -39,7 +39,7 @@ TEST(CommandLineParsing, GivesTheActionOrTheReasonForRefusing)
     };
     for (const Case& c : cases) {
         const CommandLineRequest request =
-            ParseCommandLine(QStringList{QStringLiteral("/opt/velmira")} + c.arguments);
+            parseCommandLine(QStringList{QStringLiteral("/opt/velmira")} + c.arguments);
         const std::string shown = c.arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(request.action, c.action) << shown;
         if (*c.error)
@@ -57,22 +57,26 @@ struct Answer
     QString err;
 };
 
-Answer AnswerFor(CommandLineRequest request, const QString& devRoot = QStringLiteral("/nonexistent"))
+Answer answerFor(CommandLineRequest request, const QString& devRoot = QStringLiteral("/nonexistent"))
 {
     Answer answer;
     QTextStream out(&answer.out);
     QTextStream err(&answer.err);
-    answer.code = AnswerCommandLine(request, ProgramPaths{QStringLiteral("meter"), QStringLiteral("/opt/meter/")}, out, err, devRoot, devRoot);
+    answer.code =
+        answerCommandLine(request, ProgramPaths{QStringLiteral("meter"), QStringLiteral("/opt/meter/")}, out,
+                          err, devRoot, devRoot);
     return answer;
 }
 
 TEST(CommandLineParsing, PortIsTakenForThisRunOnly)
 {
-    EXPECT_EQ(ParseCommandLine({QStringLiteral("velmira"), QStringLiteral("--port"), QStringLiteral("/dev/pts/3")}).port,
-              QStringLiteral("/dev/pts/3"));
-    EXPECT_EQ(ParseCommandLine({QStringLiteral("velmira")}).port, QString());
+    EXPECT_EQ(
+        parseCommandLine({QStringLiteral("velmira"), QStringLiteral("--port"), QStringLiteral("/dev/pts/3")})
+            .port,
+        QStringLiteral("/dev/pts/3"));
+    EXPECT_EQ(parseCommandLine({QStringLiteral("velmira")}).port, QString());
     // Help and the port list still answer and exit.
-    EXPECT_EQ(ParseCommandLine({QStringLiteral("velmira"), QStringLiteral("--port"), QStringLiteral("x"),
+    EXPECT_EQ(parseCommandLine({QStringLiteral("velmira"), QStringLiteral("--port"), QStringLiteral("x"),
                                 QStringLiteral("--list-ports")})
                   .action,
               CommandLineAction::ListPorts);
@@ -80,7 +84,7 @@ TEST(CommandLineParsing, PortIsTakenForThisRunOnly)
 
 TEST(CommandLineAnswer, HelpAndVersionGoToStandardOutputWithSuccess)
 {
-    const Answer help = AnswerFor({CommandLineAction::ShowHelp, {}});
+    const Answer help = answerFor({CommandLineAction::ShowHelp, {}});
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: meter [options]\n")));
     EXPECT_TRUE(help.out.contains(QStringLiteral("--list-ports")));
@@ -89,7 +93,7 @@ TEST(CommandLineAnswer, HelpAndVersionGoToStandardOutputWithSuccess)
     EXPECT_TRUE(help.out.contains(QStringLiteral("\nData folder:     /opt/meter/\n")));
     EXPECT_EQ(help.err, QString());
 
-    const Answer version = AnswerFor({CommandLineAction::ShowVersion, {}});
+    const Answer version = answerFor({CommandLineAction::ShowVersion, {}});
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, QStringLiteral("meter " VELMIRA_VERSION "\n"));
     EXPECT_EQ(version.err, QString());
@@ -97,7 +101,7 @@ TEST(CommandLineAnswer, HelpAndVersionGoToStandardOutputWithSuccess)
 
 TEST(CommandLineAnswer, RefusalGivesTheReasonAndTheUsageOnStandardErrorWithCodeTwo)
 {
-    const Answer refused = AnswerFor({CommandLineAction::Refuse, QStringLiteral("Unknown option 'x'.")});
+    const Answer refused = answerFor({CommandLineAction::Refuse, QStringLiteral("Unknown option 'x'.")});
     EXPECT_EQ(refused.code, 2);
     EXPECT_EQ(refused.out, QString());
     EXPECT_TRUE(
@@ -108,7 +112,7 @@ TEST(CommandLineAnswer, RefusalGivesTheReasonAndTheUsageOnStandardErrorWithCodeT
 TEST(CommandLineAnswer, PortListReadsTheGivenRootsAndSucceedsWhenEmpty)
 {
     QTemporaryDir root;
-    const Answer none = AnswerFor({CommandLineAction::ListPorts, {}}, root.path());
+    const Answer none = answerFor({CommandLineAction::ListPorts, {}}, root.path());
     EXPECT_EQ(none.code, 0);
     EXPECT_EQ(none.out, QStringLiteral("no serial ports found\n"));
 }

@@ -28,23 +28,23 @@ protected:
         ASSERT_TRUE(QDir().mkpath(sys + QStringLiteral("/class/tty")));
     }
 
-    static void Write(const QString& path, const QByteArray& content)
+    static void write(const QString& path, const QByteArray& content)
     {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
         file.write(content);
     }
-    static void Link(const QString& target, const QString& link)
+    static void link(const QString& target, const QString& link)
     {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
         ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0)
             << link.toStdString();
     }
 
-    void Node(const QString& name) { Write(dev + QLatin1Char('/') + name, {}); }
+    void node(const QString& name) { write(dev + QLatin1Char('/') + name, {}); }
     // The sysfs entry of a tty: its driver link (none when empty) and its serial attributes.
-    void Tty(const QString& name, const QString& driver, const QByteArray& type = {},
+    void tty(const QString& name, const QString& driver, const QByteArray& type = {},
              const QByteArray& port = "0x0", const QByteArray& irq = "0")
     {
         const QString dir = sys + QStringLiteral("/class/tty/") + name;
@@ -52,19 +52,19 @@ protected:
         if (!driver.isEmpty()) {
             const QString driverDir = sys + QStringLiteral("/bus/drivers/") + driver;
             ASSERT_TRUE(QDir().mkpath(driverDir));
-            Link(driverDir, dir + QStringLiteral("/device/driver"));
+            link(driverDir, dir + QStringLiteral("/device/driver"));
         }
         if (!type.isNull()) {
-            Write(dir + QStringLiteral("/type"), type + '\n');
-            Write(dir + QStringLiteral("/port"), port + '\n');
-            Write(dir + QStringLiteral("/irq"), irq + '\n');
+            write(dir + QStringLiteral("/type"), type + '\n');
+            write(dir + QStringLiteral("/port"), port + '\n');
+            write(dir + QStringLiteral("/irq"), irq + '\n');
         }
     }
 
-    QStringList Lines() const
+    QStringList lines() const
     {
         QStringList lines;
-        for (const SerialPortEntry& port : FindSerialPorts(dev, sys))
+        for (const SerialPortEntry& port : findSerialPorts(dev, sys))
             lines << port.path.mid(root.path().size()) + QStringLiteral(" | ") + port.description;
         return lines;
     }
@@ -72,17 +72,17 @@ protected:
 
 TEST_F(SerialPortList, UsbAdaptersComeWithTheirByIdNamesAndDrivers)
 {
-    Node(QStringLiteral("ttyUSB0"));
-    Node(QStringLiteral("ttyACM0"));
-    Tty(QStringLiteral("ttyUSB0"), QStringLiteral("ftdi_sio"));
-    Tty(QStringLiteral("ttyACM0"), QStringLiteral("cdc_acm"));
-    Link(QStringLiteral("../../ttyUSB0"),
+    node(QStringLiteral("ttyUSB0"));
+    node(QStringLiteral("ttyACM0"));
+    tty(QStringLiteral("ttyUSB0"), QStringLiteral("ftdi_sio"));
+    tty(QStringLiteral("ttyACM0"), QStringLiteral("cdc_acm"));
+    link(QStringLiteral("../../ttyUSB0"),
          dev + QStringLiteral("/serial/by-id/usb-FTDI_FT232R_A1-if00-port0"));
-    Link(QStringLiteral("../../ttyACM0"), dev + QStringLiteral("/serial/by-id/usb-Microchip_CDC_9-if00"));
+    link(QStringLiteral("../../ttyACM0"), dev + QStringLiteral("/serial/by-id/usb-Microchip_CDC_9-if00"));
     // An adapter pulled out while udev still had its link.
-    Link(QStringLiteral("../../ttyUSB7"), dev + QStringLiteral("/serial/by-id/usb-gone-if00-port0"));
+    link(QStringLiteral("../../ttyUSB7"), dev + QStringLiteral("/serial/by-id/usb-gone-if00-port0"));
 
-    EXPECT_EQ(Lines(), QStringList({
+    EXPECT_EQ(lines(), QStringList({
                            "/dev/serial/by-id/usb-FTDI_FT232R_A1-if00-port0 | -> " + dev + "/ttyUSB0",
                            "/dev/serial/by-id/usb-Microchip_CDC_9-if00 | -> " + dev + "/ttyACM0",
                            "/dev/ttyACM0 | USB modem (CDC ACM), driver cdc_acm",
@@ -109,25 +109,25 @@ TEST_F(SerialPortList, TtySCountsOnlyWithADriverAndADetectedUart)
         {"ttyS7", "dw-apb-uart", "99", "UART type 99, I/O 0x3F8, IRQ 4"},
     };
     for (const Case& c : cases) {
-        Node(QLatin1String(c.name));
-        Tty(QLatin1String(c.name), QLatin1String(c.driver), c.type, "0x3F8", "4");
+        node(QLatin1String(c.name));
+        tty(QLatin1String(c.name), QLatin1String(c.driver), c.type, "0x3F8", "4");
     }
     // No node in /dev: not present, whatever sysfs says.
-    Tty(QStringLiteral("ttyS8"), QStringLiteral("port"), "4");
+    tty(QStringLiteral("ttyS8"), QStringLiteral("port"), "4");
 
     QStringList expected;
     for (const Case& c : cases) {
         if (c.listed)
             expected << QStringLiteral("/dev/%1 | %2").arg(QLatin1String(c.name), QLatin1String(c.listed));
     }
-    EXPECT_EQ(Lines(), expected);
+    EXPECT_EQ(lines(), expected);
 }
 
 TEST_F(SerialPortList, NodesAreInNumberOrderAndOtherNamesAreIgnored)
 {
     for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyUSB", "ttyUSB1x", "ttyS", "tty0", "ttyACM1"})
-        Node(QLatin1String(name));
-    EXPECT_EQ(Lines(), QStringList({"/dev/ttyACM1 | USB modem (CDC ACM)", "/dev/ttyUSB2 | USB serial adapter",
+        node(QLatin1String(name));
+    EXPECT_EQ(lines(), QStringList({"/dev/ttyACM1 | USB modem (CDC ACM)", "/dev/ttyUSB2 | USB serial adapter",
                                     "/dev/ttyUSB10 | USB serial adapter"}));
 }
 
@@ -138,9 +138,9 @@ TEST_F(SerialPortList, NoDeviceNodeIsOpened)
     const QStringList names{QStringLiteral("ttyS0"), QStringLiteral("ttyUSB0"), QStringLiteral("ttyACM0")};
     for (const QString& name : names) {
         ASSERT_EQ(::mkfifo(QFile::encodeName(dev + QLatin1Char('/') + name).constData(), 0600), 0);
-        Tty(name, QStringLiteral("port"), "4");
+        tty(name, QStringLiteral("port"), "4");
     }
-    auto listing = std::async(std::launch::async, [&] { return FindSerialPorts(dev, sys); });
+    auto listing = std::async(std::launch::async, [&] { return findSerialPorts(dev, sys); });
     QStringList opened;
     while (listing.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
         for (const QString& name : names) {
@@ -159,10 +159,10 @@ TEST_F(SerialPortList, NoDeviceNodeIsOpened)
 TEST_F(SerialPortList, TheConsoleAndPortsThisUserCannotOpenAreMarked)
 {
     for (const char* name : {"ttyACM0", "ttyUSB0", "ttyUSB1"})
-        Node(QLatin1String(name));
+        node(QLatin1String(name));
     // A serial console on a USB adapter (console=ttyUSB1), reached through its by-id name too.
-    Link(QStringLiteral("../../ttyUSB1"), dev + QStringLiteral("/serial/by-id/usb-console-if00"));
-    Write(sys + QStringLiteral("/class/tty/console/active"), "tty0 ttyUSB1\n");
+    link(QStringLiteral("../../ttyUSB1"), dev + QStringLiteral("/serial/by-id/usb-console-if00"));
+    write(sys + QStringLiteral("/class/tty/console/active"), "tty0 ttyUSB1\n");
     // The nodes belong to whoever runs the test; another user outside their group may not open them.
     const QString usb = dev + QStringLiteral("/ttyUSB0");
     ASSERT_EQ(::chmod(QFile::encodeName(usb).constData(), 0660), 0);
@@ -171,7 +171,7 @@ TEST_F(SerialPortList, TheConsoleAndPortsThisUserCannotOpenAreMarked)
     const PortUser stranger{::geteuid() + 1000, ::getegid() + 1000, {}};
 
     QStringList marks;
-    for (const SerialPortEntry& port : FindSerialPorts(dev, sys, stranger))
+    for (const SerialPortEntry& port : findSerialPorts(dev, sys, stranger))
         marks << port.path.mid(root.path().size()) + (port.systemConsole ? QStringLiteral(" console") : QString())
                      + (port.noAccess ? QStringLiteral(" no-access") : QString());
     EXPECT_EQ(marks, QStringList({"/dev/serial/by-id/usb-console-if00 console no-access", "/dev/ttyACM0",
@@ -181,7 +181,7 @@ TEST_F(SerialPortList, TheConsoleAndPortsThisUserCannotOpenAreMarked)
     PortUser member = stranger;
     member.groups = {::getegid()};
     QStringList openable;
-    for (const SerialPortEntry& port : FindSerialPorts(dev, sys, member)) {
+    for (const SerialPortEntry& port : findSerialPorts(dev, sys, member)) {
         if (!port.noAccess)
             openable << port.path.mid(root.path().size());
     }
@@ -212,15 +212,16 @@ TEST(SerialPortAccess, PermissionBitsDecideForOwnerGroupAndOthers)
 
 TEST(SerialPortFormat, PathsInOneColumnAndASentenceWhenThereIsNone)
 {
-    EXPECT_EQ(FormatSerialPorts({}), QStringLiteral("no serial ports found\n"));
-    EXPECT_EQ(FormatSerialPorts({{"/dev/ttyUSB10", "USB serial adapter"}, {"/dev/ttyACM0", "USB modem"}}),
+    EXPECT_EQ(formatSerialPorts({}), QStringLiteral("no serial ports found\n"));
+    EXPECT_EQ(formatSerialPorts({{"/dev/ttyUSB10", "USB serial adapter"}, {"/dev/ttyACM0", "USB modem"}}),
               QStringLiteral("/dev/ttyUSB10  USB serial adapter\n"
                              "/dev/ttyACM0   USB modem\n"));
     SerialPortEntry console{"/dev/ttyUSB1", "USB serial adapter"};
     console.systemConsole = true;
     console.noAccess = true;
     // The path stays the first column, so scripts can still take it with awk '{print $1}'.
-    EXPECT_EQ(FormatSerialPorts({console}), QStringLiteral("/dev/ttyUSB1  USB serial adapter (system console) (no access)\n"));
+    EXPECT_EQ(formatSerialPorts({console}),
+              QStringLiteral("/dev/ttyUSB1  USB serial adapter (system console) (no access)\n"));
 }
 
 } // namespace

@@ -49,13 +49,13 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(device.IsValid());
-        device.Start();
-        TheEventLog().SetEnabled(true);
-        TheEventLog().SetLineLimit(DefaultLogLines);
-        WriteSettings("AutoOpen=0\r\n");
+        ASSERT_TRUE(device.isValid());
+        device.start();
+        theEventLog().setEnabled(true);
+        theEventLog().setLineLimit(DefaultLogLines);
+        writeSettings("AutoOpen=0\r\n");
         session = std::make_unique<DeviceSession>(settings);
-        OpenWindow();
+        openWindow();
     }
     void TearDown() override
     {
@@ -64,71 +64,71 @@ protected:
     }
 
     // A fresh main window on the same session; it reads the settings file anew.
-    void OpenWindow()
+    void openWindow()
     {
         form.reset();
         form = std::make_unique<MainWindow>(paths, settings, *session);
     }
 
-    void WriteSettings(const QByteArray& more, const QByteArray& port = {})
+    void writeSettings(const QByteArray& more, const QByteArray& port = {})
     {
         QFile ini(paths.dir + paths.name + QStringLiteral(".ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        const QByteArray path = port.isEmpty() ? QByteArray::fromStdString(device.SlavePath()) : port;
+        const QByteArray path = port.isEmpty() ? QByteArray::fromStdString(device.slavePath()) : port;
         ini.write("[init]\r\nport=" + path + "\r\n" + more);
     }
 
     // The frames the meter received, as "05 00 00 00 00".
-    QStringList Frames() const
+    QStringList frames() const
     {
         QStringList frames;
-        for (const SimFrame& f : device.Frames())
+        for (const SimFrame& f : device.frames())
             frames.append(QByteArray(reinterpret_cast<const char*>(f.data()), qsizetype(f.size()))
                               .toHex(' ')
                               .toUpper());
         return frames;
     }
-    void ChangeDevice(const std::function<void(DeviceState&)>& change) { device.ChangeState(change); }
+    void changeDevice(const std::function<void(DeviceState&)>& change) { device.changeState(change); }
 
-    const QStringList& Log() const { return TheEventLog().Lines(); }
-    bool Logged(const QString& line) const { return Log().contains(line); }
-    bool AnyTraceLogged() const
+    const QStringList& log() const { return theEventLog().lines(); }
+    bool logged(const QString& line) const { return log().contains(line); }
+    bool anyTraceLogged() const
     {
-        for (const QString& line : Log()) {
+        for (const QString& line : log()) {
             if (line.startsWith(QStringLiteral("S: ")) || line.startsWith(QStringLiteral("R: ")))
                 return true;
         }
         return false;
     }
     // Nothing goes out for a handler that stops before sending.
-    bool NothingSent() const { return !device.WaitForFrames(1, 300ms); }
+    bool nothingSent() const { return !device.waitForFrames(1, 300ms); }
 };
 
 TEST_F(DeviceOnLine, GetDataShowsTheStatusAndItsDump)
 {
-    ChangeDevice([](DeviceState& s) {
+    changeDevice([](DeviceState& s) {
         s.PortB = 0x40;
         s.Flags = 0x19;
         s.Adc = {5, 1023, 1, 2, 3};
     });
-    Named<QPushButton>(*form, "getDataButton")->click();
-    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(Frames(), QStringList{StatusRequest});
-    EXPECT_EQ(Named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("12.5"));
-    EXPECT_EQ(Named<QLineEdit>(*form, "phase1Edit")->text(), QStringLiteral("11"));
-    EXPECT_EQ(Named<QLineEdit>(*form, "phase3Edit")->text(), QStringLiteral("13"));
-    EXPECT_EQ(Named<QLabel>(*form, "relayLabel")->text(), QStringLiteral("Relay On"));
+    named<QPushButton>(*form, "getDataButton")->click();
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(frames(), QStringList{StatusRequest});
+    EXPECT_EQ(named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(named<QLineEdit>(*form, "phase1Edit")->text(), QStringLiteral("11"));
+    EXPECT_EQ(named<QLineEdit>(*form, "phase3Edit")->text(), QStringLiteral("13"));
+    EXPECT_EQ(named<QLabel>(*form, "relayLabel")->text(), QStringLiteral("Relay On"));
     EXPECT_EQ(form->limitIndex(), 1);
-    EXPECT_TRUE(Named<QCheckBox>(*form, "manualCurrentCheck")->isChecked());
-    EXPECT_TRUE(Named<QLineEdit>(*form, "currentEdit")->isEnabled());
-    EXPECT_TRUE(Named<QCheckBox>(*form, "manualRelayCheck")->isChecked());
-    EXPECT_FALSE(Named<QCheckBox>(*form, "manualLimitCheck")->isChecked());
+    EXPECT_TRUE(named<QCheckBox>(*form, "manualCurrentCheck")->isChecked());
+    EXPECT_TRUE(named<QLineEdit>(*form, "currentEdit")->isEnabled());
+    EXPECT_TRUE(named<QCheckBox>(*form, "manualRelayCheck")->isChecked());
+    EXPECT_FALSE(named<QCheckBox>(*form, "manualLimitCheck")->isChecked());
     EXPECT_EQ(form->statusPanel(1), QStringLiteral("0x05 0x00 0x00 0x00 0x00 "));
-    ASSERT_GE(Log().size(), 11);
-    EXPECT_EQ(Log()[0], QStringLiteral("ADC3 : 0003, Hi: 00, Lo: 03 =  0.100"));
-    EXPECT_EQ(Log()[3], QStringLiteral("ADC0 : 1023, Hi: 03, Lo: FF = 34.100"));
-    EXPECT_EQ(Log()[10], QStringLiteral("Port A : 00000001"));
-    EXPECT_TRUE(Logged(QStringLiteral("S: 5B")));
+    ASSERT_GE(log().size(), 11);
+    EXPECT_EQ(log()[0], QStringLiteral("ADC3 : 0003, Hi: 00, Lo: 03 =  0.100"));
+    EXPECT_EQ(log()[3], QStringLiteral("ADC0 : 1023, Hi: 03, Lo: FF = 34.100"));
+    EXPECT_EQ(log()[10], QStringLiteral("Port A : 00000001"));
+    EXPECT_TRUE(logged(QStringLiteral("S: 5B")));
 }
 
 TEST_F(DeviceOnLine, GetDataRejectsAReplyOfTheWrongLength)
@@ -141,52 +141,52 @@ TEST_F(DeviceOnLine, GetDataRejectsAReplyOfTheWrongLength)
     } cases[] = {{"24 bytes", ReplyFault::Extra, 0}, {"22 bytes", ReplyFault::Short, 1}};
     for (const Case& c : cases) {
         ui.boxes.clear();
-        device.SetFault(c.fault, c.param);
-        Named<QPushButton>(*form, "getDataButton")->click();
-        EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("GetStatus error!")}) << c.name;
-        EXPECT_EQ(Named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("?")) << c.name;
-        EXPECT_EQ(Named<QLabel>(*form, "relayLabel")->text(), QStringLiteral("Relay ???")) << c.name;
+        device.setFault(c.fault, c.param);
+        named<QPushButton>(*form, "getDataButton")->click();
+        EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("GetStatus error!")}) << c.name;
+        EXPECT_EQ(named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("?")) << c.name;
+        EXPECT_EQ(named<QLabel>(*form, "relayLabel")->text(), QStringLiteral("Relay ???")) << c.name;
     }
 }
 
 TEST_F(DeviceOnLine, GetCurrentLogsTheFiveWordsWithoutTrace)
 {
-    ChangeDevice([](DeviceState& s) { s.Adc = {0, 1023, 375, 30, 5}; });
-    Named<QPushButton>(*form, "getCurrentButton")->click();
-    EXPECT_EQ(Frames(), QStringList{QStringLiteral("04 00 00 00 00")});
+    changeDevice([](DeviceState& s) { s.Adc = {0, 1023, 375, 30, 5}; });
+    named<QPushButton>(*form, "getCurrentButton")->click();
+    EXPECT_EQ(frames(), QStringList{QStringLiteral("04 00 00 00 00")});
     const QStringList expected{
         "ADC3 : 0005, Hi: 00, Lo: 05 =  0.167", "ADC2 : 001E, Hi: 00, Lo: 1E =  1.000",
         "ADC1 : 0177, Hi: 01, Lo: 77 = 12.500", "ADC0 : 03FF, Hi: 03, Lo: FF = 34.100",
         "ADC0m: 0000, Hi: 00, Lo: 00 =  0.000", ">",
     };
     // The opening's and the transaction's own lines are switched off with the log.
-    EXPECT_EQ(Log(), expected);
-    EXPECT_TRUE(TheEventLog().IsEnabled());
-    EXPECT_EQ(Named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("?")) << "no control changes";
+    EXPECT_EQ(log(), expected);
+    EXPECT_TRUE(theEventLog().isEnabled());
+    EXPECT_EQ(named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("?")) << "no control changes";
 
-    device.SetFault(ReplyFault::Short, 1);
-    Named<QPushButton>(*form, "getCurrentButton")->click();
-    EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("GetCurrent error!")});
-    EXPECT_EQ(Log().size(), expected.size());
+    device.setFault(ReplyFault::Short, 1);
+    named<QPushButton>(*form, "getCurrentButton")->click();
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("GetCurrent error!")});
+    EXPECT_EQ(log().size(), expected.size());
 }
 
 TEST_F(DeviceOnLine, SendDataSendsCurrentThenControlThenReadsTheStatus)
 {
-    Named<QLineEdit>(*form, "currentEdit")->setText(QStringLiteral(" 12.5 "));
-    Named<QCheckBox>(*form, "manualCurrentCheck")->setChecked(true);
-    Named<QCheckBox>(*form, "manualRelayCheck")->setChecked(false);
+    named<QLineEdit>(*form, "currentEdit")->setText(QStringLiteral(" 12.5 "));
+    named<QCheckBox>(*form, "manualCurrentCheck")->setChecked(true);
+    named<QCheckBox>(*form, "manualRelayCheck")->setChecked(false);
     form->setLimitIndex(1);
-    Named<QCheckBox>(*form, "manualLimitCheck")->setChecked(true);
-    Named<QPushButton>(*form, "sendDataButton")->click();
-    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(Frames(), (QStringList{"06 01 01 77 00", "07 00 01 01 00", StatusRequest}));
+    named<QCheckBox>(*form, "manualLimitCheck")->setChecked(true);
+    named<QPushButton>(*form, "sendDataButton")->click();
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(frames(), (QStringList{"06 01 01 77 00", "07 00 01 01 00", StatusRequest}));
     // The window now shows what the meter took over, without the dump.
-    EXPECT_EQ(Named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("12.5"));
-    EXPECT_TRUE(Named<QCheckBox>(*form, "manualCurrentCheck")->isChecked());
-    EXPECT_TRUE(Named<QCheckBox>(*form, "manualLimitCheck")->isChecked());
-    EXPECT_FALSE(Named<QCheckBox>(*form, "manualRelayCheck")->isChecked());
+    EXPECT_EQ(named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("12.5"));
+    EXPECT_TRUE(named<QCheckBox>(*form, "manualCurrentCheck")->isChecked());
+    EXPECT_TRUE(named<QCheckBox>(*form, "manualLimitCheck")->isChecked());
+    EXPECT_FALSE(named<QCheckBox>(*form, "manualRelayCheck")->isChecked());
     EXPECT_EQ(form->limitIndex(), 1);
-    EXPECT_FALSE(Logged(QStringLiteral("Port A : 00000001")));
+    EXPECT_FALSE(logged(QStringLiteral("Port A : 00000001")));
 }
 
 TEST_F(DeviceOnLine, ManualCurrentGoesOutAsItsTenBitCount)
@@ -201,11 +201,11 @@ TEST_F(DeviceOnLine, ManualCurrentGoesOutAsItsTenBitCount)
         {"0.75", true, "06 01 00 16 00"}, {"12.5", false, "06 00 01 77 00"},
     };
     for (const Case& c : cases) {
-        device.ClearFrames();
-        Named<QLineEdit>(*form, "currentEdit")->setText(QString::fromLatin1(c.text));
-        Named<QCheckBox>(*form, "manualCurrentCheck")->setChecked(c.useManual);
-        Named<QAction>(*form, "manualCurrentAction")->trigger();
-        EXPECT_EQ(Frames(), (QStringList{QString::fromLatin1(c.frame), StatusRequest})) << c.text;
+        device.clearFrames();
+        named<QLineEdit>(*form, "currentEdit")->setText(QString::fromLatin1(c.text));
+        named<QCheckBox>(*form, "manualCurrentCheck")->setChecked(c.useManual);
+        named<QAction>(*form, "manualCurrentAction")->trigger();
+        EXPECT_EQ(frames(), (QStringList{QString::fromLatin1(c.frame), StatusRequest})) << c.text;
     }
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
@@ -227,25 +227,25 @@ TEST_F(DeviceOnLine, ManualCurrentThatIsNoCountSendsNothing)
     };
     for (const Case& c : cases) {
         ui.boxes.clear();
-        Named<QLineEdit>(*form, "currentEdit")->setText(QString::fromLatin1(c.text));
-        Named<QPushButton>(*form, "sendDataButton")->click();
-        Named<QAction>(*form, "manualCurrentAction")->trigger();
+        named<QLineEdit>(*form, "currentEdit")->setText(QString::fromLatin1(c.text));
+        named<QPushButton>(*form, "sendDataButton")->click();
+        named<QAction>(*form, "manualCurrentAction")->trigger();
         const QString message = QString::fromLatin1(c.message);
-        EXPECT_EQ(ui.Texts(BoxKind::Error), (QStringList{message, message})) << c.text;
+        EXPECT_EQ(ui.texts(BoxKind::Error), (QStringList{message, message})) << c.text;
     }
-    EXPECT_TRUE(NothingSent()) << Frames().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(nothingSent()) << frames().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(DeviceOnLine, ManualControlSendsTheThreeSettingsAndDumpsTheStatus)
 {
-    Named<QCheckBox>(*form, "manualRelayCheck")->setChecked(true);
+    named<QCheckBox>(*form, "manualRelayCheck")->setChecked(true);
     form->setLimitIndex(0);
-    Named<QCheckBox>(*form, "manualLimitCheck")->setChecked(false);
-    Named<QAction>(*form, "manualControlAction")->trigger();
-    EXPECT_EQ(Frames(), (QStringList{"07 01 00 00 00", StatusRequest}));
-    EXPECT_TRUE(Named<QCheckBox>(*form, "manualRelayCheck")->isChecked());
-    EXPECT_EQ(Log()[0], QStringLiteral("ADC3 : 0390, Hi: 01, Lo: 86 = 13.000"));
-    EXPECT_TRUE(Logged(QStringLiteral("Flags  : 00000001")));
+    named<QCheckBox>(*form, "manualLimitCheck")->setChecked(false);
+    named<QAction>(*form, "manualControlAction")->trigger();
+    EXPECT_EQ(frames(), (QStringList{"07 01 00 00 00", StatusRequest}));
+    EXPECT_TRUE(named<QCheckBox>(*form, "manualRelayCheck")->isChecked());
+    EXPECT_EQ(log()[0], QStringLiteral("ADC3 : 0390, Hi: 01, Lo: 86 = 13.000"));
+    EXPECT_TRUE(logged(QStringLiteral("Flags  : 00000001")));
 }
 
 TEST_F(DeviceOnLine, RelayAsksWhichWayAndSwitchesOnlyOnYes)
@@ -287,50 +287,50 @@ TEST_F(DeviceOnLine, RelayAsksWhichWayAndSwitchesOnlyOnYes)
          "Relay On"},
     };
     for (const Case& c : cases) {
-        OpenWindow();
-        device.ClearFrames();
+        openWindow();
+        device.clearFrames();
         ui.boxes.clear();
-        ChangeDevice([&](DeviceState& s) {
+        changeDevice([&](DeviceState& s) {
             s.PortB = c.portB;
             s.Flags = c.flags;
         });
         ui.answers = {c.answer};
-        Named<QPushButton>(*form, "relayButton")->click();
-        EXPECT_EQ(ui.Texts(BoxKind::YesNo), c.questions) << c.name;
-        EXPECT_EQ(ui.Texts(BoxKind::Error), c.errors) << c.name;
-        EXPECT_EQ(Frames(), c.frames) << c.name;
-        EXPECT_EQ(Named<QLabel>(*form, "relayLabel")->text(), QString::fromLatin1(c.relayAfter)) << c.name;
-        EXPECT_TRUE(TheEventLog().IsEnabled()) << c.name;
-        EXPECT_FALSE(AnyTraceLogged()) << c.name;
+        named<QPushButton>(*form, "relayButton")->click();
+        EXPECT_EQ(ui.texts(BoxKind::YesNo), c.questions) << c.name;
+        EXPECT_EQ(ui.texts(BoxKind::Error), c.errors) << c.name;
+        EXPECT_EQ(frames(), c.frames) << c.name;
+        EXPECT_EQ(named<QLabel>(*form, "relayLabel")->text(), QString::fromLatin1(c.relayAfter)) << c.name;
+        EXPECT_TRUE(theEventLog().isEnabled()) << c.name;
+        EXPECT_FALSE(anyTraceLogged()) << c.name;
     }
 }
 
 TEST_F(DeviceOnLine, RestartAsksFirstAndReportsAMissingAcknowledgement)
 {
-    Named<QAction>(*form, "restartAction")->trigger(); // answered No
-    EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("Are you sure?")});
-    EXPECT_TRUE(NothingSent());
+    named<QAction>(*form, "restartAction")->trigger(); // answered No
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Are you sure?")});
+    EXPECT_TRUE(nothingSent());
 
     ui.boxes.clear();
     ui.answers = {IDYES};
-    Named<QAction>(*form, "restartAction")->trigger();
-    EXPECT_EQ(ui.Texts(), QStringList{QStringLiteral("Are you sure?")});
-    EXPECT_EQ(Frames(), QStringList{QStringLiteral("02 00 00 00 00")});
+    named<QAction>(*form, "restartAction")->trigger();
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Are you sure?")});
+    EXPECT_EQ(frames(), QStringList{QStringLiteral("02 00 00 00 00")});
 
     ui.boxes.clear();
     ui.answers = {IDYES};
-    device.SetFault(ReplyFault::Silent);
-    Named<QAction>(*form, "restartAction")->trigger();
-    EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{QStringLiteral("Restart error!")});
-    EXPECT_TRUE(Logged(QStringLiteral("Receive error!")));
+    device.setFault(ReplyFault::Silent);
+    named<QAction>(*form, "restartAction")->trigger();
+    EXPECT_EQ(ui.texts(BoxKind::Error), QStringList{QStringLiteral("Restart error!")});
+    EXPECT_TRUE(logged(QStringLiteral("Receive error!")));
     EXPECT_GE(ui.beeps, 1);
 }
 
 TEST_F(DeviceOnLine, InfoTracesTheReplyAsText)
 {
-    Named<QAction>(*form, "infoAction")->trigger();
-    EXPECT_EQ(Frames(), QStringList{QStringLiteral("01 00 00 00 00")});
-    EXPECT_TRUE(Logged(QStringLiteral("R: VELMIRA PIC v1.0"))) << Log().join(QLatin1Char('|')).toStdString();
+    named<QAction>(*form, "infoAction")->trigger();
+    EXPECT_EQ(frames(), QStringList{QStringLiteral("01 00 00 00 00")});
+    EXPECT_TRUE(logged(QStringLiteral("R: VELMIRA PIC v1.0"))) << log().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
 
@@ -350,31 +350,31 @@ TEST_F(DeviceOnLine, PollingCountsDownAndPollsAtTheFirstTickAndThenEveryInterval
     };
     for (const Case& c : cases) {
         form->settings().timerInterval = c.interval;
-        device.ClearFrames();
-        Named<QAction>(*form, "pollingAction")->trigger();
-        ASSERT_TRUE(Named<QTimer>(*form, "pollTimer")->isActive());
-        Named<QTimer>(*form, "pollTimer")->stop();
+        device.clearFrames();
+        named<QAction>(*form, "pollingAction")->trigger();
+        ASSERT_TRUE(named<QTimer>(*form, "pollTimer")->isActive());
+        named<QTimer>(*form, "pollTimer")->stop();
         for (QPushButton* button :
-             {Named<QPushButton>(*form, "sendDataButton"), Named<QPushButton>(*form, "getDataButton"),
-              Named<QPushButton>(*form, "relayButton"), Named<QPushButton>(*form, "getCurrentButton")})
+             {named<QPushButton>(*form, "sendDataButton"), named<QPushButton>(*form, "getDataButton"),
+              named<QPushButton>(*form, "relayButton"), named<QPushButton>(*form, "getCurrentButton")})
             EXPECT_FALSE(button->isEnabled());
         QStringList panels;
         QList<int> polls;
         for (int tick = 0; tick < c.panels.size(); ++tick) {
             form->pollTick();
             panels.append(form->statusPanel(0));
-            polls.append(int(device.Frames().size()));
+            polls.append(int(device.frames().size()));
         }
         EXPECT_EQ(panels, c.panels) << c.interval;
         EXPECT_EQ(polls, c.pollsAfterTick) << c.interval;
-        EXPECT_EQ(Frames(), QStringList(c.pollsAfterTick.last(), StatusRequest));
+        EXPECT_EQ(frames(), QStringList(c.pollsAfterTick.last(), StatusRequest));
 
-        Named<QAction>(*form, "pollingAction")
+        named<QAction>(*form, "pollingAction")
             ->trigger(); // off again: the next switch-on polls at its first tick
-        EXPECT_FALSE(Named<QTimer>(*form, "pollTimer")->isActive());
+        EXPECT_FALSE(named<QTimer>(*form, "pollTimer")->isActive());
         for (QPushButton* button :
-             {Named<QPushButton>(*form, "sendDataButton"), Named<QPushButton>(*form, "getDataButton"),
-              Named<QPushButton>(*form, "relayButton"), Named<QPushButton>(*form, "getCurrentButton")})
+             {named<QPushButton>(*form, "sendDataButton"), named<QPushButton>(*form, "getDataButton"),
+              named<QPushButton>(*form, "relayButton"), named<QPushButton>(*form, "getCurrentButton")})
             EXPECT_TRUE(button->isEnabled());
         EXPECT_EQ(form->statusPanel(0), c.panels.last());
     }
@@ -383,51 +383,51 @@ TEST_F(DeviceOnLine, PollingCountsDownAndPollsAtTheFirstTickAndThenEveryInterval
 
 TEST_F(DeviceOnLine, LargestIntervalFromTheSettingsFilePollsAtTheFirstTick)
 {
-    WriteSettings("AutoOpen=0\r\nTimer=2147483647\r\n");
-    OpenWindow();
+    writeSettings("AutoOpen=0\r\nTimer=2147483647\r\n");
+    openWindow();
     ASSERT_EQ(form->settings().timerInterval, LargestInterval);
-    Named<QAction>(*form, "pollingAction")->trigger();
-    Named<QTimer>(*form, "pollTimer")->stop();
+    named<QAction>(*form, "pollingAction")->trigger();
+    named<QTimer>(*form, "pollTimer")->stop();
     form->pollTick();
-    EXPECT_EQ(Frames(), QStringList{StatusRequest});
+    EXPECT_EQ(frames(), QStringList{StatusRequest});
     EXPECT_EQ(form->statusPanel(0), QStringLiteral(" 2147483647"));
     form->pollTick();
-    EXPECT_EQ(Frames(), QStringList{StatusRequest});
+    EXPECT_EQ(frames(), QStringList{StatusRequest});
     EXPECT_EQ(form->statusPanel(0), QStringLiteral(" 2147483646"));
 }
 
 TEST_F(DeviceOnLine, PollingDumpsTheStatusOnlyWhileShowLogIsChecked)
 {
     form->settings().timerInterval = 1;
-    Named<QAction>(*form, "pollingAction")->trigger();
-    Named<QTimer>(*form, "pollTimer")->stop();
-    Named<QAction>(*form, "showLogAction")->trigger(); // unchecked
+    named<QAction>(*form, "pollingAction")->trigger();
+    named<QTimer>(*form, "pollTimer")->stop();
+    named<QAction>(*form, "showLogAction")->trigger(); // unchecked
     form->pollTick();
-    EXPECT_EQ(Named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("12.5"))
+    EXPECT_EQ(named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("12.5"))
         << "the window follows the device";
-    EXPECT_TRUE(Log().isEmpty()) << Log().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(log().isEmpty()) << log().join(QLatin1Char('|')).toStdString();
 
-    Named<QAction>(*form, "showLogAction")->trigger();
+    named<QAction>(*form, "showLogAction")->trigger();
     form->pollTick();
-    EXPECT_EQ(Log().size(), 11);
-    EXPECT_EQ(Log().last(), QStringLiteral("Port A : 00000001"));
+    EXPECT_EQ(log().size(), 11);
+    EXPECT_EQ(log().last(), QStringLiteral("Port A : 00000001"));
 }
 
 TEST_F(DeviceOnLine, RunningTimerPollsOneTickAfterSwitchingOn)
 {
-    Named<QAction>(*form, "pollingAction")->trigger(); // interval 5: only the first tick can poll this soon
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !device.Frames().empty(); }, 3000));
-    Named<QAction>(*form, "pollingAction")->trigger();
-    EXPECT_EQ(Frames(), QStringList{StatusRequest});
+    named<QAction>(*form, "pollingAction")->trigger(); // interval 5: only the first tick can poll this soon
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !device.frames().empty(); }, 3000));
+    named<QAction>(*form, "pollingAction")->trigger();
+    EXPECT_EQ(frames(), QStringList{StatusRequest});
 }
 
 TEST_F(DeviceOnLine, SilentDeviceWhilePollingLogsTheErrorAndTicksStartNoSecondPoll)
 {
     form->settings().timerInterval = 1;
-    Named<QAction>(*form, "pollingAction")->trigger();
-    Named<QTimer>(*form, "pollTimer")->stop();
+    named<QAction>(*form, "pollingAction")->trigger();
+    named<QTimer>(*form, "pollTimer")->stop();
     form->setStatusPanel(0, QStringLiteral("before"));
-    device.SetFault(ReplyFault::Silent);
+    device.setFault(ReplyFault::Silent);
     bool nestedTickRan = false;
     QString panelAfterNestedTick;
     QTimer::singleShot(500, form.get(), [&] {
@@ -439,12 +439,12 @@ TEST_F(DeviceOnLine, SilentDeviceWhilePollingLogsTheErrorAndTicksStartNoSecondPo
     form->pollTick();
     EXPECT_TRUE(nestedTickRan);
     EXPECT_EQ(panelAfterNestedTick, QStringLiteral("before")) << "a skipped tick leaves the countdown";
-    EXPECT_EQ(Frames(), QStringList{StatusRequest});
-    EXPECT_EQ(Log(), QStringList{QStringLiteral("GetCurrent error!")});
+    EXPECT_EQ(frames(), QStringList{StatusRequest});
+    EXPECT_EQ(log(), QStringList{QStringLiteral("GetCurrent error!")});
     EXPECT_GE(ui.beeps, 1);
     EXPECT_TRUE(ui.boxes.isEmpty());
     EXPECT_FALSE(session->pollInProgress());
-    EXPECT_TRUE(TheEventLog().IsEnabled());
+    EXPECT_TRUE(theEventLog().isEnabled());
     EXPECT_EQ(form->statusPanel(0), QStringLiteral(" 1"));
 }
 
@@ -458,26 +458,26 @@ TEST_F(DeviceOnLine, RunningTimerTicksInsideAPollsReplyWait)
         int leastTicksWhenPollEnds;
     } cases[] = {{1000, 1}, {2, 0}};
     for (const Case& c : cases) {
-        OpenWindow();
-        TheEventLog().Clear();
-        device.ClearFrames();
-        device.SetFault(ReplyFault::Silent);
+        openWindow();
+        theEventLog().clear();
+        device.clearFrames();
+        device.setFault(ReplyFault::Silent);
         form->settings().timerInterval = c.interval;
-        Named<QTimer>(*form, "pollTimer")->setInterval(20);
+        named<QTimer>(*form, "pollTimer")->setInterval(20);
         int ticksWhenPollEnded = -1;
         const auto connection =
-            QObject::connect(&TheEventLog(), &EventLog::lineAdded, form.get(), [&](const QString& line, int) {
+            QObject::connect(&theEventLog(), &EventLog::lineAdded, form.get(), [&](const QString& line, int) {
                 if (line == QStringLiteral("GetCurrent error!") && ticksWhenPollEnded < 0) {
                     ticksWhenPollEnded = session->ticksSincePoll();
-                    Named<QTimer>(*form, "pollTimer")->stop();
+                    named<QTimer>(*form, "pollTimer")->stop();
                 }
             });
-        Named<QAction>(*form, "pollingAction")->trigger();
+        named<QAction>(*form, "pollingAction")->trigger();
         EXPECT_TRUE(QTest::qWaitFor([&] { return ticksWhenPollEnded >= 0; }, 10000)) << c.interval;
         QObject::disconnect(connection);
         EXPECT_GE(ticksWhenPollEnded, c.leastTicksWhenPollEnds) << c.interval;
-        EXPECT_EQ(Frames(), QStringList{StatusRequest}) << c.interval;
-        EXPECT_EQ(Log(), QStringList{QStringLiteral("GetCurrent error!")}) << c.interval;
+        EXPECT_EQ(frames(), QStringList{StatusRequest}) << c.interval;
+        EXPECT_EQ(log(), QStringList{QStringLiteral("GetCurrent error!")}) << c.interval;
         EXPECT_FALSE(session->pollInProgress()) << c.interval;
     }
     EXPECT_TRUE(ui.boxes.isEmpty());
@@ -486,17 +486,17 @@ TEST_F(DeviceOnLine, RunningTimerTicksInsideAPollsReplyWait)
 TEST_F(DeviceOnLine, PollDuringACommandIsRefusedAndTheCommandCompletes)
 {
     form->settings().timerInterval = 1;
-    Named<QAction>(*form, "pollingAction")->trigger();
-    Named<QTimer>(*form, "pollTimer")->stop();
-    device.SetFault(ReplyFault::Split, 600); // keeps "Get Data" waiting for its second half
+    named<QAction>(*form, "pollingAction")->trigger();
+    named<QTimer>(*form, "pollTimer")->stop();
+    device.setFault(ReplyFault::Split, 600); // keeps "Get Data" waiting for its second half
     QTimer::singleShot(250, form.get(), [&] { form->pollTick(); });
     form->getData();
-    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(Frames(), QStringList{StatusRequest});
-    EXPECT_TRUE(Logged(QStringLiteral("Cmd in progress...")));
-    EXPECT_TRUE(Logged(QStringLiteral("GetCurrent error!")));
-    EXPECT_EQ(Named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("12.5"));
-    EXPECT_TRUE(TheEventLog().IsEnabled());
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(frames(), QStringList{StatusRequest});
+    EXPECT_TRUE(logged(QStringLiteral("Cmd in progress...")));
+    EXPECT_TRUE(logged(QStringLiteral("GetCurrent error!")));
+    EXPECT_EQ(named<QLineEdit>(*form, "currentEdit")->text(), QStringLiteral("12.5"));
+    EXPECT_TRUE(theEventLog().isEnabled());
     EXPECT_FALSE(session->pollInProgress());
 }
 
@@ -505,25 +505,25 @@ TEST_F(DeviceOnLine, PollDuringACommandIsRefusedAndTheCommandCompletes)
 TEST_F(DeviceOnLine, PortOpensAtFirstActivationOnlyAndFromTheMenu)
 {
     const QString link = dir.path() + QStringLiteral("/velmira-sim.port");
-    ASSERT_TRUE(QFile::link(QString::fromStdString(device.SlavePath()), link));
-    WriteSettings("AutoOpen=1\r\n", QFile::encodeName(link));
-    OpenWindow();
+    ASSERT_TRUE(QFile::link(QString::fromStdString(device.slavePath()), link));
+    writeSettings("AutoOpen=1\r\n", QFile::encodeName(link));
+    openWindow();
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(form.get(), &activate);
     QApplication::sendEvent(form.get(), &activate);
     // The opening runs right after the activation.
     QApplication::processEvents();
-    EXPECT_EQ(Log().count(QStringLiteral("COM port opened")), 1);
+    EXPECT_EQ(log().count(QStringLiteral("COM port opened")), 1);
     EXPECT_TRUE(session->portOpen());
 
-    Named<QAction>(*form, "closePortAction")->trigger();
-    EXPECT_EQ(Log().first(), QStringLiteral("COM port closed"));
+    named<QAction>(*form, "closePortAction")->trigger();
+    EXPECT_EQ(log().first(), QStringLiteral("COM port closed"));
     EXPECT_FALSE(session->portOpen());
-    Named<QAction>(*form, "openPortAction")->trigger();
-    EXPECT_EQ(Log().first(), QStringLiteral("COM port opened"));
-    Named<QPushButton>(*form, "getDataButton")->click();
-    EXPECT_EQ(Frames(), QStringList{StatusRequest});
-    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
+    named<QAction>(*form, "openPortAction")->trigger();
+    EXPECT_EQ(log().first(), QStringLiteral("COM port opened"));
+    named<QPushButton>(*form, "getDataButton")->click();
+    EXPECT_EQ(frames(), QStringList{StatusRequest});
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace

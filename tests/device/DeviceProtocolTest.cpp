@@ -16,7 +16,7 @@
 
 namespace {
 
-QByteArray Bytes(std::initializer_list<int> bytes)
+QByteArray bytes(std::initializer_list<int> bytes)
 {
     QByteArray out;
     for (int b : bytes)
@@ -24,7 +24,7 @@ QByteArray Bytes(std::initializer_list<int> bytes)
     return out;
 }
 
-QByteArray StatusReply(std::initializer_list<std::pair<int, int>> bytesAt, int size = 23)
+QByteArray statusReply(std::initializer_list<std::pair<int, int>> bytesAt, int size = 23)
 {
     QByteArray reply(size, '\0');
     for (auto [index, value] : bytesAt)
@@ -42,23 +42,23 @@ TEST(DeviceManualCurrent, AmperesBecomeTheTenBitCountInTheFrame)
         int count;
         QByteArray frame; // with the manual value in use
     } cases[] = {
-        {"34.1", 1023, Bytes({0x06, 0x01, 0x03, 0xFF})},
-        {"40", 176, Bytes({0x06, 0x01, 0x00, 0xB0})},     // 1200 sent modulo 1024
-        {"-1", 994, Bytes({0x06, 0x01, 0x03, 0xE2})},     // -30 as its low 10 bits
-        {"0.75", 22, Bytes({0x06, 0x01, 0x00, 0x16})},    // 22.5: the tie goes down to even
-        {"0.25", 8, Bytes({0x06, 0x01, 0x00, 0x08})},     // 7.5: the tie goes up to even
-        {" 12.5 ", 375, Bytes({0x06, 0x01, 0x01, 0x77})}, // blanks around are dropped
-        {"\t0\r\n", 0, Bytes({0x06, 0x01, 0x00, 0x00})},
-        {"1e1", 300, Bytes({0x06, 0x01, 0x01, 0x2C})},
-        {"71582789", 22, Bytes({0x06, 0x01, 0x00, 0x16})},             // 2147483670: past 32 bits, still cut
-        {"307445734561825860", 1016, Bytes({0x06, 0x01, 0x03, 0xF8})}, // count 2^63 - 8: 64 bits hold it
+        {"34.1", 1023, bytes({0x06, 0x01, 0x03, 0xFF})},
+        {"40", 176, bytes({0x06, 0x01, 0x00, 0xB0})},     // 1200 sent modulo 1024
+        {"-1", 994, bytes({0x06, 0x01, 0x03, 0xE2})},     // -30 as its low 10 bits
+        {"0.75", 22, bytes({0x06, 0x01, 0x00, 0x16})},    // 22.5: the tie goes down to even
+        {"0.25", 8, bytes({0x06, 0x01, 0x00, 0x08})},     // 7.5: the tie goes up to even
+        {" 12.5 ", 375, bytes({0x06, 0x01, 0x01, 0x77})}, // blanks around are dropped
+        {"\t0\r\n", 0, bytes({0x06, 0x01, 0x00, 0x00})},
+        {"1e1", 300, bytes({0x06, 0x01, 0x01, 0x2C})},
+        {"71582789", 22, bytes({0x06, 0x01, 0x00, 0x16})},             // 2147483670: past 32 bits, still cut
+        {"307445734561825860", 1016, bytes({0x06, 0x01, 0x03, 0xF8})}, // count 2^63 - 8: 64 bits hold it
     };
     for (const Case& c : cases) {
-        const int count = ManualCurrentCount(QString::fromLatin1(c.text));
+        const int count = manualCurrentCount(QString::fromLatin1(c.text));
         EXPECT_EQ(count, c.count) << c.text;
-        EXPECT_EQ(ManualCurrentFrame(true, count), c.frame) << c.text;
+        EXPECT_EQ(manualCurrentFrame(true, count), c.frame) << c.text;
     }
-    EXPECT_EQ(ManualCurrentFrame(false, 375), Bytes({0x06, 0x00, 0x01, 0x77}));
+    EXPECT_EQ(manualCurrentFrame(false, 375), bytes({0x06, 0x00, 0x01, 0x77}));
 }
 
 TEST(DeviceManualCurrent, TextsThatAreNoCountRaiseTheirMessage)
@@ -83,7 +83,7 @@ TEST(DeviceManualCurrent, TextsThatAreNoCountRaiseTheirMessage)
         {"307445734561825861", "Invalid floating point operation"}, // count 2^63 + 22: no integer
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ErrorOf([&] { ManualCurrentCount(QString::fromLatin1(c.text)); }), c.message) << c.text;
+        EXPECT_EQ(errorOf([&] { manualCurrentCount(QString::fromLatin1(c.text)); }), c.message) << c.text;
 }
 
 TEST(DeviceFrames, CarryTheCodeAndTheControlsValues)
@@ -94,14 +94,14 @@ TEST(DeviceFrames, CarryTheCodeAndTheControlsValues)
         QByteArray frame;
         QByteArray expected;
     } cases[] = {
-        {"status", StatusFrame(), Bytes({0x05})},
-        {"current", CurrentFrame(), Bytes({0x04})},
-        {"info", InfoFrame(), Bytes({0x01})},
-        {"restart", RestartFrame(), Bytes({0x02})},
-        {"relay on", RelayFrame(true), Bytes({0x03, 0x01})},
-        {"relay off", RelayFrame(false), Bytes({0x03})},
-        {"control: Min, manual limit", ManualControlFrame(false, 1, true), Bytes({0x07, 0x00, 0x01, 0x01})},
-        {"control: manual relay, Max", ManualControlFrame(true, 0, false), Bytes({0x07, 0x01, 0x00, 0x00})},
+        {"status", statusFrame(), bytes({0x05})},
+        {"current", currentFrame(), bytes({0x04})},
+        {"info", infoFrame(), bytes({0x01})},
+        {"restart", restartFrame(), bytes({0x02})},
+        {"relay on", relayFrame(true), bytes({0x03, 0x01})},
+        {"relay off", relayFrame(false), bytes({0x03})},
+        {"control: Min, manual limit", manualControlFrame(false, 1, true), bytes({0x07, 0x00, 0x01, 0x01})},
+        {"control: manual relay, Max", manualControlFrame(true, 0, false), bytes({0x07, 0x01, 0x00, 0x00})},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.frame.toHex(' '), c.expected.toHex(' ')) << c.name;
@@ -111,7 +111,7 @@ TEST(DeviceStatusRecord, FieldsComeFromTheirOffsets)
 {
     QByteArray reply(23, '\0');
     std::iota(reply.begin(), reply.end(), char{1}); // every byte tells its own offset + 1
-    const auto s = DecodeStatus(reply);
+    const auto s = decodeStatus(reply);
     ASSERT_TRUE(s.has_value());
     const std::array<int, 11> bytes{s->PortC,  s->PortB,   s->PortA, s->Flags, s->Tflags, s->zofscur,
                                     s->CurInt, s->CurFrac, s->L1,    s->L2,    s->L3};
@@ -127,32 +127,32 @@ TEST(DeviceStatusRecord, FieldsComeFromTheirOffsets)
 
 TEST(DeviceStatusRecord, RelayAndModeBits)
 {
-    const auto s = DecodeStatus(StatusReply({{1, 0x40}, {3, 0x19}, {13, 0xFF}, {14, 0x03}}));
+    const auto s = decodeStatus(statusReply({{1, 0x40}, {3, 0x19}, {13, 0xFF}, {14, 0x03}}));
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->ADC0, 1023);
-    EXPECT_TRUE(s->RelayOn());
-    EXPECT_TRUE(s->Has(UseManual));
-    EXPECT_TRUE(s->Has(UseMinCurr));
-    EXPECT_TRUE(s->Has(UseManADC));
-    EXPECT_FALSE(s->Has(UseManLimit));
-    EXPECT_FALSE(s->Has(UseAvgc));
-    EXPECT_FALSE(s->Has(UseCorrTbl));
+    EXPECT_TRUE(s->relayOn());
+    EXPECT_TRUE(s->has(UseManual));
+    EXPECT_TRUE(s->has(UseMinCurr));
+    EXPECT_TRUE(s->has(UseManADC));
+    EXPECT_FALSE(s->has(UseManLimit));
+    EXPECT_FALSE(s->has(UseAvgc));
+    EXPECT_FALSE(s->has(UseCorrTbl));
 
-    const auto off = DecodeStatus(StatusReply({{1, 0xBF}, {3, 0x20}}));
+    const auto off = decodeStatus(statusReply({{1, 0xBF}, {3, 0x20}}));
     ASSERT_TRUE(off.has_value());
-    EXPECT_FALSE(off->RelayOn());
-    EXPECT_TRUE(off->Has(UseManLimit));
-    EXPECT_FALSE(off->Has(UseManual));
+    EXPECT_FALSE(off->relayOn());
+    EXPECT_TRUE(off->has(UseManLimit));
+    EXPECT_FALSE(off->has(UseManual));
 }
 
 TEST(DeviceRecords, OnlyTheExactLengthIsDecoded)
 {
     for (int size : {0, 2, 12, 22, 24, 10000})
-        EXPECT_FALSE(DecodeStatus(QByteArray(size, '\x01')).has_value()) << size;
+        EXPECT_FALSE(decodeStatus(QByteArray(size, '\x01')).has_value()) << size;
     for (int size : {0, 2, 11, 13, 23})
-        EXPECT_FALSE(DecodeCurrent(QByteArray(size, '\x01')).has_value()) << size;
-    EXPECT_TRUE(DecodeStatus(QByteArray(23, '\x01')).has_value());
-    EXPECT_TRUE(DecodeCurrent(QByteArray(12, '\x01')).has_value());
+        EXPECT_FALSE(decodeCurrent(QByteArray(size, '\x01')).has_value()) << size;
+    EXPECT_TRUE(decodeStatus(QByteArray(23, '\x01')).has_value());
+    EXPECT_TRUE(decodeCurrent(QByteArray(12, '\x01')).has_value());
 }
 
 TEST(DeviceStatusRecord, DetailedDumpOfAnEmptyRecord)
@@ -170,7 +170,7 @@ TEST(DeviceStatusRecord, DetailedDumpOfAnEmptyRecord)
         "ADC2 : 0000, Hi: 00, Lo: 00 =  0.000",
         "ADC3 : 0000, Hi: 00, Lo: 00 =  0.000",
     };
-    EXPECT_EQ(StatusLines(DeviceStatus{}), expected);
+    EXPECT_EQ(statusLines(DeviceStatus{}), expected);
 }
 
 TEST(DeviceStatusRecord, DetailedDumpShowsEachFieldInItsFormat)
@@ -200,20 +200,20 @@ TEST(DeviceStatusRecord, DetailedDumpShowsEachFieldInItsFormat)
         "ADC2 : 43981, Hi: AB, Lo: CD = 1466.033",
         "ADC3 : 0030, Hi: 00, Lo: 1E =  1.000",
     };
-    EXPECT_EQ(StatusLines(s), expected);
+    EXPECT_EQ(statusLines(s), expected);
 }
 
 TEST(DeviceCurrentRecord, DecodesAndShowsTheWordsInHex)
 {
     const auto c =
-        DecodeCurrent(Bytes({0x05, 0x00, 0xFF, 0x03, 0x77, 0x01, 0xCD, 0xAB, 0x1E, 0x00, 0x99, 0x99}));
+        decodeCurrent(bytes({0x05, 0x00, 0xFF, 0x03, 0x77, 0x01, 0xCD, 0xAB, 0x1E, 0x00, 0x99, 0x99}));
     ASSERT_TRUE(c.has_value());
     const QStringList expected{
         "ADC0m: 0005, Hi: 00, Lo: 05 =  0.167", "ADC0 : 03FF, Hi: 03, Lo: FF = 34.100",
         "ADC1 : 0177, Hi: 01, Lo: 77 = 12.500", "ADC2 : ABCD, Hi: AB, Lo: CD = 1466.033",
         "ADC3 : 001E, Hi: 00, Lo: 1E =  1.000",
     };
-    EXPECT_EQ(CurrentLines(*c), expected);
+    EXPECT_EQ(currentLines(*c), expected);
 }
 
 TEST(DeviceDisplay, ValueTextsRelayAndLimitDirection)
@@ -237,10 +237,10 @@ TEST(DeviceDisplay, ValueTextsRelayAndLimitDirection)
         s.CurFrac = static_cast<std::uint8_t>(c.curFrac);
         s.PortB = static_cast<std::uint8_t>(c.portB);
         s.Flags = static_cast<std::uint8_t>(c.flags);
-        EXPECT_EQ(CurrentText(s), QString::fromLatin1(c.current));
-        EXPECT_EQ(RelayCaption(s), QString::fromLatin1(c.relay)) << c.portB;
-        EXPECT_EQ(RelayColour(s), c.relayColour) << c.portB;
-        EXPECT_EQ(LimitIndexOf(s), c.limitIndex) << c.flags;
+        EXPECT_EQ(currentText(s), QString::fromLatin1(c.current));
+        EXPECT_EQ(relayCaption(s), QString::fromLatin1(c.relay)) << c.portB;
+        EXPECT_EQ(relayColour(s), c.relayColour) << c.portB;
+        EXPECT_EQ(limitIndexOf(s), c.limitIndex) << c.flags;
     }
 }
 
@@ -272,6 +272,6 @@ TEST(DeviceDisplay, LimitColourTestsAllThreePhasesAgainstAdc0)
         s.ADC1 = static_cast<std::uint16_t>(c.adc1);
         s.ADC2 = static_cast<std::uint16_t>(c.adc2);
         s.ADC3 = static_cast<std::uint16_t>(c.adc3);
-        EXPECT_EQ(LimitColour(s, c.manualLimit), c.colour) << c.name;
+        EXPECT_EQ(limitColour(s, c.manualLimit), c.colour) << c.name;
     }
 }

@@ -38,85 +38,85 @@ public:
     void SetUp() override
     {
         StartWindows();
-        ShowGraph();
+        showGraph();
         graph->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(graph.get()));
-        Named<CalGridView>(*graph, "gridView")->setFocus();
+        named<CalGridView>(*graph, "gridView")->setFocus();
         QApplication::processEvents();
     }
 
-    QRect CellRect(int col, int row) const
+    QRect cellRect(int col, int row) const
     {
-        return Named<CalGridView>(*graph, "gridView")
-            ->visualRect(Named<CalGridView>(*graph, "gridView")->model()->index(row - 1, col - 1));
+        return named<CalGridView>(*graph, "gridView")
+            ->visualRect(named<CalGridView>(*graph, "gridView")->model()->index(row - 1, col - 1));
     }
-    void ClickCell(int col, int row)
+    void clickCell(int col, int row)
     {
-        QTest::mouseClick(Named<CalGridView>(*graph, "gridView")->viewport(), Qt::LeftButton, {},
-                          CellRect(col, row).center());
+        QTest::mouseClick(named<CalGridView>(*graph, "gridView")->viewport(), Qt::LeftButton, {},
+                          cellRect(col, row).center());
     }
-    static QWidget* Focus() { return QApplication::focusWidget(); }
+    static QWidget* focus() { return QApplication::focusWidget(); }
     // Starts an edit of a cell with a typed character, as the technician does.
-    void ActivateGraph()
+    void activateGraph()
     {
         if (!graph->isActiveWindow()) {
             graph->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(graph.get()));
         }
     }
-    void StartEdit(int col, int row, char first)
+    void startEdit(int col, int row, char first)
     {
-        ActivateGraph();
-        ClickCell(col, row);
-        QTest::keyClick(Named<CalGridView>(*graph, "gridView"), first);
-        ASSERT_NE(qobject_cast<QLineEdit*>(Focus()), nullptr);
+        activateGraph();
+        clickCell(col, row);
+        QTest::keyClick(named<CalGridView>(*graph, "gridView"), first);
+        ASSERT_NE(qobject_cast<QLineEdit*>(focus()), nullptr);
     }
-    QString Cell(int col, int row) const { return graph->grid().Cell(col, row); }
+    QString cell(int col, int row) const { return graph->grid().cell(col, row); }
     // The current cell as (column, row) of the grid.
-    At CurrentCell() const
+    At currentCell() const
     {
-        const QModelIndex current = Named<CalGridView>(*graph, "gridView")->currentIndex();
+        const QModelIndex current = named<CalGridView>(*graph, "gridView")->currentIndex();
         return {current.column() + 1, current.row() + 1};
     }
 
     // Loads a .sav file of the given lines through the real dialog; its redraw's box is answered.
-    void LoadFile(const QByteArray& lines, RealBoxes& boxes, int expectedBoxes)
+    void loadFile(const QByteArray& lines, RealBoxes& boxes, int expectedBoxes)
     {
         const QString sav = dir.filePath(QStringLiteral("bad.sav"));
         QFile file(sav);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(lines);
         file.close();
-        boxes.OnDialog(RealBoxes::TypeAndAccept(sav));
-        ActivateGraph();
-        QTest::keyClick(Named<CalGridView>(*graph, "gridView"), Qt::Key_L, Qt::ControlModifier);
-        ASSERT_TRUE(boxes.WaitForBoxes(expectedBoxes));
-        boxes.Settle();
+        boxes.onDialog(RealBoxes::typeAndAccept(sav));
+        activateGraph();
+        QTest::keyClick(named<CalGridView>(*graph, "gridView"), Qt::Key_L, Qt::ControlModifier);
+        ASSERT_TRUE(boxes.waitForBoxes(expectedBoxes));
+        boxes.settle();
         ASSERT_EQ(boxes.seen.size(), expectedBoxes);
     }
     // Types a reading into the current cell and takes it with Enter, as the technician corrects
     // a cell; no box may come.
-    void CorrectCurrentCell(RealBoxes& boxes, const QString& reading)
+    void correctCurrentCell(RealBoxes& boxes, const QString& reading)
     {
         const int before = boxes.seen.size();
-        ActivateGraph();
+        activateGraph();
         // The grid has the keys, with no click that could move the current cell.
-        ASSERT_EQ(Focus(), Named<CalGridView>(*graph, "gridView"));
-        QTest::keyClicks(Focus(), reading.left(1));
-        ASSERT_NE(qobject_cast<QLineEdit*>(Focus()), nullptr);
-        QTest::keyClicks(Focus(), reading.mid(1));
-        QTest::keyClick(Focus(), Qt::Key_Return);
-        boxes.Settle();
-        EXPECT_EQ(boxes.seen.size(), before) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(focus(), named<CalGridView>(*graph, "gridView"));
+        QTest::keyClicks(focus(), reading.left(1));
+        ASSERT_NE(qobject_cast<QLineEdit*>(focus()), nullptr);
+        QTest::keyClicks(focus(), reading.mid(1));
+        QTest::keyClick(focus(), Qt::Key_Return);
+        boxes.settle();
+        EXPECT_EQ(boxes.seen.size(), before) << boxes.texts().join(QLatin1Char('|')).toStdString();
     }
 
     // Closing the main window with unsaved calibration data asks first; Cancel keeps the tool.
-    void ExpectCloseStillAsks(RealBoxes& boxes)
+    void expectCloseStillAsks(RealBoxes& boxes)
     {
         const int before = boxes.seen.size();
-        boxes.Answer(QMessageBox::Cancel);
+        boxes.answer(QMessageBox::Cancel);
         main->close();
-        ASSERT_TRUE(boxes.WaitForBoxes(before + 1));
+        ASSERT_TRUE(boxes.waitForBoxes(before + 1));
         EXPECT_EQ(boxes.seen.last().text, QStringLiteral("Data modified! Save?"));
         EXPECT_TRUE(main->isVisible());
     }
@@ -143,67 +143,63 @@ void PrintTo(const EditEnd& end, std::ostream* os)
 TEST_P(EndingAnEdit, OfAnUnreadableReadingShowsTheBoxAndKeepsEverything)
 {
     RealBoxes boxes;
-    StartEdit(2, 2, '5');
-    QTest::keyClick(Focus(), Qt::Key_Return);
+    startEdit(2, 2, '5');
+    QTest::keyClick(focus(), Qt::Key_Return);
     QApplication::processEvents();
-    ASSERT_EQ(Cell(2, 2), QStringLiteral("5 .  "));
+    ASSERT_EQ(cell(2, 2), QStringLiteral("5 .  "));
 
-    StartEdit(4, 2, '1');
-    QTest::keyClick(Focus(), Qt::Key_Right);
-    QTest::keyClicks(Focus(), QStringLiteral("2"));
+    startEdit(4, 2, '1');
+    QTest::keyClick(focus(), Qt::Key_Right);
+    QTest::keyClicks(focus(), QStringLiteral("2"));
     GetParam().end(*this, *graph);
-    ASSERT_TRUE(boxes.WaitForBoxes(1));
-    boxes.Settle();
+    ASSERT_TRUE(boxes.waitForBoxes(1));
+    boxes.settle();
 
-    EXPECT_EQ(boxes.seen.size(), 1) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.seen.size(), 1) << boxes.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(boxes.seen.first().title, QStringLiteral("Error"));
     EXPECT_EQ(boxes.seen.first().text, BadReading);
-    EXPECT_EQ(Cell(2, 2), QStringLiteral("5 .  "));
-    EXPECT_EQ(Cell(4, 2), QStringLiteral("1 2 "));
+    EXPECT_EQ(cell(2, 2), QStringLiteral("5 .  "));
+    EXPECT_EQ(cell(4, 2), QStringLiteral("1 2 "));
     EXPECT_TRUE(graph->isModified());
     // However the edit ended, the current cell stays on the bad reading, and typing corrects it.
-    EXPECT_EQ(CurrentCell(), At(4, 2));
-    CorrectCurrentCell(boxes, QStringLiteral("3"));
-    EXPECT_EQ(Cell(4, 2), QStringLiteral("3   "));
-    EXPECT_EQ(CurrentCell(), At(4, 2));
-    ExpectCloseStillAsks(boxes);
+    EXPECT_EQ(currentCell(), At(4, 2));
+    correctCurrentCell(boxes, QStringLiteral("3"));
+    EXPECT_EQ(cell(4, 2), QStringLiteral("3   "));
+    EXPECT_EQ(currentCell(), At(4, 2));
+    expectCloseStillAsks(boxes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, EndingAnEdit,
-    ::testing::Values(EditEnd{"Enter",
-                              [](CalibrationBoxes&, CalibrationWindow&) {
-                                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-                              }},
-                      EditEnd{"Tab",
-                              [](CalibrationBoxes&, CalibrationWindow&) {
-                                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                              }},
-                      EditEnd{"ShiftTab",
-                              [](CalibrationBoxes&, CalibrationWindow&) {
-                                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
-                                                  Qt::ShiftModifier);
-                              }},
-                      EditEnd{"ClickOnAnotherCell",
-                              [](CalibrationBoxes& test, CalibrationWindow&) { test.ClickCell(3, 5); }},
-                      EditEnd{"DoubleClickOnAnotherCell",
-                              [](CalibrationBoxes& test, CalibrationWindow& window) {
-                                  QTest::mouseDClick(Named<CalGridView>(window, "gridView")->viewport(),
-                                                     Qt::LeftButton, {}, test.CellRect(5, 5).center());
-                              }},
-                      EditEnd{"Down",
-                              [](CalibrationBoxes&, CalibrationWindow&) {
-                                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-                              }},
-                      EditEnd{"Up",
-                              [](CalibrationBoxes&, CalibrationWindow&) {
-                                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
-                              }},
-                      EditEnd{"SwitchToTheMainWindow",
-                              [](CalibrationBoxes& test, CalibrationWindow&) {
-                                  test.main->activateWindow();
-                                  EXPECT_TRUE(QTest::qWaitForWindowActive(test.main.get()));
-                              }}),
+    ::testing::Values(
+        EditEnd{"Enter",
+                [](CalibrationBoxes&, CalibrationWindow&) {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                }},
+        EditEnd{"Tab", [](CalibrationBoxes&,
+                          CalibrationWindow&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }},
+        EditEnd{"ShiftTab",
+                [](CalibrationBoxes&, CalibrationWindow&) {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+                }},
+        EditEnd{"ClickOnAnotherCell",
+                [](CalibrationBoxes& test, CalibrationWindow&) { test.clickCell(3, 5); }},
+        EditEnd{"DoubleClickOnAnotherCell",
+                [](CalibrationBoxes& test, CalibrationWindow& window) {
+                    QTest::mouseDClick(named<CalGridView>(window, "gridView")->viewport(), Qt::LeftButton, {},
+                                       test.cellRect(5, 5).center());
+                }},
+        EditEnd{"Down",
+                [](CalibrationBoxes&, CalibrationWindow&) {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+                }},
+        EditEnd{"Up", [](CalibrationBoxes&,
+                         CalibrationWindow&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up); }},
+        EditEnd{"SwitchToTheMainWindow",
+                [](CalibrationBoxes& test, CalibrationWindow&) {
+                    test.main->activateWindow();
+                    EXPECT_TRUE(QTest::qWaitForWindowActive(test.main.get()));
+                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
@@ -236,25 +232,25 @@ TEST_P(WithAnUnreadableCell, EveryRedrawShowsTheBoxAndTheToolGoesOn)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("0.0\r\n\r\n\r\n\r\n5 .  \r\n\r\n1 2 \r\n\r\n");
     file.close();
-    boxes.OnDialog(RealBoxes::TypeAndAccept(sav));
-    QTest::keyClick(Named<CalGridView>(*graph, "gridView"), Qt::Key_L, Qt::ControlModifier);
-    ASSERT_TRUE(boxes.WaitForBoxes(1));
+    boxes.onDialog(RealBoxes::typeAndAccept(sav));
+    QTest::keyClick(named<CalGridView>(*graph, "gridView"), Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(boxes.waitForBoxes(1));
     ASSERT_EQ(boxes.dialogsSeen, 1);
-    ASSERT_EQ(boxes.Texts(), QStringList{BadReading});
-    ASSERT_EQ(Cell(4, 2), QStringLiteral("1 2 "));
+    ASSERT_EQ(boxes.texts(), QStringList{BadReading});
+    ASSERT_EQ(cell(4, 2), QStringLiteral("1 2 "));
     ASSERT_FALSE(graph->isModified());
 
     GetParam().act(*this);
-    ASSERT_TRUE(boxes.WaitForBoxes(1 + GetParam().boxes));
-    boxes.Settle();
+    ASSERT_TRUE(boxes.waitForBoxes(1 + GetParam().boxes));
+    boxes.settle();
     QStringList expected{BadReading};
     for (int i = 0; i < GetParam().boxes; ++i)
         expected << BadReading;
-    EXPECT_EQ(boxes.Texts(), expected);
-    EXPECT_EQ(Cell(2, 2), QStringLiteral("5 .  "));
-    EXPECT_EQ(Cell(4, 2), QStringLiteral("1 2 "));
+    EXPECT_EQ(boxes.texts(), expected);
+    EXPECT_EQ(cell(2, 2), QStringLiteral("5 .  "));
+    EXPECT_EQ(cell(4, 2), QStringLiteral("1 2 "));
     if (graph->isModified())
-        ExpectCloseStillAsks(boxes);
+        expectCloseStillAsks(boxes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -262,13 +258,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Action{"EditEndedByEnter",
                [](CalibrationBoxes& t) {
-                   t.StartEdit(3, 4, '7');
+                   t.startEdit(3, 4, '7');
                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                },
                1},
         Action{"EditEndedByEscape",
                [](CalibrationBoxes& t) {
-                   t.StartEdit(3, 4, '7');
+                   t.startEdit(3, 4, '7');
                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
                },
                1},
@@ -276,26 +272,26 @@ INSTANTIATE_TEST_SUITE_P(
                [](CalibrationBoxes& t) { t.graph->resize(t.graph->size() + QSize(40, 30)); }, 1},
         Action{"UpdateGraphShortcut",
                [](CalibrationBoxes& t) {
-                   t.ActivateGraph();
-                   QTest::keyClick(Named<CalGridView>(*t.graph, "gridView"), Qt::Key_U, Qt::ControlModifier);
+                   t.activateGraph();
+                   QTest::keyClick(named<CalGridView>(*t.graph, "gridView"), Qt::Key_U, Qt::ControlModifier);
                },
                1},
-        Action{"ShowAxis", [](CalibrationBoxes& t) { Named<QAction>(*t.graph, "showAxisAction")->trigger(); },
+        Action{"ShowAxis", [](CalibrationBoxes& t) { named<QAction>(*t.graph, "showAxisAction")->trigger(); },
                1},
         // The read-out of a reading that cannot be read: the box, and the cell is entered all the
         // same, so the technician can correct it.
         Action{"ClickOnTheUnreadableReading",
                [](CalibrationBoxes& t) {
-                   t.ClickCell(2, 3);
-                   t.ClickCell(4, 2);
+                   t.clickCell(2, 3);
+                   t.clickCell(4, 2);
                    QTest::qWait(50);
-                   EXPECT_EQ(t.CurrentCell(), At(4, 2));
+                   EXPECT_EQ(t.currentCell(), At(4, 2));
                },
                1},
         // Unsaved data from the load is asked about; the window comes to the front.
         Action{"ClosingTheMainWindowAfterAnEdit",
                [](CalibrationBoxes& t) {
-                   t.StartEdit(3, 4, '7');
+                   t.startEdit(3, 4, '7');
                    t.main->activateWindow();
                },
                1}),
@@ -326,38 +322,38 @@ void PrintTo(const WayIn& way, std::ostream* os)
 TEST_P(EnteringAnUnreadableReading, ReportsItOnceAndLetsTheTechnicianCorrectIt)
 {
     RealBoxes boxes;
-    LoadFile("0.0\r\n\r\n\r\n\r\n5 .  \r\n\r\n1 2 \r\n\r\n", boxes, 1);
-    ClickCell(GetParam().fromCol, GetParam().fromRow);
-    ASSERT_EQ(CurrentCell(), At(GetParam().fromCol, GetParam().fromRow));
-    boxes.Settle();
+    loadFile("0.0\r\n\r\n\r\n\r\n5 .  \r\n\r\n1 2 \r\n\r\n", boxes, 1);
+    clickCell(GetParam().fromCol, GetParam().fromRow);
+    ASSERT_EQ(currentCell(), At(GetParam().fromCol, GetParam().fromRow));
+    boxes.settle();
     ASSERT_EQ(boxes.seen.size(), 1);
 
     GetParam().enter(*this);
-    ASSERT_TRUE(boxes.WaitForBoxes(2));
-    boxes.Settle();
+    ASSERT_TRUE(boxes.waitForBoxes(2));
+    boxes.settle();
     // The read-out reports the reading once; the cell is entered all the same.
-    EXPECT_EQ(boxes.Texts(), QStringList({BadReading, BadReading}));
-    EXPECT_EQ(CurrentCell(), At(4, 2));
-    CorrectCurrentCell(boxes, QStringLiteral("12"));
-    EXPECT_EQ(Cell(4, 2), QStringLiteral("12  "));
+    EXPECT_EQ(boxes.texts(), QStringList({BadReading, BadReading}));
+    EXPECT_EQ(currentCell(), At(4, 2));
+    correctCurrentCell(boxes, QStringLiteral("12"));
+    EXPECT_EQ(cell(4, 2), QStringLiteral("12  "));
     EXPECT_TRUE(graph->isModified());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, EnteringAnUnreadableReading,
-    ::testing::Values(WayIn{"Click", 2, 3, [](CalibrationBoxes& t) { t.ClickCell(4, 2); }},
+    ::testing::Values(WayIn{"Click", 2, 3, [](CalibrationBoxes& t) { t.clickCell(4, 2); }},
                       WayIn{"DoubleClick", 2, 3,
                             [](CalibrationBoxes& t) {
-                                QTest::mouseDClick(Named<CalGridView>(*t.graph, "gridView")->viewport(),
-                                                   Qt::LeftButton, {}, t.CellRect(4, 2).center());
+                                QTest::mouseDClick(named<CalGridView>(*t.graph, "gridView")->viewport(),
+                                                   Qt::LeftButton, {}, t.cellRect(4, 2).center());
                             }},
                       WayIn{"Down", 4, 1,
                             [](CalibrationBoxes& t) {
-                                QTest::keyClick(Named<CalGridView>(*t.graph, "gridView"), Qt::Key_Down);
+                                QTest::keyClick(named<CalGridView>(*t.graph, "gridView"), Qt::Key_Down);
                             }},
                       WayIn{"Tab", 3, 2,
                             [](CalibrationBoxes& t) {
-                                QTest::keyClick(Named<CalGridView>(*t.graph, "gridView"), Qt::Key_Tab);
+                                QTest::keyClick(named<CalGridView>(*t.graph, "gridView"), Qt::Key_Tab);
                             }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -388,39 +384,39 @@ void PrintTo(const TwoFailures& c, std::ostream* os)
 TEST_P(OneActionTwoFailures, ShowsOneBoxWithTheFirstError)
 {
     RealBoxes boxes;
-    LoadFile("0.0\r\n\r\n\r\n\r\n"
+    loadFile("0.0\r\n\r\n\r\n\r\n"
              "5 .  \r\n1 2 \r\n\r\n\r\n"
              "\r\n\r\n\r\n\r\n"
              "\r\n\r\n\r\n\r\n"
              "9 .  \r\n\r\n7 7 \r\n\r\n",
              boxes, 1);
     const TwoFailures& c = GetParam();
-    StartEdit(c.editCol, c.editRow, c.typed);
+    startEdit(c.editCol, c.editRow, c.typed);
     c.end(*this);
-    ASSERT_TRUE(boxes.WaitForBoxes(2));
-    boxes.Settle(300);
-    EXPECT_EQ(boxes.Texts(), QStringList({BadReading, BadReading}));
+    ASSERT_TRUE(boxes.waitForBoxes(2));
+    boxes.settle(300);
+    EXPECT_EQ(boxes.texts(), QStringList({BadReading, BadReading}));
     // The failed edit keeps its cell, so the read-out of the other cell never ran.
-    EXPECT_EQ(CurrentCell(), At(c.editCol, c.editRow));
-    EXPECT_EQ(Cell(4, 5), QStringLiteral("7 7 "));
+    EXPECT_EQ(currentCell(), At(c.editCol, c.editRow));
+    EXPECT_EQ(cell(4, 5), QStringLiteral("7 7 "));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EndToEnd, OneActionTwoFailures,
-    ::testing::Values(TwoFailures{"ClickOnTheOtherReading", 5, 8, '9',
-                                  [](CalibrationBoxes& t) { t.ClickCell(4, 5); }},
-                      TwoFailures{"DownOntoTheOtherReading", 4, 4, '8',
-                                  [](CalibrationBoxes&) {
-                                      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-                                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EndToEnd, OneActionTwoFailures,
+                         ::testing::Values(TwoFailures{"ClickOnTheOtherReading", 5, 8, '9',
+                                                       [](CalibrationBoxes& t) { t.clickCell(4, 5); }},
+                                           TwoFailures{"DownOntoTheOtherReading", 4, 4, '8',
+                                                       [](CalibrationBoxes&) {
+                                                           QTest::keyClick(QApplication::focusWidget(),
+                                                                           Qt::Key_Down);
+                                                       }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Dragging the window's corner redraws at every step, each failing on the same reading: the
 // box of the first step stands for the whole drag.
 TEST_F(CalibrationBoxes, DraggingTheWindowsCornerShowsOneBox)
 {
     RealBoxes boxes;
-    LoadFile("0.0\r\n\r\n\r\n\r\n5 .  \r\n\r\n1 2 \r\n\r\n", boxes, 1);
+    loadFile("0.0\r\n\r\n\r\n\r\n5 .  \r\n\r\n1 2 \r\n\r\n", boxes, 1);
     int steps = 1;
     boxes.whileOpen = [this, &steps](const RealBoxes::Seen&) {
         // The technician still holds the corner while the box is up.
@@ -430,15 +426,15 @@ TEST_F(CalibrationBoxes, DraggingTheWindowsCornerShowsOneBox)
         }
     };
     graph->resize(graph->size() + QSize(3, 2));
-    ASSERT_TRUE(boxes.WaitForBoxes(2));
-    boxes.Settle(300);
+    ASSERT_TRUE(boxes.waitForBoxes(2));
+    boxes.settle(300);
     EXPECT_EQ(steps, 20);
-    EXPECT_EQ(boxes.Texts(), QStringList({BadReading, BadReading}));
+    EXPECT_EQ(boxes.texts(), QStringList({BadReading, BadReading}));
 
     // Once it is answered, the next drag has its own box.
     graph->resize(graph->size() + QSize(3, 2));
-    ASSERT_TRUE(boxes.WaitForBoxes(3));
-    boxes.Settle();
+    ASSERT_TRUE(boxes.waitForBoxes(3));
+    boxes.settle();
     EXPECT_EQ(boxes.seen.size(), 3);
 }
 
@@ -446,26 +442,26 @@ TEST_F(CalibrationBoxes, DraggingTheWindowsCornerShowsOneBox)
 TEST_F(CalibrationBoxes, ClearAsksAndPutsTheDefaultContentBack)
 {
     RealBoxes boxes;
-    StartEdit(2, 3, '7');
-    QTest::keyClick(Focus(), Qt::Key_Return);
+    startEdit(2, 3, '7');
+    QTest::keyClick(focus(), Qt::Key_Return);
     QApplication::processEvents();
-    ASSERT_EQ(Cell(2, 3), QStringLiteral("7 .  "));
-    boxes.Answer(QMessageBox::Yes);
-    Named<QAction>(*graph, "clearAction")->trigger();
-    ASSERT_TRUE(boxes.WaitForBoxes(1));
-    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Are you sure?")});
-    EXPECT_TRUE(Cell(2, 3).isEmpty());
-    EXPECT_EQ(Cell(2, 1), QStringLiteral("0.0"));
+    ASSERT_EQ(cell(2, 3), QStringLiteral("7 .  "));
+    boxes.answer(QMessageBox::Yes);
+    named<QAction>(*graph, "clearAction")->trigger();
+    ASSERT_TRUE(boxes.waitForBoxes(1));
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Are you sure?")});
+    EXPECT_TRUE(cell(2, 3).isEmpty());
+    EXPECT_EQ(cell(2, 1), QStringLiteral("0.0"));
     // Clear leaves the data marked unsaved.
-    ExpectCloseStillAsks(boxes);
+    expectCloseStillAsks(boxes);
 }
 
 TEST_F(CalibrationBoxes, GenerateOnTheDefaultGridHasNothingToDo)
 {
     RealBoxes boxes;
-    Named<QAction>(*graph, "correctionTablesAction")->trigger();
-    ASSERT_TRUE(boxes.WaitForBoxes(3));
-    EXPECT_EQ(boxes.Texts(),
+    named<QAction>(*graph, "correctionTablesAction")->trigger();
+    ASSERT_TRUE(boxes.waitForBoxes(3));
+    EXPECT_EQ(boxes.texts(),
               QStringList({"Nothing to do for ADC1", "Nothing to do for ADC2", "Nothing to do for ADC3"}));
     EXPECT_EQ(boxes.seen.first().title, QStringLiteral("Information"));
 }
@@ -473,20 +469,20 @@ TEST_F(CalibrationBoxes, GenerateOnTheDefaultGridHasNothingToDo)
 TEST_F(CalibrationBoxes, SaveIntoAMissingFolderReportsAndKeepsTheDataUnsaved)
 {
     RealBoxes boxes;
-    StartEdit(2, 3, '7');
-    QTest::keyClick(Focus(), Qt::Key_Return);
+    startEdit(2, 3, '7');
+    QTest::keyClick(focus(), Qt::Key_Return);
     QApplication::processEvents();
     const QString path = dir.filePath(QStringLiteral("missing/cal.sav"));
-    boxes.OnDialog(RealBoxes::TypeAndAccept(path));
-    Named<QAction>(*graph, "saveAction")->trigger();
-    ASSERT_TRUE(boxes.WaitForBoxes(1));
+    boxes.onDialog(RealBoxes::typeAndAccept(path));
+    named<QAction>(*graph, "saveAction")->trigger();
+    ASSERT_TRUE(boxes.waitForBoxes(1));
     EXPECT_EQ(boxes.dialogsSeen, 1);
     EXPECT_EQ(boxes.seen.first().title, QStringLiteral("Error"));
     EXPECT_TRUE(boxes.seen.first().text.endsWith(QStringLiteral("No such file or directory")))
         << boxes.seen.first().text.toStdString();
     EXPECT_EQ(graph->dataFileName(), path);
     EXPECT_FALSE(QFile::exists(path));
-    ExpectCloseStillAsks(boxes);
+    expectCloseStillAsks(boxes);
 }
 
 namespace {
@@ -510,7 +506,7 @@ void PrintTo(const Closing& c, std::ostream* os)
 
 // The close a window manager sends (its task bar's or window list's "Close", Alt+F4), which
 // does not activate the window first.
-void CloseFromOutside(QWidget& window)
+void closeFromOutside(QWidget& window)
 {
     window.windowHandle()->close();
 }
@@ -520,37 +516,38 @@ void CloseFromOutside(QWidget& window)
 TEST_P(ClosingWithTheEditorOpen, TakesTheReadingOverAndAsksAboutIt)
 {
     RealBoxes boxes;
-    StartEdit(3, 2, '1');
-    QTest::keyClicks(Focus(), QStringLiteral("23"));
-    ASSERT_TRUE(Named<CalGridView>(*graph, "gridView")->InEditorMode());
+    startEdit(3, 2, '1');
+    QTest::keyClicks(focus(), QStringLiteral("23"));
+    ASSERT_TRUE(named<CalGridView>(*graph, "gridView")->inEditorMode());
     ASSERT_FALSE(graph->isModified());
 
-    boxes.Answer(QMessageBox::Cancel);
+    boxes.answer(QMessageBox::Cancel);
     GetParam().close(*this, boxes);
-    ASSERT_TRUE(boxes.WaitForBoxes(1));
-    boxes.Settle();
-    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Data modified! Save?")});
+    ASSERT_TRUE(boxes.waitForBoxes(1));
+    boxes.settle();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Data modified! Save?")});
     EXPECT_TRUE(main->isVisible());
     EXPECT_TRUE(graph->isVisible());
-    EXPECT_EQ(Cell(3, 2), QStringLiteral("123 "));
+    EXPECT_EQ(cell(3, 2), QStringLiteral("123 "));
     EXPECT_TRUE(graph->isModified());
-    EXPECT_FALSE(Named<CalGridView>(*graph, "gridView")->InEditorMode());
+    EXPECT_FALSE(named<CalGridView>(*graph, "gridView")->inEditorMode());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, ClosingWithTheEditorOpen,
     ::testing::Values(
-        Closing{"MainWindowFromOutside", [](CalibrationBoxes& t, RealBoxes&) { CloseFromOutside(*t.main); }},
-        Closing{"ExitInTheMenu", [](CalibrationBoxes& t, RealBoxes&) { Named<QAction>(*t.main, "exitAction")->trigger(); }},
+        Closing{"MainWindowFromOutside", [](CalibrationBoxes& t, RealBoxes&) { closeFromOutside(*t.main); }},
+        Closing{"ExitInTheMenu",
+                [](CalibrationBoxes& t, RealBoxes&) { named<QAction>(*t.main, "exitAction")->trigger(); }},
         // Alt+F4 on the calibration window only hides it; the tool's close later asks.
         Closing{"CalibrationWindowThenMainWindow",
                 [](CalibrationBoxes& t, RealBoxes& boxes) {
-                    CloseFromOutside(*t.graph);
+                    closeFromOutside(*t.graph);
                     EXPECT_FALSE(t.graph->isVisible());
                     EXPECT_TRUE(t.graph->isModified());
-                    boxes.Settle();
+                    boxes.settle();
                     EXPECT_TRUE(boxes.seen.isEmpty());
-                    CloseFromOutside(*t.main);
+                    closeFromOutside(*t.main);
                 }},
         // A session logout: the session manager's save request, then the close of every window.
         Closing{"SessionLogout",
@@ -559,7 +556,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_NE(manager, nullptr);
                     emit qApp->commitDataRequest(*manager);
                     EXPECT_TRUE(t.graph->isModified());
-                    boxes.Settle();
+                    boxes.settle();
                     EXPECT_TRUE(boxes.seen.isEmpty());
                     QEvent quit(QEvent::Quit);
                     QCoreApplication::sendEvent(qApp, &quit);
@@ -573,22 +570,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CalibrationBoxes, ClosingWithAnUnreadableReadingInTheEditorReportsItAndStays)
 {
     RealBoxes boxes;
-    StartEdit(2, 2, '5');
-    QTest::keyClick(Focus(), Qt::Key_Return);
+    startEdit(2, 2, '5');
+    QTest::keyClick(focus(), Qt::Key_Return);
     QApplication::processEvents();
-    StartEdit(4, 2, '1');
-    QTest::keyClick(Focus(), Qt::Key_Right);
-    QTest::keyClicks(Focus(), QStringLiteral("2"));
+    startEdit(4, 2, '1');
+    QTest::keyClick(focus(), Qt::Key_Right);
+    QTest::keyClicks(focus(), QStringLiteral("2"));
     ASSERT_TRUE(boxes.seen.isEmpty());
 
-    CloseFromOutside(*main);
-    ASSERT_TRUE(boxes.WaitForBoxes(1));
-    boxes.Settle();
-    EXPECT_EQ(boxes.Texts(), QStringList{BadReading});
+    closeFromOutside(*main);
+    ASSERT_TRUE(boxes.waitForBoxes(1));
+    boxes.settle();
+    EXPECT_EQ(boxes.texts(), QStringList{BadReading});
     EXPECT_TRUE(main->isVisible());
     EXPECT_TRUE(graph->isVisible());
-    EXPECT_EQ(Cell(4, 2), QStringLiteral("1 2 "));
-    EXPECT_EQ(CurrentCell(), At(4, 2));
+    EXPECT_EQ(cell(4, 2), QStringLiteral("1 2 "));
+    EXPECT_EQ(currentCell(), At(4, 2));
     EXPECT_TRUE(graph->isModified());
-    ExpectCloseStillAsks(boxes);
+    expectCloseStillAsks(boxes);
 }

@@ -25,13 +25,13 @@ public:
     void SetUp() override
     {
         StartWindows();
-        ShowGraph();
+        showGraph();
     }
 
-    void SetRow(int row, const QStringList& texts)
+    void setRow(int row, const QStringList& texts)
     {
         for (int i = 0; i < texts.size(); ++i)
-            graph->grid().SetCell(CalGrid::CurrentColumn + i, row, texts[i]);
+            graph->grid().setCell(CalGrid::CurrentColumn + i, row, texts[i]);
     }
 };
 
@@ -41,14 +41,14 @@ public:
 // names its file.
 TEST_F(FileBoxes, GenerateNamesEveryFileItCannotWrite)
 {
-    SetRow(1, {"0.0", "2", "2", "2"});
-    SetRow(2, {"2", "61", "61", "61"});
+    setRow(1, {"0.0", "2", "2", "2"});
+    setRow(2, {"2", "61", "61", "61"});
     const QString gone = dir.filePath(QStringLiteral("gone")) + QLatin1Char('/');
     paths.dir = gone;
     RealBoxes boxes;
-    Named<QAction>(*graph, "correctionTablesAction")->trigger();
-    ASSERT_TRUE(boxes.WaitForBoxes(6));
-    boxes.Settle();
+    named<QAction>(*graph, "correctionTablesAction")->trigger();
+    ASSERT_TRUE(boxes.waitForBoxes(6));
+    boxes.settle();
 
     QStringList expected;
     for (int n = 1; n <= 3; ++n) {
@@ -56,7 +56,7 @@ TEST_F(FileBoxes, GenerateNamesEveryFileItCannotWrite)
                         QStringLiteral(".inc: No such file or directory");
         expected << gone + QStringLiteral("corrtable%1.inc: No such file or directory").arg(n);
     }
-    EXPECT_EQ(boxes.Texts(), expected);
+    EXPECT_EQ(boxes.texts(), expected);
     for (const RealBoxes::Seen& box : boxes.seen)
         EXPECT_EQ(box.title, QStringLiteral("Error"));
 }
@@ -65,22 +65,22 @@ TEST_F(FileBoxes, GenerateNamesEveryFileItCannotWrite)
 // file and the grid keeps what it held.
 TEST_F(FileBoxes, LoadRefusesAFileWithALineNoCellCanHold)
 {
-    SetRow(1, {"0.0", "2", "2", "2"});
+    setRow(1, {"0.0", "2", "2", "2"});
     const QString sav = dir.filePath(QStringLiteral("huge.sav"));
     QFile file(sav);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(50 * 1024 * 1024, '1'));
     file.close();
     RealBoxes boxes;
-    boxes.OnDialog(RealBoxes::TypeAndAccept(sav));
-    Named<QAction>(*graph, "loadAction")->trigger();
-    ASSERT_TRUE(boxes.WaitForBoxes(1));
-    boxes.Settle();
+    boxes.onDialog(RealBoxes::typeAndAccept(sav));
+    named<QAction>(*graph, "loadAction")->trigger();
+    ASSERT_TRUE(boxes.waitForBoxes(1));
+    boxes.settle();
 
     EXPECT_EQ(boxes.dialogsSeen, 1);
-    EXPECT_EQ(boxes.Texts(), QStringList{sav + QStringLiteral(": line 1 is longer than 255 characters")});
-    EXPECT_EQ(graph->grid().Cell(2, 1), QStringLiteral("0.0"));
-    EXPECT_EQ(graph->grid().Cell(3, 1), QStringLiteral("2"));
+    EXPECT_EQ(boxes.texts(), QStringList{sav + QStringLiteral(": line 1 is longer than 255 characters")});
+    EXPECT_EQ(graph->grid().cell(2, 1), QStringLiteral("0.0"));
+    EXPECT_EQ(graph->grid().cell(3, 1), QStringLiteral("2"));
     EXPECT_EQ(graph->dataFileName(), sav);
 }
 
@@ -95,23 +95,23 @@ class LoadOfANonRegularFile : public FileBoxes,
 TEST_P(LoadOfANonRegularFile, IsRefusedWithoutWaiting)
 {
     NonRegularFiles files(dir.path());
-    ASSERT_TRUE(files.IsValid());
+    ASSERT_TRUE(files.isValid());
     const QString name = files.*GetParam();
-    SetRow(1, {"0.0", "2", "2", "2"});
+    setRow(1, {"0.0", "2", "2", "2"});
     graph->setModified(true);
     WaitRescue rescue(files);
     RealBoxes boxes;
-    boxes.OnDialog(RealBoxes::TypeAndAccept(name));
-    Named<QAction>(*graph, "loadAction")->trigger();
-    ASSERT_TRUE(boxes.WaitForBoxes(1));
-    boxes.Settle();
-    EXPECT_TRUE(rescue.Dismiss()) << "Load waited on " << name.toStdString();
+    boxes.onDialog(RealBoxes::typeAndAccept(name));
+    named<QAction>(*graph, "loadAction")->trigger();
+    ASSERT_TRUE(boxes.waitForBoxes(1));
+    boxes.settle();
+    EXPECT_TRUE(rescue.dismiss()) << "Load waited on " << name.toStdString();
 
     EXPECT_EQ(boxes.dialogsSeen, 1);
-    EXPECT_EQ(boxes.Texts(), QStringList{name + QStringLiteral(": not a regular file")});
+    EXPECT_EQ(boxes.texts(), QStringList{name + QStringLiteral(": not a regular file")});
     EXPECT_EQ(boxes.seen.value(0).title, QStringLiteral("Error"));
-    EXPECT_EQ(graph->grid().Cell(2, 1), QStringLiteral("0.0"));
-    EXPECT_EQ(graph->grid().Cell(3, 1), QStringLiteral("2"));
+    EXPECT_EQ(graph->grid().cell(2, 1), QStringLiteral("0.0"));
+    EXPECT_EQ(graph->grid().cell(3, 1), QStringLiteral("2"));
     EXPECT_TRUE(graph->isModified());
 }
 

@@ -32,26 +32,26 @@ class LogViewWindow : public ToolWindows
 public:
     VirtualDevice device;
 
-    void Start()
+    void start()
     {
-        ASSERT_TRUE(device.IsValid());
-        device.Start();
-        StartWindows(QByteArray::fromStdString(device.SlavePath()));
-        TheEventLog().Clear();
+        ASSERT_TRUE(device.isValid());
+        device.start();
+        StartWindows(QByteArray::fromStdString(device.slavePath()));
+        theEventLog().clear();
     }
-    LogView* View() const { return Named<LogView>(*main, "logView"); }
-    void Fill(int lines)
+    LogView* logView() const { return named<LogView>(*main, "logView"); }
+    void fill(int lines)
     {
         for (int i = 0; i < lines; ++i)
-            AddLog(QStringLiteral("R: %1").arg(i));
+            addLog(QStringLiteral("R: %1").arg(i));
         QApplication::processEvents();
     }
     // The text of the line in the view's top row.
-    QString TopRow() const { return TheEventLog().Lines().value(View()->firstVisibleLine()); }
+    QString topRow() const { return theEventLog().lines().value(logView()->firstVisibleLine()); }
     // Mouse wheel notches towards the older lines, delivered where the pointer is: over the text.
-    void WheelDown(int notches)
+    void wheelDown(int notches)
     {
-        QWidget* area = View()->viewport();
+        QWidget* area = logView()->viewport();
         const QPoint at = area->rect().center();
         for (int i = 0; i < notches; ++i) {
             QWheelEvent wheel(at, area->mapToGlobal(at), QPoint(),
@@ -61,16 +61,16 @@ public:
         }
         QApplication::processEvents();
     }
-    QImage Shown() const
+    QImage shown() const
     {
-        return View()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return logView()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
     // Whether anything but the empty background is painted: a view scrolled past every line's end
     // is blank.
-    bool ShowsText() const
+    bool showsText() const
     {
-        const QImage image = Shown();
-        const QRgb background = View()->palette().color(QPalette::Base).rgb();
+        const QImage image = shown();
+        const QRgb background = logView()->palette().color(QPalette::Base).rgb();
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 if (image.pixel(x, y) != background)
@@ -98,10 +98,10 @@ void PrintTo(const ArrivalCase& c, std::ostream* os)
     *os << c.name;
 }
 
-void ThreeLines(LogViewWindow&)
+void threeLines(LogViewWindow&)
 {
     for (int i = 0; i < 3; ++i)
-        AddLog(QStringLiteral("S: 5 %1").arg(i));
+        addLog(QStringLiteral("S: 5 %1").arg(i));
 }
 
 } // namespace
@@ -111,41 +111,41 @@ void ThreeLines(LogViewWindow&)
 TEST_P(LinesArriving, KeepTheReadersLinesInView)
 {
     const ArrivalCase& c = GetParam();
-    Start();
-    Fill(FilledLines);
+    start();
+    fill(FilledLines);
     c.scroll(*this);
-    const QString top = TopRow();
-    const QImage before = Shown();
+    const QString top = topRow();
+    const QImage before = shown();
     ASSERT_EQ(top == QStringLiteral("R: 100"), c.atTop) << top.toStdString();
 
     c.arrive(*this);
     QApplication::processEvents();
     if (c.atTop) {
-        EXPECT_EQ(View()->firstVisibleLine(), 0);
-        EXPECT_EQ(TopRow().toStdString(), TheEventLog().Lines().first().toStdString());
-        EXPECT_NE(TopRow().toStdString(), top.toStdString());
+        EXPECT_EQ(logView()->firstVisibleLine(), 0);
+        EXPECT_EQ(topRow().toStdString(), theEventLog().lines().first().toStdString());
+        EXPECT_NE(topRow().toStdString(), top.toStdString());
     } else {
-        EXPECT_EQ(TopRow().toStdString(), top.toStdString());
-        EXPECT_TRUE(Shown() == before) << "the rows on screen changed";
+        EXPECT_EQ(topRow().toStdString(), top.toStdString());
+        EXPECT_TRUE(shown() == before) << "the rows on screen changed";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, LinesArriving,
     ::testing::Values(
-        ArrivalCase{"AtTheTop", [](LogViewWindow&) {}, ThreeLines, true},
-        ArrivalCase{"FiveWheelNotchesDown", [](LogViewWindow& t) { t.WheelDown(5); }, ThreeLines, false},
+        ArrivalCase{"AtTheTop", [](LogViewWindow&) {}, threeLines, true},
+        ArrivalCase{"FiveWheelNotchesDown", [](LogViewWindow& t) { t.wheelDown(5); }, threeLines, false},
         ArrivalCase{"OnePageDownWithTheKeys",
                     [](LogViewWindow& t) {
-                        QTest::keyClick(t.View(), Qt::Key_PageDown);
+                        QTest::keyClick(t.logView(), Qt::Key_PageDown);
                         QApplication::processEvents();
                     },
-                    ThreeLines, false},
+                    threeLines, false},
         // The block a status read writes: the frame sent, the bytes received and the status lines.
-        ArrivalCase{"GetDataFromTheMeterWhileScrolled", [](LogViewWindow& t) { t.WheelDown(5); },
+        ArrivalCase{"GetDataFromTheMeterWhileScrolled", [](LogViewWindow& t) { t.wheelDown(5); },
                     [](LogViewWindow& t) {
-                        QTest::mouseClick(Named<QPushButton>(*t.main, "getDataButton"), Qt::LeftButton);
-                        ASSERT_GT(TheEventLog().Lines().indexOf(QStringLiteral("R: 100")), 3);
+                        QTest::mouseClick(named<QPushButton>(*t.main, "getDataButton"), Qt::LeftButton);
+                        ASSERT_GT(theEventLog().lines().indexOf(QStringLiteral("R: 100")), 3);
                     },
                     false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -154,36 +154,36 @@ INSTANTIATE_TEST_SUITE_P(
 // is that of the lines left, and the view shows them instead of the blank right of them.
 TEST_F(LogViewWindow, ALongLineTrimmedAwayGivesItsWidthBack)
 {
-    Start();
+    start();
     const QString longTrace = QStringLiteral("R:") + QStringLiteral(" 5A").repeated(200);
-    AddLog(longTrace);
-    Fill(10);
-    QScrollBar* sideways = View()->horizontalScrollBar();
+    addLog(longTrace);
+    fill(10);
+    QScrollBar* sideways = logView()->horizontalScrollBar();
     QTest::keyClick(sideways, Qt::Key_End);
     QApplication::processEvents();
-    ASSERT_GT(sideways->value(), View()->fontMetrics().horizontalAdvance(QStringLiteral("R: 5A 5A")));
+    ASSERT_GT(sideways->value(), logView()->fontMetrics().horizontalAdvance(QStringLiteral("R: 5A 5A")));
 
-    Fill(FilledLines); // short lines, each narrower than the view
-    ASSERT_FALSE(TheEventLog().Lines().contains(longTrace));
+    fill(FilledLines); // short lines, each narrower than the view
+    ASSERT_FALSE(theEventLog().lines().contains(longTrace));
     EXPECT_EQ(sideways->maximum(), 0);
     EXPECT_EQ(sideways->value(), 0);
-    EXPECT_TRUE(ShowsText());
+    EXPECT_TRUE(showsText());
 
     // A new long line is reached again.
-    AddLog(longTrace);
+    addLog(longTrace);
     QApplication::processEvents();
-    EXPECT_GT(sideways->maximum(), View()->fontMetrics().horizontalAdvance(longTrace) / 2);
+    EXPECT_GT(sideways->maximum(), logView()->fontMetrics().horizontalAdvance(longTrace) / 2);
 }
 
 // What a technician expects of a memo: a double-click selects a word, Home and End go to the newest
 // and the oldest line, Space pages down, and a selection dragged below the text scrolls on.
 TEST_F(LogViewWindow, ReadsLikeAMemo)
 {
-    Start();
-    Fill(FilledLines);
-    AddLog(QStringLiteral("COM port opened"));
+    start();
+    fill(FilledLines);
+    addLog(QStringLiteral("COM port opened"));
     QApplication::processEvents();
-    LogView* view = View();
+    LogView* view = logView();
     QScrollBar* vertical = view->verticalScrollBar();
     ASSERT_GT(vertical->maximum(), 0);
     const auto copied = [view] {

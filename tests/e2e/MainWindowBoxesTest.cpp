@@ -34,13 +34,13 @@ class MainWindowBoxes : public ToolWindows
 public:
     VirtualDevice device;
 
-    void Start(bool withDevice)
+    void start(bool withDevice)
     {
-        ASSERT_TRUE(device.IsValid());
-        device.Start();
-        StartWindows(withDevice ? QByteArray::fromStdString(device.SlavePath()) : QByteArray());
+        ASSERT_TRUE(device.isValid());
+        device.start();
+        StartWindows(withDevice ? QByteArray::fromStdString(device.slavePath()) : QByteArray());
     }
-    void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 };
 
 // One thing the technician does and the boxes it brings, answered in order.
@@ -68,14 +68,14 @@ void PrintTo(const Case& c, std::ostream* os)
 TEST_P(MainWindowBox, ShowsItsTextsInOrderAndTheToolGoesOn)
 {
     const Case& c = GetParam();
-    Start(c.withDevice);
+    start(c.withDevice);
     RealBoxes boxes;
     for (QMessageBox::StandardButton answer : c.answers)
-        boxes.Answer(answer);
+        boxes.answer(answer);
     c.act(*this, boxes);
-    ASSERT_TRUE(boxes.WaitForBoxes(c.texts.size())) << boxes.Texts().join(QLatin1Char('|')).toStdString();
-    boxes.Settle(200);
-    EXPECT_EQ(boxes.Texts(), c.texts) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(boxes.waitForBoxes(c.texts.size())) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    boxes.settle(200);
+    EXPECT_EQ(boxes.texts(), c.texts) << boxes.texts().join(QLatin1Char('|')).toStdString();
     if (c.check)
         c.check(*this);
 }
@@ -85,83 +85,83 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"About",
              true,
-             [](MainWindowBoxes& t, RealBoxes&) { Named<QAction>(*t.main, "aboutAction")->trigger(); },
+             [](MainWindowBoxes& t, RealBoxes&) { named<QAction>(*t.main, "aboutAction")->trigger(); },
              {QStringLiteral("Velmira measure service")}},
         Case{"GetDataFromASilentMeter",
              true,
              [](MainWindowBoxes& t, RealBoxes&) {
-                 t.device.SetFault(ReplyFault::Silent);
-                 t.Click(Named<QPushButton>(*t.main, "getDataButton"));
+                 t.device.setFault(ReplyFault::Silent);
+                 t.click(named<QPushButton>(*t.main, "getDataButton"));
              },
              {QStringLiteral("GetStatus error!")}},
         Case{"GetCurrentFromASilentMeter",
              true,
              [](MainWindowBoxes& t, RealBoxes&) {
-                 t.device.SetFault(ReplyFault::Silent);
-                 t.Click(Named<QPushButton>(*t.main, "getCurrentButton"));
+                 t.device.setFault(ReplyFault::Silent);
+                 t.click(named<QPushButton>(*t.main, "getCurrentButton"));
              },
              {QStringLiteral("GetCurrent error!")}},
         Case{"RelayWithoutManualControl",
              true,
-             [](MainWindowBoxes& t, RealBoxes&) { t.Click(Named<QPushButton>(*t.main, "relayButton")); },
+             [](MainWindowBoxes& t, RealBoxes&) { t.click(named<QPushButton>(*t.main, "relayButton")); },
              {QStringLiteral("Manual control disabled!")}},
         Case{"RelayQuestionAnsweredNo",
              true,
              [](MainWindowBoxes& t, RealBoxes&) {
-                 t.device.ChangeState([](DeviceState& s) { s.Flags = 0x01; });
-                 t.Click(Named<QPushButton>(*t.main, "relayButton"));
+                 t.device.changeState([](DeviceState& s) { s.Flags = 0x01; });
+                 t.click(named<QPushButton>(*t.main, "relayButton"));
              },
              {QStringLiteral("Switch relay On?")},
              {QMessageBox::No},
-             [](MainWindowBoxes& t) { EXPECT_EQ(t.device.Frames().size(), 1u); }},
+             [](MainWindowBoxes& t) { EXPECT_EQ(t.device.frames().size(), 1u); }},
         Case{"RestartOfASilentMeter",
              true,
              [](MainWindowBoxes& t, RealBoxes&) {
-                 t.device.SetFault(ReplyFault::Silent);
-                 Named<QAction>(*t.main, "restartAction")->trigger();
+                 t.device.setFault(ReplyFault::Silent);
+                 named<QAction>(*t.main, "restartAction")->trigger();
              },
              {QStringLiteral("Are you sure?"), QStringLiteral("Restart error!")},
              {QMessageBox::Yes}},
         Case{"SendDataWithoutACurrent",
              true,
-             [](MainWindowBoxes& t, RealBoxes&) { t.Click(Named<QPushButton>(*t.main, "sendDataButton")); },
+             [](MainWindowBoxes& t, RealBoxes&) { t.click(named<QPushButton>(*t.main, "sendDataButton")); },
              {NotACurrent},
              {},
-             [](MainWindowBoxes& t) { EXPECT_TRUE(t.device.Frames().empty()); }},
+             [](MainWindowBoxes& t) { EXPECT_TRUE(t.device.frames().empty()); }},
         Case{
             "SetManualCurrentWithoutACurrent",
             true,
-            [](MainWindowBoxes& t, RealBoxes&) { Named<QAction>(*t.main, "manualCurrentAction")->trigger(); },
+            [](MainWindowBoxes& t, RealBoxes&) { named<QAction>(*t.main, "manualCurrentAction")->trigger(); },
             {NotACurrent},
             {},
-            [](MainWindowBoxes& t) { EXPECT_TRUE(t.device.Frames().empty()); }},
+            [](MainWindowBoxes& t) { EXPECT_TRUE(t.device.frames().empty()); }},
         Case{"IntervalThatIsNoNumber",
              true,
              [](MainWindowBoxes& t, RealBoxes& boxes) {
-                 boxes.OnDialog(RealBoxes::TypeAndAccept(QStringLiteral("x")));
-                 Named<QAction>(*t.main, "setIntervalAction")->trigger();
+                 boxes.onDialog(RealBoxes::typeAndAccept(QStringLiteral("x")));
+                 named<QAction>(*t.main, "setIntervalAction")->trigger();
              },
              {QStringLiteral("'x' is not a valid integer value")},
              {},
              [](MainWindowBoxes& t) { EXPECT_EQ(t.main->settings().timerInterval, DefaultTimerInterval); }},
         Case{"GetDataWithoutAPort",
              false,
-             [](MainWindowBoxes& t, RealBoxes&) { t.Click(Named<QPushButton>(*t.main, "getDataButton")); },
+             [](MainWindowBoxes& t, RealBoxes&) { t.click(named<QPushButton>(*t.main, "getDataButton")); },
              {NoPortBox, NoHandleBox, QStringLiteral("GetStatus error!")}},
         // Polling switched on while another box is open: the poll's boxes come on top of it.
         Case{"PollWhileAnotherBoxIsOpen",
              false,
              [](MainWindowBoxes& t, RealBoxes& boxes) {
                  boxes.whileOpen = [&t](const RealBoxes::Seen&) {
-                     Named<QAction>(*t.main, "pollingAction")->trigger();
+                     named<QAction>(*t.main, "pollingAction")->trigger();
                      QTest::qWait(1500);
                  };
-                 Named<QAction>(*t.main, "aboutAction")->trigger();
+                 named<QAction>(*t.main, "aboutAction")->trigger();
              },
              {QStringLiteral("Velmira measure service"), NoPortBox, NoHandleBox},
              {},
              [](MainWindowBoxes& t) {
-                 EXPECT_TRUE(TheEventLog().Lines().contains(QStringLiteral("GetCurrent error!")));
+                 EXPECT_TRUE(theEventLog().lines().contains(QStringLiteral("GetCurrent error!")));
                  EXPECT_TRUE(t.main->isVisible());
              }},
         // The desktop closes the main window while a box is open: it closes, nothing breaks.
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              [](MainWindowBoxes& t, RealBoxes& boxes) {
                  boxes.whileOpen = [&t](const RealBoxes::Seen&) { t.main->close(); };
-                 Named<QAction>(*t.main, "aboutAction")->trigger();
+                 named<QAction>(*t.main, "aboutAction")->trigger();
              },
              {QStringLiteral("Velmira measure service")},
              {},
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
              [](MainWindowBoxes& t, RealBoxes& boxes) {
                  t.graph->setModified(true);
                  boxes.whileOpen = [&t](const RealBoxes::Seen&) { t.main->close(); };
-                 Named<QAction>(*t.main, "aboutAction")->trigger();
+                 named<QAction>(*t.main, "aboutAction")->trigger();
              },
              {QStringLiteral("Velmira measure service"), QStringLiteral("Data modified! Save?")},
              {QMessageBox::Ok, QMessageBox::Cancel},
@@ -198,22 +198,22 @@ TEST_F(MainWindowBoxes, FirstActivationOpensThePortOnce)
     StartWindows({}, true);
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-    ASSERT_TRUE(boxes.WaitForBoxes(1));
-    EXPECT_EQ(boxes.Texts(), QStringList{NoPortBox});
+    ASSERT_TRUE(boxes.waitForBoxes(1));
+    EXPECT_EQ(boxes.texts(), QStringList{NoPortBox});
     // Under the message: the port's path and where the ports present are listed, also in the log.
     const QString advice = boxes.seen.constFirst().advice;
     EXPECT_TRUE(advice.startsWith(QStringLiteral("Port %1 is not there.").arg(dir.filePath(QStringLiteral("NO-PORT")))))
         << advice.toStdString();
     EXPECT_TRUE(advice.contains(QStringLiteral("velmira --list-ports")));
-    EXPECT_TRUE(TheEventLog().Lines().contains(advice));
+    EXPECT_TRUE(theEventLog().lines().contains(advice));
 
-    ShowGraph();
+    showGraph();
     graph->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(graph.get()));
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-    boxes.Settle(300);
-    EXPECT_EQ(boxes.Texts(), QStringList{NoPortBox});
+    boxes.settle(300);
+    EXPECT_EQ(boxes.texts(), QStringList{NoPortBox});
     EXPECT_TRUE(main->isVisible());
 }
 
@@ -221,8 +221,8 @@ TEST_F(MainWindowBoxes, FirstActivationOpensThePortOnce)
 // third status-bar panel shows; Cancel changes nothing.
 TEST_F(MainWindowBoxes, SelectPortWritesThePortAndOpensIt)
 {
-    Start(false);
-    QLabel* panel = Named<QLabel>(*main, "portPanel");
+    start(false);
+    QLabel* panel = named<QLabel>(*main, "portPanel");
     const QString before = panel->text();
     EXPECT_EQ(before, dir.filePath(QStringLiteral("NO-PORT")) + QStringLiteral(" closed"));
     QFile ini(paths.dir + paths.name + QStringLiteral(".ini"));
@@ -232,8 +232,8 @@ TEST_F(MainWindowBoxes, SelectPortWritesThePortAndOpensIt)
 
     {
         RealBoxes boxes;
-        Named<QAction>(*main, "selectPortAction")->trigger(); // no action given: Escape cancels
-        boxes.Settle(300);
+        named<QAction>(*main, "selectPortAction")->trigger(); // no action given: Escape cancels
+        boxes.settle(300);
         EXPECT_EQ(boxes.dialogsSeen, 1);
         EXPECT_EQ(panel->text(), before);
         ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
@@ -242,18 +242,18 @@ TEST_F(MainWindowBoxes, SelectPortWritesThePortAndOpensIt)
     }
 
     RealBoxes boxes;
-    const QString slave = QString::fromStdString(device.SlavePath());
-    boxes.OnDialog(RealBoxes::TypeAndAccept(slave));
-    Named<QAction>(*main, "selectPortAction")->trigger();
-    boxes.Settle(500);
+    const QString slave = QString::fromStdString(device.slavePath());
+    boxes.onDialog(RealBoxes::typeAndAccept(slave));
+    named<QAction>(*main, "selectPortAction")->trigger();
+    boxes.settle(500);
     EXPECT_EQ(boxes.dialogsSeen, 1);
-    EXPECT_EQ(boxes.Texts(), QStringList());
+    EXPECT_EQ(boxes.texts(), QStringList());
     EXPECT_TRUE(session->portOpen());
     EXPECT_EQ(panel->text(), slave + QStringLiteral(" open"));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ini.readAll().contains("port=" + slave.toLocal8Bit() + "\r\n"));
     ini.close();
 
-    Named<QAction>(*main, "closePortAction")->trigger();
+    named<QAction>(*main, "closePortAction")->trigger();
     EXPECT_EQ(panel->text(), slave + QStringLiteral(" closed"));
 }

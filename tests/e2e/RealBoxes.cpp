@@ -17,22 +17,22 @@ constexpr int PollMs = 20;
 constexpr char HandledProperty[] = "handledByRealBoxes";
 } // namespace
 
-RealBoxes::RealBoxes() : real(new QtUserInterface), previous(&CurrentUserInterface())
+RealBoxes::RealBoxes() : real(new QtUserInterface), previous(&currentUserInterface())
 {
-    SetUserInterface(real);
+    setUserInterface(real);
     poller.setInterval(PollMs);
-    connect(&poller, &QTimer::timeout, this, &RealBoxes::Poll);
+    connect(&poller, &QTimer::timeout, this, &RealBoxes::poll);
     poller.start();
 }
 
 RealBoxes::~RealBoxes()
 {
     poller.stop();
-    SetUserInterface(previous);
+    setUserInterface(previous);
     delete real;
 }
 
-void RealBoxes::Press(QMessageBox* box)
+void RealBoxes::press(QMessageBox* box)
 {
     QAbstractButton* button = nullptr;
     if (!answers.empty()) {
@@ -49,7 +49,7 @@ void RealBoxes::Press(QMessageBox* box)
         QTest::keyClick(box, Qt::Key_Escape);
 }
 
-void RealBoxes::Poll()
+void RealBoxes::poll()
 {
     QWidget* modal = QApplication::activeModalWidget();
     // A box under a nested one becomes the active one again once that closes: seen already.
@@ -66,11 +66,11 @@ void RealBoxes::Poll()
             QTimer::singleShot(0, this, [this, action, item, open = QPointer<QMessageBox>(box)] {
                 action(item);
                 if (open)
-                    Press(open);
+                    press(open);
             });
             return;
         }
-        Press(box);
+        press(box);
     } else {
         ++dialogsSeen;
         if (!dialogActions.empty()) {
@@ -83,7 +83,7 @@ void RealBoxes::Poll()
     }
 }
 
-bool RealBoxes::WaitForBoxes(int count, int timeoutMs)
+bool RealBoxes::waitForBoxes(int count, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
@@ -99,12 +99,12 @@ bool RealBoxes::WaitForBoxes(int count, int timeoutMs)
     return false;
 }
 
-void RealBoxes::Settle(int ms)
+void RealBoxes::settle(int ms)
 {
     QTest::qWait(ms);
 }
 
-QStringList RealBoxes::Texts() const
+QStringList RealBoxes::texts() const
 {
     QStringList texts;
     for (const Seen& item : seen)
@@ -112,7 +112,7 @@ QStringList RealBoxes::Texts() const
     return texts;
 }
 
-RealBoxes::DialogAction RealBoxes::TypeAndAccept(const QString& text)
+RealBoxes::DialogAction RealBoxes::typeAndAccept(const QString& text)
 {
     return [text](QWidget* dialog) {
         // A file dialog's name box; an input box has only the one line edit.

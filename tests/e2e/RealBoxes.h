@@ -36,31 +36,31 @@ public:
 
     // Answers for the coming message boxes, in order; a box without one gets its escape button
     // (OK on an information or error box).
-    void Answer(QMessageBox::StandardButton button) { answers.push_back(button); }
+    void answer(QMessageBox::StandardButton button) { answers.push_back(button); }
     // Actions for the coming dialogs that are not message boxes, in order; without one the
     // dialog is cancelled with Escape.
-    void OnDialog(DialogAction action) { dialogActions.push_back(std::move(action)); }
+    void onDialog(DialogAction action) { dialogActions.push_back(std::move(action)); }
     // Runs once, while the next box is open and before it is answered (e.g. to act on the
     // windows behind it).
     std::function<void(const Seen&)> whileOpen;
 
     // Handles events until `count` boxes in all have been seen and closed and no modal window is
     // left, or the time is up. False on time-out.
-    bool WaitForBoxes(int count, int timeoutMs = 10000);
+    bool waitForBoxes(int count, int timeoutMs = 10000);
     // Handles events for a while, answering whatever opens.
-    void Settle(int ms = 100);
+    void settle(int ms = 100);
 
     QList<Seen> seen;
     int dialogsSeen = 0;
 
-    QStringList Texts() const;
+    QStringList texts() const;
 
     // Types text into the dialog's focused line edit and presses Enter.
-    static DialogAction TypeAndAccept(const QString& text);
+    static DialogAction typeAndAccept(const QString& text);
 
 private:
-    void Poll();
-    void Press(QMessageBox* box);
+    void poll();
+    void press(QMessageBox* box);
 
     QtUserInterface* real;
     UserInterface* previous;

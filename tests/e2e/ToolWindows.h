@@ -31,7 +31,7 @@ public:
 
     void StartWindows(const QByteArray& port = {}, bool autoOpen = false, const QByteArray& moreSettings = {})
     {
-        TheEventLog().SetEnabled(true);
+        theEventLog().setEnabled(true);
         QFile ini(paths.dir + paths.name + QStringLiteral(".ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[init]\r\nAutoOpen=" + QByteArray(autoOpen ? "1" : "0") + "\r\nport=" +
@@ -45,15 +45,15 @@ public:
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
     }
-    void ShowGraph()
+    void showGraph()
     {
-        Named<QAction>(*main, "showCalibrationAction")->trigger();
+        named<QAction>(*main, "showCalibrationAction")->trigger();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(graph.get()));
     }
     void TearDown() override
     {
-        if (main && Named<QAction>(*main, "pollingAction")->isChecked())
-            Named<QAction>(*main, "pollingAction")->trigger();
+        if (main && named<QAction>(*main, "pollingAction")->isChecked())
+            named<QAction>(*main, "pollingAction")->trigger();
         // Nothing left to ask about when the windows go.
         if (graph)
             graph->setModified(false);

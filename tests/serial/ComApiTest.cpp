@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 constexpr std::uint32_t kBaud = 19200;
 constexpr std::uint32_t kChunk = 10000;
 
-std::string Upper(std::string text)
+std::string upper(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
     return text;
@@ -34,41 +34,41 @@ class ComApiTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(device.IsValid());
-        device.Start();
+        ASSERT_TRUE(device.isValid());
+        device.start();
     }
 
     void TearDown() override
     {
         if (handle > 0)
-            ComClose(handle);
+            comClose(handle);
     }
 
-    void OpenConfigured()
+    void openConfigured()
     {
-        handle = ComCreateFile(device.SlavePath());
-        ASSERT_GT(handle, 0) << ComSystemText(ComLastError());
+        handle = comCreateFile(device.slavePath());
+        ASSERT_GT(handle, 0) << comSystemText(comLastError());
         ComLineSettings line;
-        ASSERT_TRUE(ComGetState(handle, line));
+        ASSERT_TRUE(comGetState(handle, line));
         line.BaudRate = kBaud;
         line.ByteSize = 8;
         line.Parity = NoParity;
         line.StopBits = OneStopBit;
-        ASSERT_TRUE(ComSetState(handle, line));
+        ASSERT_TRUE(comSetState(handle, line));
         ComTimeouts timeouts;
-        ASSERT_TRUE(ComGetTimeouts(handle, timeouts));
+        ASSERT_TRUE(comGetTimeouts(handle, timeouts));
         timeouts.ReadIntervalTimeout = 100;
         timeouts.ReadTotalTimeoutMultiplier = 1;
-        ASSERT_TRUE(ComSetTimeouts(handle, timeouts));
+        ASSERT_TRUE(comSetTimeouts(handle, timeouts));
     }
 
     // Bytes that the device sent are visible once the input queue reports them all.
-    std::uint32_t WaitForInQueue(std::uint32_t count)
+    std::uint32_t waitForInQueue(std::uint32_t count)
     {
         ComStatus status;
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (ComClearError(handle, status) && status.InQueue >= count)
+            if (comClearError(handle, status) && status.InQueue >= count)
                 break;
             std::this_thread::sleep_for(5ms);
         }
@@ -79,16 +79,16 @@ protected:
     {
         std::vector<std::uint8_t> bytes(count);
         std::uint32_t got = 0;
-        EXPECT_TRUE(ComRead(handle, bytes.data(), count, got)) << ComSystemText(ComLastError());
+        EXPECT_TRUE(comRead(handle, bytes.data(), count, got)) << comSystemText(comLastError());
         bytes.resize(got);
         return bytes;
     }
 
-    void SendStatusRequest()
+    void sendStatusRequest()
     {
         const std::uint8_t frame[5] = {CmdStatus, 0, 0, 0, 0};
         std::uint32_t written = 0;
-        ASSERT_TRUE(ComWrite(handle, frame, sizeof frame, written));
+        ASSERT_TRUE(comWrite(handle, frame, sizeof frame, written));
         ASSERT_EQ(written, sizeof frame);
     }
 
@@ -98,26 +98,26 @@ protected:
 
 TEST_F(ComApiTest, MissingDeviceGivesInvalidHandleAndNotFoundText)
 {
-    EXPECT_EQ(ComCreateFile("/dev/velmira-no-such-port"), InvalidPortHandle);
-    EXPECT_EQ(ComLastError(), ENOENT);
-    EXPECT_EQ(ComSystemText(ComLastError()), "No such file or directory");
+    EXPECT_EQ(comCreateFile("/dev/velmira-no-such-port"), InvalidPortHandle);
+    EXPECT_EQ(comLastError(), ENOENT);
+    EXPECT_EQ(comSystemText(comLastError()), "No such file or directory");
 }
 
 TEST_F(ComApiTest, UpperCasedPseudoTerminalPathOpens)
 {
-    handle = ComCreateFile(Upper(device.SlavePath()));
-    EXPECT_GT(handle, 0) << ComSystemText(ComLastError());
+    handle = comCreateFile(upper(device.slavePath()));
+    EXPECT_GT(handle, 0) << comSystemText(comLastError());
 }
 
 TEST_F(ComApiTest, PortHeldByAnotherOpeningIsBusyUntilClosed)
 {
-    OpenConfigured();
-    EXPECT_EQ(ComCreateFile(device.SlavePath()), InvalidPortHandle);
-    EXPECT_EQ(ComSystemText(ComLastError()), "Device or resource busy");
+    openConfigured();
+    EXPECT_EQ(comCreateFile(device.slavePath()), InvalidPortHandle);
+    EXPECT_EQ(comSystemText(comLastError()), "Device or resource busy");
 
-    ASSERT_TRUE(ComClose(handle));
-    handle = ComCreateFile(device.SlavePath());
-    EXPECT_GT(handle, 0) << ComSystemText(ComLastError());
+    ASSERT_TRUE(comClose(handle));
+    handle = comCreateFile(device.slavePath());
+    EXPECT_GT(handle, 0) << comSystemText(comLastError());
 }
 
 TEST_F(ComApiTest, HandleIsNeverZeroWhenStandardInputIsClosed)
@@ -125,7 +125,7 @@ TEST_F(ComApiTest, HandleIsNeverZeroWhenStandardInputIsClosed)
     const int savedInput = ::dup(STDIN_FILENO);
     ASSERT_GE(savedInput, 0);
     ::close(STDIN_FILENO);
-    handle = ComCreateFile(device.SlavePath());
+    handle = comCreateFile(device.slavePath());
     const bool zeroStillFree = ::fcntl(STDIN_FILENO, F_GETFD) < 0;
     ::dup2(savedInput, STDIN_FILENO);
     ::close(savedInput);
@@ -142,20 +142,20 @@ TEST_F(ComApiTest, CallsOnNoPortOrInvalidHandleFailWithBadDescriptor)
         std::uint8_t byte = 0;
         std::uint32_t count = 0;
         const bool results[] = {
-            ComGetState(bad, line),
-            ComSetState(bad, line),
-            ComEscape(bad, ComEscapeCode::ClrRts),
-            ComGetTimeouts(bad, timeouts),
-            ComSetTimeouts(bad, timeouts),
-            ComSetMask(bad, EvRxChar),
-            ComClearError(bad, status),
-            ComRead(bad, &byte, 1, count),
-            ComWrite(bad, &byte, 1, count),
-            ComClose(bad),
+            comGetState(bad, line),
+            comSetState(bad, line),
+            comEscape(bad, ComEscapeCode::ClrRts),
+            comGetTimeouts(bad, timeouts),
+            comSetTimeouts(bad, timeouts),
+            comSetMask(bad, EvReceivedChar),
+            comClearError(bad, status),
+            comRead(bad, &byte, 1, count),
+            comWrite(bad, &byte, 1, count),
+            comClose(bad),
         };
         for (bool ok : results)
             EXPECT_FALSE(ok);
-        EXPECT_EQ(ComLastError(), EBADF);
+        EXPECT_EQ(comLastError(), EBADF);
     }
 }
 
@@ -163,18 +163,18 @@ TEST_F(ComApiTest, LineSettingsSeenFromTheDevice)
 {
     // Start from a cooked, slow 7E2 line with hardware flow control, so every change is visible.
     termios cooked{};
-    ASSERT_TRUE(device.LineSettings(cooked));
+    ASSERT_TRUE(device.lineSettings(cooked));
     cooked.c_iflag |= ICRNL | IXON | INLCR;
     cooked.c_oflag |= OPOST | ONLCR;
     cooked.c_lflag |= ECHO | ICANON | ISIG | IEXTEN;
     cooked.c_cflag = (cooked.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB | CRTSCTS;
     cfsetspeed(&cooked, B9600);
-    ASSERT_EQ(::tcsetattr(device.MasterFd(), TCSANOW, &cooked), 0);
+    ASSERT_EQ(::tcsetattr(device.masterFd(), TCSANOW, &cooked), 0);
 
-    OpenConfigured();
+    openConfigured();
 
     termios seen{};
-    ASSERT_TRUE(device.LineSettings(seen));
+    ASSERT_TRUE(device.lineSettings(seen));
     EXPECT_EQ(cfgetospeed(&seen), B19200);
     EXPECT_EQ(cfgetispeed(&seen), B19200);
     EXPECT_EQ(seen.c_cflag & CSIZE, tcflag_t(CS8));
@@ -188,7 +188,7 @@ TEST_F(ComApiTest, LineSettingsSeenFromTheDevice)
     EXPECT_TRUE(seen.c_cflag & CRTSCTS);
 
     ComLineSettings line;
-    ASSERT_TRUE(ComGetState(handle, line));
+    ASSERT_TRUE(comGetState(handle, line));
     EXPECT_EQ(line.BaudRate, kBaud);
     EXPECT_EQ(line.ByteSize, 8);
     EXPECT_EQ(line.Parity, NoParity);
@@ -197,9 +197,9 @@ TEST_F(ComApiTest, LineSettingsSeenFromTheDevice)
 
 TEST_F(ComApiTest, UnsupportedLineSettingsFailWithInvalidArgument)
 {
-    OpenConfigured();
+    openConfigured();
     ComLineSettings good;
-    ASSERT_TRUE(ComGetState(handle, good));
+    ASSERT_TRUE(comGetState(handle, good));
     auto with = [&good](auto change) {
         ComLineSettings line = good;
         change(line);
@@ -214,124 +214,124 @@ TEST_F(ComApiTest, UnsupportedLineSettingsFailWithInvalidArgument)
         with([](ComLineSettings& l) { l.StopBits = 1; }),
     };
     for (const auto& line : bad) {
-        EXPECT_FALSE(ComSetState(handle, line)) << line.BaudRate;
-        EXPECT_EQ(ComSystemText(ComLastError()), "Invalid argument");
+        EXPECT_FALSE(comSetState(handle, line)) << line.BaudRate;
+        EXPECT_EQ(comSystemText(comLastError()), "Invalid argument");
     }
     termios seen{};
-    ASSERT_TRUE(device.LineSettings(seen));
+    ASSERT_TRUE(device.lineSettings(seen));
     EXPECT_EQ(cfgetospeed(&seen), B19200);
 }
 
 TEST_F(ComApiTest, ReadReturnsOnceTheRequestedBytesHaveArrived)
 {
-    OpenConfigured();
-    device.SendUnsolicited({1, 2, 3, 4, 5, 6, 7, 8});
-    ASSERT_EQ(WaitForInQueue(8), 8u);
+    openConfigured();
+    device.sendUnsolicited({1, 2, 3, 4, 5, 6, 7, 8});
+    ASSERT_EQ(waitForInQueue(8), 8u);
     EXPECT_EQ(Read(5), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
     EXPECT_EQ(Read(kChunk), (std::vector<std::uint8_t>{6, 7, 8}));
 }
 
 TEST_F(ComApiTest, ReadEndsOneIntervalAfterTheLastByte)
 {
-    OpenConfigured();
+    openConfigured();
     // A reply split by a gap well inside the 100 ms interval reads as one burst ...
-    device.SetFault(ReplyFault::Split, 20);
-    SendStatusRequest();
-    ASSERT_GT(WaitForInQueue(1), 0u);
+    device.setFault(ReplyFault::Split, 20);
+    sendStatusRequest();
+    ASSERT_GT(waitForInQueue(1), 0u);
     EXPECT_EQ(Read(kChunk).size(), StatusReplyLength);
 
     // ... and one split by a gap well beyond it as two.
-    device.SetFault(ReplyFault::Split, 400);
-    SendStatusRequest();
-    ASSERT_GT(WaitForInQueue(1), 0u);
+    device.setFault(ReplyFault::Split, 400);
+    sendStatusRequest();
+    ASSERT_GT(waitForInQueue(1), 0u);
     EXPECT_EQ(Read(kChunk).size(), StatusReplyLength / 2);
-    ASSERT_GT(WaitForInQueue(1), 0u);
+    ASSERT_GT(waitForInQueue(1), 0u);
     EXPECT_EQ(Read(kChunk).size(), StatusReplyLength - StatusReplyLength / 2);
 }
 
 TEST_F(ComApiTest, ReadOfSilentLineEndsAfterTheTotalTimeout)
 {
-    OpenConfigured();
+    openConfigured();
     // 20 bytes at 1 ms each: the read gives up with nothing and no error.
     EXPECT_TRUE(Read(20).empty());
 }
 
 TEST_F(ComApiTest, WrittenFrameReachesTheDevice)
 {
-    OpenConfigured();
-    SendStatusRequest();
-    ASSERT_TRUE(device.WaitForFrames(1, 5s));
-    EXPECT_EQ(device.Frames().front(), (SimFrame{CmdStatus, 0, 0, 0, 0}));
+    openConfigured();
+    sendStatusRequest();
+    ASSERT_TRUE(device.waitForFrames(1, 5s));
+    EXPECT_EQ(device.frames().front(), (SimFrame{CmdStatus, 0, 0, 0, 0}));
 }
 
 TEST_F(ComApiTest, StatusCountsWaitingBytesAndFailsOnceTheDeviceHangsUp)
 {
-    OpenConfigured();
-    device.SendUnsolicited({9, 8, 7, 6, 5, 4, 3});
-    EXPECT_EQ(WaitForInQueue(7), 7u);
+    openConfigured();
+    device.sendUnsolicited({9, 8, 7, 6, 5, 4, 3});
+    EXPECT_EQ(waitForInQueue(7), 7u);
 
-    device.HangUp();
+    device.hangUp();
     ComStatus status;
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (ComClearError(handle, status) && std::chrono::steady_clock::now() < deadline)
+    while (comClearError(handle, status) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
-    EXPECT_FALSE(ComClearError(handle, status));
-    EXPECT_EQ(ComLastError(), EIO);
+    EXPECT_FALSE(comClearError(handle, status));
+    EXPECT_EQ(comLastError(), EIO);
 
     const std::uint8_t frame[5] = {CmdStatus, 0, 0, 0, 0};
     std::uint32_t written = 0;
-    EXPECT_FALSE(ComWrite(handle, frame, sizeof frame, written));
+    EXPECT_FALSE(comWrite(handle, frame, sizeof frame, written));
 }
 
 // The receive thread sleeps in this wait while the port is silent; each way out must be told apart.
 TEST_F(ComApiTest, WaitForInputEndsOnBytesWakeOrHangUp)
 {
-    OpenConfigured();
-    const WakeEvent wake = ComCreateWakeEvent();
+    openConfigured();
+    const WakeEvent wake = comCreateWakeEvent();
     ASSERT_NE(wake, NoWakeEvent);
-    EXPECT_EQ(ComWaitForInput(handle, wake, 30), ComWaitResult::Timeout);
+    EXPECT_EQ(comWaitForInput(handle, wake, 30), ComWaitResult::Timeout);
 
     // Raised from another thread while the wait has no limit; taken back, so the next wait sleeps.
     std::thread stopper([wake] {
         std::this_thread::sleep_for(50ms);
-        ComSetWakeEvent(wake);
+        comSetWakeEvent(wake);
     });
-    EXPECT_EQ(ComWaitForInput(handle, wake, -1), ComWaitResult::Woken);
+    EXPECT_EQ(comWaitForInput(handle, wake, -1), ComWaitResult::Woken);
     stopper.join();
-    EXPECT_EQ(ComWaitForInput(handle, wake, 30), ComWaitResult::Timeout);
+    EXPECT_EQ(comWaitForInput(handle, wake, 30), ComWaitResult::Timeout);
 
-    device.SendUnsolicited({1, 2, 3});
-    EXPECT_EQ(ComWaitForInput(handle, wake, 5000), ComWaitResult::Input);
-    ASSERT_EQ(WaitForInQueue(3), 3u);
+    device.sendUnsolicited({1, 2, 3});
+    EXPECT_EQ(comWaitForInput(handle, wake, 5000), ComWaitResult::Input);
+    ASSERT_EQ(waitForInQueue(3), 3u);
     EXPECT_EQ(Read(kChunk).size(), 3u);
-    EXPECT_EQ(ComWaitForInput(handle, NoWakeEvent, 30), ComWaitResult::Timeout);
+    EXPECT_EQ(comWaitForInput(handle, NoWakeEvent, 30), ComWaitResult::Timeout);
 
     // A dead line stays ready: every wait returns at once and says so.
-    device.HangUp();
-    EXPECT_EQ(ComWaitForInput(handle, wake, 5000), ComWaitResult::Line);
-    EXPECT_EQ(ComWaitForInput(handle, wake, -1), ComWaitResult::Line);
-    ComCloseWakeEvent(wake);
+    device.hangUp();
+    EXPECT_EQ(comWaitForInput(handle, wake, 5000), ComWaitResult::Line);
+    EXPECT_EQ(comWaitForInput(handle, wake, -1), ComWaitResult::Line);
+    comCloseWakeEvent(wake);
 }
 
 TEST(ComSystemTextTest, DropsTrailingBlanksControlsAndFullStops)
 {
-    EXPECT_EQ(TrimSystemText("Access is denied.\r\n"), "Access is denied");
-    EXPECT_EQ(TrimSystemText("The handle is invalid. . \t"), "The handle is invalid");
-    EXPECT_EQ(TrimSystemText("v1.0 ready"), "v1.0 ready");
-    EXPECT_EQ(TrimSystemText(". \r"), "");
-    EXPECT_EQ(ComSystemText(ENOENT), "No such file or directory");
+    EXPECT_EQ(trimSystemText("Access is denied.\r\n"), "Access is denied");
+    EXPECT_EQ(trimSystemText("The handle is invalid. . \t"), "The handle is invalid");
+    EXPECT_EQ(trimSystemText("v1.0 ready"), "v1.0 ready");
+    EXPECT_EQ(trimSystemText(". \r"), "");
+    EXPECT_EQ(comSystemText(ENOENT), "No such file or directory");
 }
 
 TEST(ComCreateFileTest, RegularFileOpensButHasNoLineSettings)
 {
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
-    PortHandle handle = ComCreateFile(file.fileName().toStdString());
+    PortHandle handle = comCreateFile(file.fileName().toStdString());
     ASSERT_GT(handle, 0);
     ComLineSettings line;
-    EXPECT_FALSE(ComGetState(handle, line));
-    EXPECT_EQ(ComSystemText(ComLastError()), "Inappropriate ioctl for device");
-    EXPECT_TRUE(ComClose(handle));
+    EXPECT_FALSE(comGetState(handle, line));
+    EXPECT_EQ(comSystemText(comLastError()), "Inappropriate ioctl for device");
+    EXPECT_TRUE(comClose(handle));
 }
 
 } // namespace

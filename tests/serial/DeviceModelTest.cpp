@@ -25,7 +25,7 @@ TEST(DeviceModelTest, AnswersWithTheLengthTheToolWaitsFor)
     };
     for (const auto& c : cases) {
         DeviceModel model;
-        EXPECT_EQ(model.Answer({c.code, 0, 0, 0, 0}).size(), c.length) << int(c.code);
+        EXPECT_EQ(model.answer({c.code, 0, 0, 0, 0}).size(), c.length) << int(c.code);
     }
 }
 
@@ -47,22 +47,22 @@ TEST(DeviceModelTest, StatusRecordCarriesTheStateInItsLayout)
     DeviceModel model(state);
     const std::vector<std::uint8_t> expected = {0xC1, 0x40, 0xA1, 0x19, 0x7F, 200, 12, 5,    1, 2, 3, 0x02,
                                                 0x01, 0xFF, 0x03, 0x04, 0x03, 0,   0,  0xFF, 0, 0, 0};
-    EXPECT_EQ(model.Answer({CmdStatus, 0, 0, 0, 0}), expected);
-    EXPECT_EQ(model.Answer({CmdCurrent, 0, 0, 0, 0}),
+    EXPECT_EQ(model.answer({CmdStatus, 0, 0, 0, 0}), expected);
+    EXPECT_EQ(model.answer({CmdCurrent, 0, 0, 0, 0}),
               (std::vector<std::uint8_t>{0x02, 0x01, 0xFF, 0x03, 0x04, 0x03, 0, 0, 0xFF, 0, 0, 0}));
 }
 
 TEST(DeviceModelTest, RelaySwitchesOnlyUnderManualControl)
 {
     DeviceModel model;
-    model.Answer({CmdRelay, 1, 0, 0, 0});
-    EXPECT_FALSE(model.State().PortB & RelayBit);
+    model.answer({CmdRelay, 1, 0, 0, 0});
+    EXPECT_FALSE(model.state().PortB & RelayBit);
 
-    model.Answer({CmdSetManualControl, 1, 0, 0, 0});
-    model.Answer({CmdRelay, 1, 0, 0, 0});
-    EXPECT_TRUE(model.State().PortB & RelayBit);
-    model.Answer({CmdRelay, 0, 0, 0, 0});
-    EXPECT_FALSE(model.State().PortB & RelayBit);
+    model.answer({CmdSetManualControl, 1, 0, 0, 0});
+    model.answer({CmdRelay, 1, 0, 0, 0});
+    EXPECT_TRUE(model.state().PortB & RelayBit);
+    model.answer({CmdRelay, 0, 0, 0, 0});
+    EXPECT_FALSE(model.state().PortB & RelayBit);
 }
 
 TEST(DeviceModelTest, ManualControlSetsItsThreeFlagsAndKeepsTheOthers)
@@ -70,24 +70,24 @@ TEST(DeviceModelTest, ManualControlSetsItsThreeFlagsAndKeepsTheOthers)
     DeviceState state;
     state.Flags = 0x56; // UseAvgc, UseCorrTbl, UseManADC and bit 6 set
     DeviceModel model(state);
-    model.Answer({CmdSetManualControl, 1, 1, 1, 0});
-    EXPECT_EQ(model.State().Flags, 0x56 | FlagUseManual | FlagUseMinCurr | FlagUseManLimit);
-    model.Answer({CmdSetManualControl, 0, 0, 0, 0});
-    EXPECT_EQ(model.State().Flags, 0x56);
+    model.answer({CmdSetManualControl, 1, 1, 1, 0});
+    EXPECT_EQ(model.state().Flags, 0x56 | FlagUseManual | FlagUseMinCurr | FlagUseManLimit);
+    model.answer({CmdSetManualControl, 0, 0, 0, 0});
+    EXPECT_EQ(model.state().Flags, 0x56);
 }
 
 TEST(DeviceModelTest, ManualCurrentTakesTheTenBitCount)
 {
     DeviceModel model;
-    model.Answer({CmdSetManualCurrent, 1, 0x01, 0x77, 0}); // 375 counts = 12.5 A
-    EXPECT_TRUE(model.State().Flags & FlagUseManADC);
-    EXPECT_EQ(model.State().ManualCount, 375);
-    EXPECT_EQ(model.State().CurInt, 12);
-    EXPECT_EQ(model.State().CurFrac, 5);
+    model.answer({CmdSetManualCurrent, 1, 0x01, 0x77, 0}); // 375 counts = 12.5 A
+    EXPECT_TRUE(model.state().Flags & FlagUseManADC);
+    EXPECT_EQ(model.state().ManualCount, 375);
+    EXPECT_EQ(model.state().CurInt, 12);
+    EXPECT_EQ(model.state().CurFrac, 5);
 
-    model.Answer({CmdSetManualCurrent, 0, 0xFF, 0xFF, 0}); // only bits 9-8 of h count
-    EXPECT_FALSE(model.State().Flags & FlagUseManADC);
-    EXPECT_EQ(model.State().ManualCount, 1023);
+    model.answer({CmdSetManualCurrent, 0, 0xFF, 0xFF, 0}); // only bits 9-8 of h count
+    EXPECT_FALSE(model.state().Flags & FlagUseManADC);
+    EXPECT_EQ(model.state().ManualCount, 1023);
 }
 
 TEST(DeviceModelTest, DriftKeepsReadingsInTheAdcRange)
@@ -95,13 +95,13 @@ TEST(DeviceModelTest, DriftKeepsReadingsInTheAdcRange)
     DeviceState state;
     state.Adc = {0, 1, 512, 1022, 1023};
     DeviceModel model(state);
-    model.SetDrift(5);
+    model.setDrift(5);
     bool moved = false;
     for (int i = 0; i < 200; ++i) {
-        model.Answer({CmdCurrent, 0, 0, 0, 0});
-        for (auto word : model.State().Adc)
+        model.answer({CmdCurrent, 0, 0, 0, 0});
+        for (auto word : model.state().Adc)
             ASSERT_LE(word, AdcMax);
-        moved = moved || model.State().Adc != state.Adc;
+        moved = moved || model.state().Adc != state.Adc;
     }
     EXPECT_TRUE(moved);
 }

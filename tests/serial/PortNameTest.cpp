@@ -29,7 +29,7 @@ TEST(MapComNameTest, MapsWindowsNamesOnly)
         {"XCOM1", "XCOM1"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MapComName(c.name), c.expected) << c.name;
+        EXPECT_EQ(mapComName(c.name), c.expected) << c.name;
 }
 
 // A fake /dev in a temporary directory: the names an upper-cased setting has to find again.
@@ -43,16 +43,16 @@ protected:
             ASSERT_TRUE(QDir(root.path()).mkpath(dir));
         for (const char* file : {"dev/ttyUSB0", "dev/pts/3", "twins/Port", "twins/port", "twins/exact/a",
                                  "twins/exact/A", "twins/exact/Ab"})
-            Touch(file);
+            touch(file);
     }
 
-    void Touch(const char* relative)
+    void touch(const char* relative)
     {
         QFile file(root.filePath(relative));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
 
-    std::string Base() const { return root.path().toStdString(); }
+    std::string base() const { return root.path().toStdString(); }
 
     QTemporaryDir root;
 };
@@ -82,14 +82,14 @@ TEST_F(ResolvePortNameTest, FindsEntriesIgnoringCase)
         {"NODIR/TTYUSB0", "NODIR/TTYUSB0"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ResolvePortName(c.name, Base()), Base() + "/" + c.expected) << c.name;
+        EXPECT_EQ(resolvePortName(c.name, base()), base() + "/" + c.expected) << c.name;
 }
 
 TEST_F(ResolvePortNameTest, ResolvesAbsolutePaths)
 {
     // The root's own name may carry mixed case from the random template: upper-case only below it.
-    const std::string name = Base() + "/DEV/PTS/3";
-    EXPECT_EQ(ResolvePortName(name), Base() + "/dev/pts/3");
+    const std::string name = base() + "/DEV/PTS/3";
+    EXPECT_EQ(resolvePortName(name), base() + "/dev/pts/3");
 }
 
 } // namespace

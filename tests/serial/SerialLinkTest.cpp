@@ -24,19 +24,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QByteArray StatusFrame("\x05", 1);
+const QByteArray statusFrame("\x05", 1);
 constexpr std::uint8_t StatusLength = 23;
 
-QString HexTrace(const QByteArray& bytes)
+QString hexTrace(const QByteArray& bytes)
 {
     QString trace;
     for (char byte : bytes)
-        AppendTrace(trace, static_cast<std::uint8_t>(byte), RxTraceHex);
+        appendTrace(trace, static_cast<std::uint8_t>(byte), ReceiveTraceHex);
     return QStringLiteral("R: ") + trace.trimmed();
 }
 
 // Handles events until the condition holds, as the main window's loop would.
-bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
@@ -48,9 +48,9 @@ bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
     return true;
 }
 
-void PumpFor(int ms)
+void pumpFor(int ms)
 {
-    PumpUntil([] { return false; }, ms);
+    pumpUntil([] { return false; }, ms);
 }
 
 // The link as the main window uses it, against a virtual meter named in the settings file.
@@ -59,28 +59,28 @@ class SerialLinkTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(device.IsValid());
+        ASSERT_TRUE(device.isValid());
         ASSERT_TRUE(settingsDir.isValid());
-        device.Start();
-        savedLogLines = TheEventLog().LineLimit();
+        device.start();
+        savedLogLines = theEventLog().lineLimit();
         settings.fileName = settingsDir.filePath(QStringLiteral("velmira.ini"));
-        WriteSettings(device.SlavePath());
-        TheEventLog().SetLineLimit(10000);
-        TheEventLog().SetEnabled(true);
-        TheEventLog().Clear();
+        writeSettings(device.slavePath());
+        theEventLog().setLineLimit(10000);
+        theEventLog().setEnabled(true);
+        theEventLog().clear();
         QObject::connect(&link, &SerialLink::transactionText,
                          [this](const QString& text) { panel.append(text); });
     }
 
     void TearDown() override
     {
-        link.ShutDown();
-        EXPECT_EQ(ReceiveThread::Running(), 0);
-        TheEventLog().SetLineLimit(savedLogLines);
-        TheEventLog().SetEnabled(true);
+        link.shutDown();
+        EXPECT_EQ(ReceiveThread::running(), 0);
+        theEventLog().setLineLimit(savedLogLines);
+        theEventLog().setEnabled(true);
     }
 
-    void WriteSettings(const std::string& port, const QByteArray& extra = {})
+    void writeSettings(const std::string& port, const QByteArray& extra = {})
     {
         QFile ini(settings.fileName);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -88,17 +88,17 @@ protected:
     }
 
     // Oldest first, unlike the log window.
-    static QStringList Log()
+    static QStringList log()
     {
-        QStringList lines = TheEventLog().Lines();
+        QStringList lines = theEventLog().lines();
         std::reverse(lines.begin(), lines.end());
         return lines;
     }
 
-    static QStringList TraceLines()
+    static QStringList traceLines()
     {
         QStringList traces;
-        for (const QString& line : Log())
+        for (const QString& line : log())
             if (line.startsWith(QLatin1String("R: ")))
                 traces.append(line);
         return traces;
@@ -106,17 +106,17 @@ protected:
 
     void Open()
     {
-        link.OpenComPort();
+        link.openComPort();
         ASSERT_TRUE(link.portOpen());
-        ASSERT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
-        TheEventLog().Clear();
+        ASSERT_TRUE(ui.boxes.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+        theEventLog().clear();
         panel.clear();
     }
 
-    QByteArray StatusOfDevice() const
+    QByteArray statusOfDevice() const
     {
-        DeviceModel model(device.State());
-        auto reply = model.Answer({CmdStatus, 0, 0, 0, 0});
+        DeviceModel model(device.state());
+        auto reply = model.answer({CmdStatus, 0, 0, 0, 0});
         return QByteArray(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(reply.size()));
     }
 
@@ -137,10 +137,10 @@ TEST_F(SerialLinkTest, OpeningConfiguresTheLineFromTheSettings)
         speed_t speed;
     } cases[] = {{"", B19200}, {"baud=9600\r\n", B9600}};
     for (const auto& c : cases) {
-        WriteSettings(device.SlavePath(), c.extra);
-        link.OpenComPort();
+        writeSettings(device.slavePath(), c.extra);
+        link.openComPort();
         termios seen{};
-        ASSERT_TRUE(device.LineSettings(seen));
+        ASSERT_TRUE(device.lineSettings(seen));
         EXPECT_EQ(cfgetospeed(&seen), c.speed);
         EXPECT_EQ(seen.c_cflag & CSIZE, tcflag_t(CS8));
         EXPECT_FALSE(seen.c_cflag & (PARENB | CSTOPB));
@@ -149,7 +149,7 @@ TEST_F(SerialLinkTest, OpeningConfiguresTheLineFromTheSettings)
         EXPECT_FALSE(seen.c_iflag & ICRNL);
     }
     EXPECT_TRUE(ui.boxes.isEmpty());
-    EXPECT_EQ(Log().count(QStringLiteral("COM port opened")), 2);
+    EXPECT_EQ(log().count(QStringLiteral("COM port opened")), 2);
     EXPECT_TRUE(link.portOpen());
     EXPECT_NE(link.receiveThread(), nullptr);
 }
@@ -168,91 +168,91 @@ TEST_F(SerialLinkTest, FailedOpeningsReportTheirStep)
         QString box;
         bool handleOpen; // half-open: the handle stays open without a thread
     } cases[] = {
-        {"missing device", [&] { WriteSettings("/dev/velmira-no-such-port"); },
+        {"missing device", [&] { writeSettings("/dev/velmira-no-such-port"); },
          QStringLiteral("CreateFile INVALID_HANDLE_VALUE\rNo such file or directory"), false},
         {"port held by another opening",
          [&] {
-             holder = ComCreateFile(device.SlavePath());
+             holder = comCreateFile(device.slavePath());
              ASSERT_GT(holder, 0);
          },
          QStringLiteral("CreateFile INVALID_HANDLE_VALUE\rDevice or resource busy"), false},
-        {"not a terminal", [&] { WriteSettings(plainFile.toStdString()); },
+        {"not a terminal", [&] { writeSettings(plainFile.toStdString()); },
          QStringLiteral(
              "ComHandle GetCommState Inappropriate ioctl for device\rInappropriate ioctl for device"),
          true},
-        {"baud rate the line cannot take", [&] { WriteSettings(device.SlavePath(), "baud=14400\r\n"); },
+        {"baud rate the line cannot take", [&] { writeSettings(device.slavePath(), "baud=14400\r\n"); },
          QStringLiteral("ComHandle SetCommState Invalid argument\rInvalid argument"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteSettings(device.SlavePath());
+        writeSettings(device.slavePath());
         ui.boxes.clear();
-        TheEventLog().Clear();
+        theEventLog().clear();
         c.arrange();
-        link.OpenComPort();
-        EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{c.box});
-        EXPECT_FALSE(Log().contains(QStringLiteral("COM port opened")));
+        link.openComPort();
+        EXPECT_EQ(ui.texts(BoxKind::Error), QStringList{c.box});
+        EXPECT_FALSE(log().contains(QStringLiteral("COM port opened")));
         EXPECT_FALSE(link.portOpen());
         EXPECT_EQ(link.receiveThread(), nullptr);
         EXPECT_EQ(link.comHandle() > 0, c.handleOpen);
         if (holder > 0)
-            ComClose(std::exchange(holder, InvalidPortHandle));
+            comClose(std::exchange(holder, InvalidPortHandle));
     }
 }
 
 TEST_F(SerialLinkTest, OpeningTwiceReplacesTheThread)
 {
-    link.OpenComPort();
+    link.openComPort();
     bool firstFinished = false;
     QObject::connect(link.receiveThread(), &QThread::finished, [&] { firstFinished = true; });
-    link.OpenComPort();
+    link.openComPort();
     EXPECT_TRUE(firstFinished);
-    EXPECT_EQ(Log().count(QStringLiteral("COM port opened")), 2);
-    ASSERT_TRUE(PumpUntil([] { return ReceiveThread::Running() == 1; }));
+    EXPECT_EQ(log().count(QStringLiteral("COM port opened")), 2);
+    ASSERT_TRUE(pumpUntil([] { return ReceiveThread::running() == 1; }));
     EXPECT_TRUE(link.receiveThread()->isRunning());
 
-    link.SendCommand(StatusFrame, StatusLength);
-    EXPECT_EQ(link.RxCount(), StatusLength);
+    link.sendCommand(statusFrame, StatusLength);
+    EXPECT_EQ(link.receivedCount(), StatusLength);
 }
 
 TEST_F(SerialLinkTest, ClosingReleasesThePortAndAlwaysLogs)
 {
-    link.ClosePort();
-    EXPECT_EQ(Log(), QStringList{QStringLiteral("COM port closed")});
+    link.closePort();
+    EXPECT_EQ(log(), QStringList{QStringLiteral("COM port closed")});
     EXPECT_EQ(link.comHandle(), NoPortHandle);
 
     Open();
-    link.ClosePort();
-    EXPECT_EQ(Log(), QStringList{QStringLiteral("COM port closed")});
+    link.closePort();
+    EXPECT_EQ(log(), QStringList{QStringLiteral("COM port closed")});
     EXPECT_FALSE(link.portOpen());
     EXPECT_EQ(link.comHandle(), NoPortHandle);
     EXPECT_EQ(link.receiveThread(), nullptr);
-    PortHandle other = ComCreateFile(device.SlavePath());
+    PortHandle other = comCreateFile(device.slavePath());
     EXPECT_GT(other, 0);
-    ComClose(other);
+    comClose(other);
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
 
 TEST_F(SerialLinkTest, BytesWaitingAtOpeningNeverReachTheBuffer)
 {
-    device.SendUnsolicited({0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
-    ASSERT_TRUE(PumpUntil([&] { return device.Drained(); }));
-    link.OpenComPort();
-    link.SendCommand(StatusFrame, StatusLength);
-    EXPECT_EQ(link.RxReply(), StatusOfDevice());
-    EXPECT_EQ(TraceLines(), QStringList{HexTrace(StatusOfDevice())});
+    device.sendUnsolicited({0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
+    ASSERT_TRUE(pumpUntil([&] { return device.drained(); }));
+    link.openComPort();
+    link.sendCommand(statusFrame, StatusLength);
+    EXPECT_EQ(link.reply(), statusOfDevice());
+    EXPECT_EQ(traceLines(), QStringList{hexTrace(statusOfDevice())});
 }
 
 TEST_F(SerialLinkTest, CommandOpensThePortAndTracesTheExchange)
 {
-    link.SendCommand(StatusFrame, StatusLength);
-    EXPECT_EQ(link.RxCount(), StatusLength);
-    EXPECT_EQ(link.RxReply(), StatusOfDevice());
-    EXPECT_EQ(Log(), (QStringList{QStringLiteral("COM port opened"), QStringLiteral("S: 5B"),
-                                  HexTrace(StatusOfDevice())}));
+    link.sendCommand(statusFrame, StatusLength);
+    EXPECT_EQ(link.receivedCount(), StatusLength);
+    EXPECT_EQ(link.reply(), statusOfDevice());
+    EXPECT_EQ(log(), (QStringList{QStringLiteral("COM port opened"), QStringLiteral("S: 5B"),
+                                  hexTrace(statusOfDevice())}));
     EXPECT_EQ(panel, (QStringList{QString(), QStringLiteral("Sending data..."),
                                   QStringLiteral("0x05 0x00 0x00 0x00 0x00 ")}));
-    EXPECT_EQ(device.Frames(), (std::vector<SimFrame>{{CmdStatus, 0, 0, 0, 0}}));
+    EXPECT_EQ(device.frames(), (std::vector<SimFrame>{{CmdStatus, 0, 0, 0, 0}}));
     EXPECT_EQ(ui.beeps, 0);
     EXPECT_FALSE(link.cmdBusy());
 }
@@ -280,21 +280,21 @@ TEST_F(SerialLinkTest, FramesArePaddedToFiveBytes)
         {QByteArray("\x04", 1), {0x04, 0, 0, 0, 0}, QStringLiteral("0x04 0x00 0x00 0x00 0x00 "), 12},
     };
     for (const auto& c : cases) {
-        device.ClearFrames();
+        device.clearFrames();
         panel.clear();
-        link.SendCommand(c.frame, c.expected);
-        EXPECT_EQ(device.Frames(), std::vector<SimFrame>{c.sent});
+        link.sendCommand(c.frame, c.expected);
+        EXPECT_EQ(device.frames(), std::vector<SimFrame>{c.sent});
         EXPECT_EQ(panel.last(), c.dump);
-        EXPECT_EQ(link.RxCount(), c.expected);
+        EXPECT_EQ(link.receivedCount(), c.expected);
     }
-    EXPECT_EQ(Log().count(QStringLiteral("S: 5B")), 5);
-    EXPECT_FALSE(Log().contains(QStringLiteral("Receive error!")));
+    EXPECT_EQ(log().count(QStringLiteral("S: 5B")), 5);
+    EXPECT_FALSE(log().contains(QStringLiteral("Receive error!")));
 }
 
 TEST_F(SerialLinkTest, ReplyLengthDecidesTheOutcome)
 {
     Open();
-    const QByteArray status = StatusOfDevice();
+    const QByteArray status = statusOfDevice();
     struct Case
     {
         const char* what;
@@ -313,14 +313,14 @@ TEST_F(SerialLinkTest, ReplyLengthDecidesTheOutcome)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        device.SetFault(c.fault, c.param);
-        TheEventLog().Clear();
+        device.setFault(c.fault, c.param);
+        theEventLog().clear();
         ui.beeps = 0;
-        link.SendCommand(StatusFrame, StatusLength);
+        link.sendCommand(statusFrame, StatusLength);
         // A short reply has nothing more to wait for; a long or split one is complete once counted.
-        EXPECT_EQ(link.RxReply(), c.received);
-        EXPECT_EQ(TraceLines().size(), c.traceLines) << TraceLines().join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(Log().contains(QStringLiteral("Receive error!")), c.receiveError);
+        EXPECT_EQ(link.reply(), c.received);
+        EXPECT_EQ(traceLines().size(), c.traceLines) << traceLines().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(log().contains(QStringLiteral("Receive error!")), c.receiveError);
         EXPECT_EQ(ui.beeps, c.receiveError ? 1 : 0);
         EXPECT_EQ(panel.last(), QStringLiteral("0x05 0x00 0x00 0x00 0x00 "));
     }
@@ -329,17 +329,17 @@ TEST_F(SerialLinkTest, ReplyLengthDecidesTheOutcome)
 
 TEST_F(SerialLinkTest, TraceFollowsTheTraceMode)
 {
-    device.ChangeState([](DeviceState& s) {
+    device.changeState([](DeviceState& s) {
         const char info[16] = {'O', 'K', '\r', '\n', 0x7F, 0x00, ' ', 'v',
                                '1', '.', '0',  ' ',  ' ',  ' ',  ' ', ' '};
         std::copy(std::begin(info), std::end(info), s.Info.begin());
     });
     Open();
-    link.RxTraceMode = RxTraceText;
-    link.SendCommand(QByteArray("\x01", 1), 16);
-    link.RxTraceMode = RxTraceHex;
-    link.SendCommand(QByteArray("\x01", 1), 16);
-    EXPECT_EQ(TraceLines(),
+    link.traceMode = ReceiveTraceText;
+    link.sendCommand(QByteArray("\x01", 1), 16);
+    link.traceMode = ReceiveTraceHex;
+    link.sendCommand(QByteArray("\x01", 1), 16);
+    EXPECT_EQ(traceLines(),
               (QStringList{QStringLiteral("R: OK<CR><LF>0x7F0x00 v1.0"),
                            QStringLiteral("R: 4F 4B 0D 0A 7F 00 20 76 31 2E 30 20 20 20 20 20")}));
 }
@@ -347,93 +347,93 @@ TEST_F(SerialLinkTest, TraceFollowsTheTraceMode)
 TEST_F(SerialLinkTest, LogSwitchedOffStillStoresAndCounts)
 {
     Open();
-    TheEventLog().SetEnabled(false);
-    link.SendCommand(StatusFrame, StatusLength);
-    TheEventLog().SetEnabled(true);
-    EXPECT_EQ(link.RxCount(), StatusLength);
-    EXPECT_TRUE(Log().isEmpty());
+    theEventLog().setEnabled(false);
+    link.sendCommand(statusFrame, StatusLength);
+    theEventLog().setEnabled(true);
+    EXPECT_EQ(link.receivedCount(), StatusLength);
+    EXPECT_TRUE(log().isEmpty());
 }
 
 TEST_F(SerialLinkTest, OverflowRestartsTheBufferWithTheNewBurst)
 {
     Open();
-    device.Flood(RxCapacity);
-    ASSERT_TRUE(PumpUntil([&] { return link.RxCount() == RxCapacity; }));
-    ASSERT_TRUE(PumpUntil([&] { return TraceLines().size() >= 1; }));
-    TheEventLog().Clear();
+    device.flood(ReceiveCapacity);
+    ASSERT_TRUE(pumpUntil([&] { return link.receivedCount() == ReceiveCapacity; }));
+    ASSERT_TRUE(pumpUntil([&] { return traceLines().size() >= 1; }));
+    theEventLog().clear();
 
-    device.SendUnsolicited({0xA1, 0xA2, 0xA3});
-    ASSERT_TRUE(PumpUntil([&] { return TraceLines().size() == 2; }));
-    EXPECT_EQ(TraceLines(), (QStringList{QStringLiteral("R: Buffer full"), QStringLiteral("R: A1 A2 A3")}));
-    EXPECT_EQ(link.RxCount(), 3u);
-    const QByteArray all = link.RxBuffer().Snapshot();
-    ASSERT_EQ(all.size(), qsizetype(RxBufferSize));
+    device.sendUnsolicited({0xA1, 0xA2, 0xA3});
+    ASSERT_TRUE(pumpUntil([&] { return traceLines().size() == 2; }));
+    EXPECT_EQ(traceLines(), (QStringList{QStringLiteral("R: Buffer full"), QStringLiteral("R: A1 A2 A3")}));
+    EXPECT_EQ(link.receivedCount(), 3u);
+    const QByteArray all = link.receiveBuffer().snapshot();
+    ASSERT_EQ(all.size(), qsizetype(ReceiveBufferSize));
     EXPECT_EQ(all.left(4), QByteArray("\xA1\xA2\xA3\x03", 4)); // the flood's old bytes stay behind
-    EXPECT_EQ(static_cast<std::uint8_t>(all[RxCapacity - 1]), (RxCapacity - 1) & 0xFF);
-    EXPECT_EQ(all[RxCapacity], '\0');
+    EXPECT_EQ(static_cast<std::uint8_t>(all[ReceiveCapacity - 1]), (ReceiveCapacity - 1) & 0xFF);
+    EXPECT_EQ(all[ReceiveCapacity], '\0');
 }
 
 TEST_F(SerialLinkTest, SecondCommandDuringTheWaitIsRefused)
 {
     Open();
-    TheEventLog().SetEnabled(false); // as the polling timer leaves it
-    QTimer::singleShot(50, [&] { link.SendCommand(QByteArray("\x04", 1), 12); });
-    link.SendCommand(StatusFrame, StatusLength);
-    EXPECT_EQ(device.Frames(), (std::vector<SimFrame>{{CmdStatus, 0, 0, 0, 0}}));
-    EXPECT_EQ(link.RxReply(), StatusOfDevice());
+    theEventLog().setEnabled(false); // as the polling timer leaves it
+    QTimer::singleShot(50, [&] { link.sendCommand(QByteArray("\x04", 1), 12); });
+    link.sendCommand(statusFrame, StatusLength);
+    EXPECT_EQ(device.frames(), (std::vector<SimFrame>{{CmdStatus, 0, 0, 0, 0}}));
+    EXPECT_EQ(link.reply(), statusOfDevice());
     EXPECT_EQ(ui.beeps, 1);
-    EXPECT_TRUE(TheEventLog().IsEnabled());
+    EXPECT_TRUE(theEventLog().isEnabled());
     // The refusal switched the log back on, so the running transaction's trace shows up after it.
-    EXPECT_EQ(Log(), (QStringList{QStringLiteral("Cmd in progress..."), HexTrace(StatusOfDevice())}));
+    EXPECT_EQ(log(), (QStringList{QStringLiteral("Cmd in progress..."), hexTrace(statusOfDevice())}));
 }
 
 TEST_F(SerialLinkTest, ExpectingNothingSucceedsAfterOnePass)
 {
     Open();
-    device.SetFault(ReplyFault::Silent);
-    link.SendCommand(StatusFrame, 0);
-    EXPECT_FALSE(Log().contains(QStringLiteral("Receive error!")));
+    device.setFault(ReplyFault::Silent);
+    link.sendCommand(statusFrame, 0);
+    EXPECT_FALSE(log().contains(QStringLiteral("Receive error!")));
     EXPECT_EQ(ui.beeps, 0);
-    EXPECT_EQ(device.Frames().size(), 1u);
+    EXPECT_EQ(device.frames().size(), 1u);
 }
 
 TEST_F(SerialLinkTest, CommandOnAPortThatCannotOpenShowsBothFailures)
 {
-    WriteSettings("/dev/velmira-no-such-port");
-    link.SendCommand(StatusFrame, StatusLength);
-    EXPECT_EQ(ui.Texts(BoxKind::Error),
+    writeSettings("/dev/velmira-no-such-port");
+    link.sendCommand(statusFrame, StatusLength);
+    EXPECT_EQ(ui.texts(BoxKind::Error),
               (QStringList{QStringLiteral("CreateFile INVALID_HANDLE_VALUE\rNo such file or directory"),
                            QStringLiteral("Bad file descriptor")}));
-    EXPECT_FALSE(Log().contains(QStringLiteral("Receive error!")));
-    EXPECT_EQ(link.RxCount(), 0u);
+    EXPECT_FALSE(log().contains(QStringLiteral("Receive error!")));
+    EXPECT_EQ(link.receivedCount(), 0u);
     EXPECT_EQ(panel.last(), QStringLiteral("0x05 0x00 0x00 0x00 0x00 "));
 }
 
 TEST_F(SerialLinkTest, HangUpDuringATransactionLeavesTheToolWorking)
 {
     Open();
-    device.SetFault(ReplyFault::HangUp);
-    link.SendCommand(StatusFrame, StatusLength);
-    EXPECT_TRUE(device.HungUp());
-    EXPECT_TRUE(Log().contains(QStringLiteral("Receive error!")));
+    device.setFault(ReplyFault::HangUp);
+    link.sendCommand(statusFrame, StatusLength);
+    EXPECT_TRUE(device.hungUp());
+    EXPECT_TRUE(log().contains(QStringLiteral("Receive error!")));
 
     // A dead line brings no byte again: the thread sleeps until the port is closed or reopened
     // instead of looking at it every 10 ms.
-    const auto before = link.receiveThread()->Passes();
-    PumpFor(500);
-    EXPECT_LE(link.receiveThread()->Passes() - before, 1u);
+    const auto before = link.receiveThread()->passes();
+    pumpFor(500);
+    EXPECT_LE(link.receiveThread()->passes() - before, 1u);
 
     // The next command fails at the write, and the technician can open another port.
-    link.SendCommand(StatusFrame, StatusLength);
-    EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{QStringLiteral("Input/output error")});
+    link.sendCommand(statusFrame, StatusLength);
+    EXPECT_EQ(ui.texts(BoxKind::Error), QStringList{QStringLiteral("Input/output error")});
     VirtualDevice replacement;
-    ASSERT_TRUE(replacement.IsValid());
-    replacement.Start();
-    WriteSettings(replacement.SlavePath());
-    link.OpenComPort();
-    link.SendCommand(StatusFrame, StatusLength);
-    EXPECT_EQ(link.RxCount(), StatusLength);
-    link.ShutDown();
+    ASSERT_TRUE(replacement.isValid());
+    replacement.start();
+    writeSettings(replacement.slavePath());
+    link.openComPort();
+    link.sendCommand(statusFrame, StatusLength);
+    EXPECT_EQ(link.receivedCount(), StatusLength);
+    link.shutDown();
 }
 
 // Bytes that follow each other within the 100 ms read interval make one burst and one trace line,
@@ -462,17 +462,18 @@ TEST_F(SerialLinkTest, PiecesOfABurstMakeOneTraceLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TheEventLog().Clear();
-        const auto countBefore = link.RxCount();
+        theEventLog().clear();
+        const auto countBefore = link.receivedCount();
         std::uint32_t bytes = 0;
         for (const auto& piece : c.pieces) {
-            device.SendUnsolicited(piece.bytes, std::chrono::milliseconds(piece.atMs));
+            device.sendUnsolicited(piece.bytes, std::chrono::milliseconds(piece.atMs));
             bytes += static_cast<std::uint32_t>(piece.bytes.size());
         }
-        ASSERT_TRUE(PumpUntil([&] { return link.RxCount() == countBefore + bytes && device.Drained(); }));
+        ASSERT_TRUE(
+            pumpUntil([&] { return link.receivedCount() == countBefore + bytes && device.drained(); }));
         // The trace of the last burst is shown after its read; give a stray extra line time to show.
-        PumpFor(300);
-        EXPECT_EQ(TraceLines(), c.traces) << TraceLines().join(QLatin1Char('|')).toStdString();
+        pumpFor(300);
+        EXPECT_EQ(traceLines(), c.traces) << traceLines().join(QLatin1Char('|')).toStdString();
     }
 }
 
@@ -487,13 +488,13 @@ TEST_F(SerialLinkTest, StopWhileWaitingEndsTheThreadAtOnce)
         const char* what;
         std::function<void(SerialLink&)> stop;
     } cases[] = {
-        {"Close COM port", &SerialLink::ClosePort},
-        {"program end", &SerialLink::ShutDown},
+        {"Close COM port", &SerialLink::closePort},
+        {"program end", &SerialLink::shutDown},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Open();
-        PumpFor(50);
+        pumpFor(50);
         std::atomic<std::int64_t> endedNs{0};
         QObject::connect(
             link.receiveThread(), &QThread::finished, link.receiveThread(),
@@ -502,7 +503,7 @@ TEST_F(SerialLinkTest, StopWhileWaitingEndsTheThreadAtOnce)
         // Should the stop not reach a waiting thread, a hang-up still ends it and the bound fails.
         QTimer rescue;
         rescue.setSingleShot(true);
-        QObject::connect(&rescue, &QTimer::timeout, [&] { device.HangUp(); });
+        QObject::connect(&rescue, &QTimer::timeout, [&] { device.hangUp(); });
         rescue.start(2000);
         const auto asked = std::chrono::steady_clock::now();
         c.stop(link);
@@ -511,7 +512,7 @@ TEST_F(SerialLinkTest, StopWhileWaitingEndsTheThreadAtOnce)
         const auto ended =
             std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(endedNs));
         EXPECT_LT(ended - asked, StopBound);
-        EXPECT_FALSE(device.HungUp());
+        EXPECT_FALSE(device.hungUp());
     }
 }
 
@@ -519,14 +520,14 @@ TEST_F(SerialLinkTest, StopWhileWaitingEndsTheThreadAtOnce)
 TEST_F(SerialLinkTest, SilentOpenPortMakesNoPasses)
 {
     Open();
-    const auto before = link.receiveThread()->Passes();
-    PumpFor(300);
-    EXPECT_LE(link.receiveThread()->Passes() - before, 1u);
+    const auto before = link.receiveThread()->passes();
+    pumpFor(300);
+    EXPECT_LE(link.receiveThread()->passes() - before, 1u);
 
     // And it still wakes for a burst.
-    device.SendUnsolicited({0x05, 0x1A, 0xFF});
-    ASSERT_TRUE(PumpUntil([] { return TraceLines().size() == 1; }));
-    EXPECT_EQ(TraceLines(), QStringList{QStringLiteral("R: 05 1A FF")});
+    device.sendUnsolicited({0x05, 0x1A, 0xFF});
+    ASSERT_TRUE(pumpUntil([] { return traceLines().size() == 1; }));
+    EXPECT_EQ(traceLines(), QStringList{QStringLiteral("R: 05 1A FF")});
 }
 
 // The adapter unplugged while the receive thread waits for a silent port: the dead line costs no
@@ -535,42 +536,42 @@ TEST_F(SerialLinkTest, SilentOpenPortMakesNoPasses)
 TEST_F(SerialLinkTest, HangUpWhileWaitingIsNoticed)
 {
     Open();
-    PumpFor(50);
-    const auto before = link.receiveThread()->Passes();
-    device.HangUp();
-    ASSERT_TRUE(PumpUntil([&] { return device.HungUp(); }));
-    PumpFor(500);
-    EXPECT_LE(link.receiveThread()->Passes() - before, 1u);
+    pumpFor(50);
+    const auto before = link.receiveThread()->passes();
+    device.hangUp();
+    ASSERT_TRUE(pumpUntil([&] { return device.hungUp(); }));
+    pumpFor(500);
+    EXPECT_LE(link.receiveThread()->passes() - before, 1u);
 
-    link.SendCommand(StatusFrame, StatusLength);
-    EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{QStringLiteral("Input/output error")});
-    EXPECT_EQ(Log(), QStringList{QStringLiteral("S: 5B")});
-    EXPECT_EQ(link.RxCount(), 0u);
+    link.sendCommand(statusFrame, StatusLength);
+    EXPECT_EQ(ui.texts(BoxKind::Error), QStringList{QStringLiteral("Input/output error")});
+    EXPECT_EQ(log(), QStringList{QStringLiteral("S: 5B")});
+    EXPECT_EQ(link.receivedCount(), 0u);
 
-    TheEventLog().Clear();
-    link.ClosePort();
-    EXPECT_EQ(Log(), QStringList{QStringLiteral("COM port closed")});
-    EXPECT_EQ(ReceiveThread::Running(), 0);
+    theEventLog().clear();
+    link.closePort();
+    EXPECT_EQ(log(), QStringList{QStringLiteral("COM port closed")});
+    EXPECT_EQ(ReceiveThread::running(), 0);
 }
 
 TEST_F(SerialLinkTest, ThreadErrorIsShownAndReceptionGoesOn)
 {
     Open();
     bool failOnce = true;
-    auto connection = QObject::connect(&TheEventLog(), &EventLog::lineAdded, [&](const QString& line, int) {
+    auto connection = QObject::connect(&theEventLog(), &EventLog::lineAdded, [&](const QString& line, int) {
         if (failOnce && line.startsWith(QLatin1String("R: "))) {
             failOnce = false;
             throw AppError(QStringLiteral("Log window gone"));
         }
     });
-    link.SendCommand(StatusFrame, StatusLength);
-    ASSERT_TRUE(PumpUntil([&] { return !ui.boxes.isEmpty(); }));
-    EXPECT_EQ(ui.Texts(BoxKind::Error), QStringList{QStringLiteral("Thread Log window gone")});
-    EXPECT_EQ(link.RxCount(), StatusLength);
+    link.sendCommand(statusFrame, StatusLength);
+    ASSERT_TRUE(pumpUntil([&] { return !ui.boxes.isEmpty(); }));
+    EXPECT_EQ(ui.texts(BoxKind::Error), QStringList{QStringLiteral("Thread Log window gone")});
+    EXPECT_EQ(link.receivedCount(), StatusLength);
 
-    TheEventLog().Clear();
-    link.SendCommand(StatusFrame, StatusLength);
-    EXPECT_EQ(TraceLines(), QStringList{HexTrace(StatusOfDevice())});
+    theEventLog().clear();
+    link.sendCommand(statusFrame, StatusLength);
+    EXPECT_EQ(traceLines(), QStringList{hexTrace(statusOfDevice())});
     QObject::disconnect(connection);
 }
 
@@ -579,24 +580,24 @@ TEST_F(SerialLinkTest, FirstActivationOpensOnlyWithAutoOpen)
     for (bool autoOpen : {false, true}) {
         SerialLink fresh(settings);
         settings.autoOpen = autoOpen;
-        TheEventLog().Clear();
-        fresh.OpenOnFirstActivation();
-        fresh.OpenOnFirstActivation();
-        EXPECT_EQ(Log().count(QStringLiteral("COM port opened")), autoOpen ? 1 : 0);
+        theEventLog().clear();
+        fresh.openOnFirstActivation();
+        fresh.openOnFirstActivation();
+        EXPECT_EQ(log().count(QStringLiteral("COM port opened")), autoOpen ? 1 : 0);
         EXPECT_EQ(fresh.portOpen(), autoOpen);
-        fresh.ShutDown();
+        fresh.shutDown();
     }
 }
 
 TEST_F(SerialLinkTest, ProgramEndReleasesThePort)
 {
     Open();
-    link.ShutDown();
+    link.shutDown();
     EXPECT_EQ(link.receiveThread(), nullptr);
     EXPECT_EQ(link.comHandle(), NoPortHandle);
-    PortHandle other = ComCreateFile(device.SlavePath());
+    PortHandle other = comCreateFile(device.slavePath());
     EXPECT_GT(other, 0);
-    ComClose(other);
+    comClose(other);
 }
 
 // Opening and closing wait with events handled; requests that arrive meanwhile run afterwards, in
@@ -612,28 +613,28 @@ TEST_F(SerialLinkTest, NestedOpenAndCloseRunAfterTheRunningOne)
         bool open;
     } cases[] = {
         {"close during an opening",
-         &SerialLink::OpenComPort,
-         &SerialLink::ClosePort,
+         &SerialLink::openComPort,
+         &SerialLink::closePort,
          {QStringLiteral("COM port opened"), QStringLiteral("COM port closed")},
          false},
         {"open during an opening",
-         &SerialLink::OpenComPort,
-         &SerialLink::OpenComPort,
+         &SerialLink::openComPort,
+         &SerialLink::openComPort,
          {QStringLiteral("COM port opened"), QStringLiteral("COM port opened")},
          true},
         {"close then open during a closing",
-         &SerialLink::ClosePort,
+         &SerialLink::closePort,
          [](SerialLink& l) {
-             l.ClosePort();
-             l.OpenComPort();
+             l.closePort();
+             l.openComPort();
          },
          {QStringLiteral("COM port closed"), QStringLiteral("COM port opened")},
          true},
         {"program end during a closing",
-         &SerialLink::ClosePort,
+         &SerialLink::closePort,
          [](SerialLink& l) {
-             l.ShutDown();
-             l.OpenComPort();
+             l.shutDown();
+             l.openComPort();
          },
          {QStringLiteral("COM port closed")},
          false},
@@ -644,15 +645,15 @@ TEST_F(SerialLinkTest, NestedOpenAndCloseRunAfterTheRunningOne)
         int mostThreads = 0;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout,
-                         [&] { mostThreads = std::max(mostThreads, ReceiveThread::Running()); });
+                         [&] { mostThreads = std::max(mostThreads, ReceiveThread::running()); });
         watch.start(5);
         QTimer::singleShot(100, [&] { c.nested(link); });
         c.outer(link);
-        PumpFor(100);
-        EXPECT_EQ(Log(), c.log);
+        pumpFor(100);
+        EXPECT_EQ(log(), c.log);
         EXPECT_EQ(link.portOpen(), c.open);
         EXPECT_LE(mostThreads, 1);
-        EXPECT_EQ(ReceiveThread::Running(), c.open ? 1 : 0);
+        EXPECT_EQ(ReceiveThread::running(), c.open ? 1 : 0);
         EXPECT_TRUE(ui.boxes.isEmpty());
     }
 }
@@ -660,34 +661,34 @@ TEST_F(SerialLinkTest, NestedOpenAndCloseRunAfterTheRunningOne)
 TEST_F(SerialLinkTest, ClosingInsideAReplyWaitEndsThatWait)
 {
     Open();
-    device.SetFault(ReplyFault::Silent);
-    QTimer::singleShot(200, [&] { link.ClosePort(); });
-    link.SendCommand(StatusFrame, StatusLength);
-    EXPECT_EQ(Log(), (QStringList{QStringLiteral("S: 5B"), QStringLiteral("COM port closed"),
+    device.setFault(ReplyFault::Silent);
+    QTimer::singleShot(200, [&] { link.closePort(); });
+    link.sendCommand(statusFrame, StatusLength);
+    EXPECT_EQ(log(), (QStringList{QStringLiteral("S: 5B"), QStringLiteral("COM port closed"),
                                   QStringLiteral("Receive error!")}));
     EXPECT_FALSE(link.portOpen());
-    EXPECT_EQ(ReceiveThread::Running(), 0);
+    EXPECT_EQ(ReceiveThread::running(), 0);
 
-    device.SetFault(ReplyFault::None);
-    link.SendCommand(StatusFrame, StatusLength);
-    EXPECT_EQ(link.RxCount(), StatusLength);
+    device.setFault(ReplyFault::None);
+    link.sendCommand(statusFrame, StatusLength);
+    EXPECT_EQ(link.receivedCount(), StatusLength);
 }
 
 TEST_F(SerialLinkTest, ClosingFromInsideTheThreadsTraceCallRunsAfterIt)
 {
     Open();
     // The receive thread waits for this very handler; stopping it here and now could never finish.
-    auto connection = QObject::connect(&TheEventLog(), &EventLog::lineAdded, [&](const QString& line, int) {
+    auto connection = QObject::connect(&theEventLog(), &EventLog::lineAdded, [&](const QString& line, int) {
         if (line.startsWith(QLatin1String("R: ")))
-            link.ClosePort();
+            link.closePort();
     });
-    link.SendCommand(StatusFrame, StatusLength);
+    link.sendCommand(statusFrame, StatusLength);
     QObject::disconnect(connection);
-    ASSERT_TRUE(PumpUntil([&] { return !link.portOpen(); }));
-    EXPECT_EQ(Log(), (QStringList{QStringLiteral("S: 5B"), HexTrace(StatusOfDevice()),
+    ASSERT_TRUE(pumpUntil([&] { return !link.portOpen(); }));
+    EXPECT_EQ(log(), (QStringList{QStringLiteral("S: 5B"), hexTrace(statusOfDevice()),
                                   QStringLiteral("COM port closed")}));
-    EXPECT_EQ(link.RxCount(), StatusLength);
-    EXPECT_EQ(ReceiveThread::Running(), 0);
+    EXPECT_EQ(link.receivedCount(), StatusLength);
+    EXPECT_EQ(ReceiveThread::running(), 0);
 }
 
 TEST(TraceTest, TextFormShowsPrintablesAndNamesTheRest)
@@ -698,15 +699,15 @@ TEST(TraceTest, TextFormShowsPrintablesAndNamesTheRest)
         std::uint8_t mode;
         QString trace;
     } cases[] = {
-        {QByteArray("\x05\x1A\xFF", 3), RxTraceHex, QStringLiteral("05 1A FF ")},
-        {QByteArray("\r\n", 2), RxTraceHex, QStringLiteral("0D 0A ")},
-        {QByteArray("OK\r\n", 4), RxTraceText, QStringLiteral("OK<CR><LF>")},
-        {QByteArray("\x7F\x00\x1F ~", 5), RxTraceText, QStringLiteral("0x7F0x000x1F ~")},
+        {QByteArray("\x05\x1A\xFF", 3), ReceiveTraceHex, QStringLiteral("05 1A FF ")},
+        {QByteArray("\r\n", 2), ReceiveTraceHex, QStringLiteral("0D 0A ")},
+        {QByteArray("OK\r\n", 4), ReceiveTraceText, QStringLiteral("OK<CR><LF>")},
+        {QByteArray("\x7F\x00\x1F ~", 5), ReceiveTraceText, QStringLiteral("0x7F0x000x1F ~")},
     };
     for (const auto& c : cases) {
         QString trace;
         for (char byte : c.bytes)
-            AppendTrace(trace, static_cast<std::uint8_t>(byte), c.mode);
+            appendTrace(trace, static_cast<std::uint8_t>(byte), c.mode);
         EXPECT_EQ(trace, c.trace);
     }
 }

@@ -36,44 +36,44 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(device.IsValid());
-        device.Start();
-        TheEventLog().SetEnabled(true);
-        TheEventLog().SetLineLimit(DefaultLogLines);
-        TheEventLog().Clear();
+        ASSERT_TRUE(device.isValid());
+        device.start();
+        theEventLog().setEnabled(true);
+        theEventLog().setLineLimit(DefaultLogLines);
+        theEventLog().clear();
         settings.fileName = dir.filePath(QStringLiteral("velmira.ini"));
-        WriteSettings("AutoOpen=0\r\n");
+        writeSettings("AutoOpen=0\r\n");
         session = std::make_unique<DeviceSession>(settings);
         QObject::connect(session.get(), &DeviceSession::transactionText,
                          [this](const QString& text) { transactionTexts.append(text); });
     }
     void TearDown() override { session.reset(); }
 
-    void WriteSettings(const QByteArray& more)
+    void writeSettings(const QByteArray& more)
     {
         QFile ini(settings.fileName);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ini.write("[init]\r\nport=" + QByteArray::fromStdString(device.SlavePath()) + "\r\n" + more);
+        ini.write("[init]\r\nport=" + QByteArray::fromStdString(device.slavePath()) + "\r\n" + more);
         ini.close();
-        settings.ReadStart(TheEventLog());
+        settings.readStart(theEventLog());
     }
 
     // The frames the meter received, as "05 00 00 00 00".
-    QStringList Frames() const
+    QStringList frames() const
     {
         QStringList frames;
-        for (const SimFrame& f : device.Frames())
+        for (const SimFrame& f : device.frames())
             frames.append(QByteArray(reinterpret_cast<const char*>(f.data()), qsizetype(f.size()))
                               .toHex(' ')
                               .toUpper());
         return frames;
     }
-    static const QStringList& Log() { return TheEventLog().Lines(); }
+    static const QStringList& log() { return theEventLog().lines(); }
 };
 
 TEST_F(DeviceSessionTest, StatusAndCurrentsAreTheMetersRecords)
 {
-    device.ChangeState([](DeviceState& s) {
+    device.changeState([](DeviceState& s) {
         s.PortB = 0x40;
         s.Flags = 0x19;
         s.CurInt = 3;
@@ -83,7 +83,7 @@ TEST_F(DeviceSessionTest, StatusAndCurrentsAreTheMetersRecords)
     });
     const std::optional<DeviceStatus> status = session->status();
     ASSERT_TRUE(status);
-    EXPECT_TRUE(status->RelayOn());
+    EXPECT_TRUE(status->relayOn());
     EXPECT_EQ(status->Flags, 0x19);
     EXPECT_EQ(status->CurInt, 3);
     EXPECT_EQ(status->CurFrac, 25);
@@ -95,9 +95,9 @@ TEST_F(DeviceSessionTest, StatusAndCurrentsAreTheMetersRecords)
                                              QStringLiteral("0x05 0x00 0x00 0x00 0x00 ")}));
     // The status request is traced; the port was opened for it.
     EXPECT_TRUE(session->portOpen());
-    EXPECT_TRUE(Log().contains(QStringLiteral("COM port opened")));
-    EXPECT_TRUE(Log().contains(QStringLiteral("S: 5B")));
-    const QStringList logBefore = Log();
+    EXPECT_TRUE(log().contains(QStringLiteral("COM port opened")));
+    EXPECT_TRUE(log().contains(QStringLiteral("S: 5B")));
+    const QStringList logBefore = log();
 
     const std::optional<DeviceCurrents> currents = session->currents();
     ASSERT_TRUE(currents);
@@ -106,10 +106,10 @@ TEST_F(DeviceSessionTest, StatusAndCurrentsAreTheMetersRecords)
     EXPECT_EQ(currents->ADC1, 375);
     EXPECT_EQ(currents->ADC2, 30);
     EXPECT_EQ(currents->ADC3, 0);
-    EXPECT_EQ(Log(), logBefore) << "the current request leaves no trace lines";
-    EXPECT_TRUE(TheEventLog().IsEnabled());
-    EXPECT_EQ(Frames(), (QStringList{StatusRequest, QStringLiteral("04 00 00 00 00")}));
-    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(log(), logBefore) << "the current request leaves no trace lines";
+    EXPECT_TRUE(theEventLog().isEnabled());
+    EXPECT_EQ(frames(), (QStringList{StatusRequest, QStringLiteral("04 00 00 00 00")}));
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(DeviceSessionTest, ReplyOfTheWrongLengthIsNoRecord)
@@ -121,7 +121,7 @@ TEST_F(DeviceSessionTest, ReplyOfTheWrongLengthIsNoRecord)
         int param;
     } cases[] = {{"one byte too many", ReplyFault::Extra, 0}, {"one byte short", ReplyFault::Short, 1}};
     for (const Case& c : cases) {
-        device.SetFault(c.fault, c.param);
+        device.setFault(c.fault, c.param);
         EXPECT_FALSE(session->status()) << c.name;
         EXPECT_FALSE(session->currents()) << c.name;
     }
@@ -140,23 +140,23 @@ TEST_F(DeviceSessionTest, SettingsGoOutAsTheirFramesAndAreAcknowledged)
         {"restart", [](DeviceSession& s) { return s.restart(); }, "02 00 00 00 00"},
         {"manual current 34.1 A",
          [](DeviceSession& s) {
-             return s.setManualCurrent(true, ManualCurrentCount(QStringLiteral("34.1")));
+             return s.setManualCurrent(true, manualCurrentCount(QStringLiteral("34.1")));
          },
          "06 01 03 FF 00"},
         {"manual current 40 A, cut to 10 bits",
-         [](DeviceSession& s) { return s.setManualCurrent(true, ManualCurrentCount(QStringLiteral("40"))); },
+         [](DeviceSession& s) { return s.setManualCurrent(true, manualCurrentCount(QStringLiteral("40"))); },
          "06 01 00 B0 00"},
         {"manual current -1 A",
-         [](DeviceSession& s) { return s.setManualCurrent(true, ManualCurrentCount(QStringLiteral("-1"))); },
+         [](DeviceSession& s) { return s.setManualCurrent(true, manualCurrentCount(QStringLiteral("-1"))); },
          "06 01 03 E2 00"},
         {"manual current 0.75 A, half to even",
          [](DeviceSession& s) {
-             return s.setManualCurrent(true, ManualCurrentCount(QStringLiteral("0.75")));
+             return s.setManualCurrent(true, manualCurrentCount(QStringLiteral("0.75")));
          },
          "06 01 00 16 00"},
         {"manual current not used",
          [](DeviceSession& s) {
-             return s.setManualCurrent(false, ManualCurrentCount(QStringLiteral("12.5")));
+             return s.setManualCurrent(false, manualCurrentCount(QStringLiteral("12.5")));
          },
          "06 00 01 77 00"},
         {"manual relay, Max", [](DeviceSession& s) { return s.setManualControl(true, 0, false); },
@@ -167,27 +167,27 @@ TEST_F(DeviceSessionTest, SettingsGoOutAsTheirFramesAndAreAcknowledged)
         {"relay off", [](DeviceSession& s) { return s.switchRelay(false); }, "03 00 00 00 00"},
     };
     for (const Case& c : cases) {
-        device.ClearFrames();
+        device.clearFrames();
         EXPECT_TRUE(c.command(*session)) << c.name;
-        EXPECT_EQ(Frames(), QStringList{QString::fromLatin1(c.frame)}) << c.name;
+        EXPECT_EQ(frames(), QStringList{QString::fromLatin1(c.frame)}) << c.name;
     }
     // The meter took the last settings over.
     const std::optional<DeviceStatus> status = session->status();
     ASSERT_TRUE(status);
-    EXPECT_FALSE(status->Has(UseManADC));
-    EXPECT_FALSE(status->Has(UseManual));
-    EXPECT_TRUE(status->Has(UseManLimit));
-    EXPECT_TRUE(status->Has(UseMinCurr));
-    EXPECT_FALSE(Log().contains(QStringLiteral("Receive error!")));
+    EXPECT_FALSE(status->has(UseManADC));
+    EXPECT_FALSE(status->has(UseManual));
+    EXPECT_TRUE(status->has(UseManLimit));
+    EXPECT_TRUE(status->has(UseMinCurr));
+    EXPECT_FALSE(log().contains(QStringLiteral("Receive error!")));
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
 
 TEST_F(DeviceSessionTest, MissingAcknowledgementFailsAfterTheWait)
 {
-    device.SetFault(ReplyFault::Silent);
+    device.setFault(ReplyFault::Silent);
     EXPECT_FALSE(session->restart());
     EXPECT_FALSE(session->setManualControl(true, 0, false));
-    EXPECT_EQ(Log().count(QStringLiteral("Receive error!")), 2);
+    EXPECT_EQ(log().count(QStringLiteral("Receive error!")), 2);
     EXPECT_EQ(ui.beeps, 2);
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
@@ -199,23 +199,23 @@ TEST_F(DeviceSessionTest, PortThatCannotBeOpenedShowsItsBoxesInOrderAndTheComman
     ini.write("[init]\r\nport=" + QFile::encodeName(dir.filePath(QStringLiteral("no-port"))) + "\r\n");
     ini.close();
     EXPECT_FALSE(session->status());
-    EXPECT_EQ(ui.Texts(BoxKind::Error),
+    EXPECT_EQ(ui.texts(BoxKind::Error),
               (QStringList{QStringLiteral("CreateFile INVALID_HANDLE_VALUE\rNo such file or directory"),
                            QStringLiteral("Bad file descriptor")}));
     EXPECT_FALSE(session->portOpen());
-    EXPECT_FALSE(Log().contains(QStringLiteral("COM port opened")));
+    EXPECT_FALSE(log().contains(QStringLiteral("COM port opened")));
 }
 
 TEST_F(DeviceSessionTest, InfoIsTracedAsTextAndLaterRepliesInHexAgain)
 {
     EXPECT_EQ(session->info(), QByteArray("VELMIRA PIC v1.0"));
-    EXPECT_EQ(Frames(), QStringList{QStringLiteral("01 00 00 00 00")});
-    EXPECT_TRUE(Log().contains(QStringLiteral("R: VELMIRA PIC v1.0")))
-        << Log().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(frames(), QStringList{QStringLiteral("01 00 00 00 00")});
+    EXPECT_TRUE(log().contains(QStringLiteral("R: VELMIRA PIC v1.0")))
+        << log().join(QLatin1Char('|')).toStdString();
 
     ASSERT_TRUE(session->status());
     const QRegularExpression hexTrace(QStringLiteral("^R: ([0-9A-F]{2} ){22}[0-9A-F]{2}$"));
-    EXPECT_TRUE(hexTrace.match(Log().first()).hasMatch()) << Log().first().toStdString();
+    EXPECT_TRUE(hexTrace.match(log().first()).hasMatch()) << log().first().toStdString();
 }
 
 // Ticks are counted by hand, as the window's one-second timer would.
@@ -239,7 +239,7 @@ TEST_F(DeviceSessionTest, PollingPollsAtTheFirstTickThenEveryIntervalAndKeepsIts
     };
     for (const Case& c : cases) {
         settings.timerInterval = c.interval;
-        device.ClearFrames();
+        device.clearFrames();
         session->restartPollCount();
         for (int tick = 0; tick < c.ticksBefore; ++tick)
             session->pollTick();
@@ -250,13 +250,13 @@ TEST_F(DeviceSessionTest, PollingPollsAtTheFirstTickThenEveryIntervalAndKeepsIts
             const PollTick result = session->pollTick();
             EXPECT_EQ(result.step == PollTick::Step::Polled, result.status.has_value());
             countdowns.append(session->pollCountdown());
-            polls.append(int(device.Frames().size()));
+            polls.append(int(device.frames().size()));
         }
         EXPECT_EQ(countdowns, c.countdowns) << c.interval << " to " << c.newInterval;
         EXPECT_EQ(polls, c.pollsAfterTick) << c.interval << " to " << c.newInterval;
-        EXPECT_EQ(Frames(), QStringList(c.pollsAfterTick.last(), StatusRequest));
+        EXPECT_EQ(frames(), QStringList(c.pollsAfterTick.last(), StatusRequest));
     }
-    EXPECT_TRUE(Log().filter(QStringLiteral("S: ")).isEmpty()) << "polls leave no trace lines";
+    EXPECT_TRUE(log().filter(QStringLiteral("S: ")).isEmpty()) << "polls leave no trace lines";
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
 
@@ -264,7 +264,7 @@ TEST_F(DeviceSessionTest, TickInsideAPollsWaitIsSkippedAndRestartsTheCount)
 {
     settings.timerInterval = 1;
     session->restartPollCount();
-    device.SetFault(ReplyFault::Silent);
+    device.setFault(ReplyFault::Silent);
     std::optional<PollTick> nested;
     QTimer::singleShot(500, session.get(), [&] {
         EXPECT_TRUE(session->pollInProgress());
@@ -277,27 +277,27 @@ TEST_F(DeviceSessionTest, TickInsideAPollsWaitIsSkippedAndRestartsTheCount)
     EXPECT_FALSE(outer.status);
     EXPECT_FALSE(session->pollInProgress());
     EXPECT_EQ(session->ticksSincePoll(), 0);
-    EXPECT_EQ(Frames(), QStringList{StatusRequest});
+    EXPECT_EQ(frames(), QStringList{StatusRequest});
     // The time-out's "Receive error!" went with the rest of the poll's trace; the beep did not.
-    EXPECT_FALSE(Log().contains(QStringLiteral("Receive error!")));
+    EXPECT_FALSE(log().contains(QStringLiteral("Receive error!")));
     EXPECT_GE(ui.beeps, 1);
-    EXPECT_TRUE(TheEventLog().IsEnabled());
+    EXPECT_TRUE(theEventLog().isEnabled());
 }
 
 TEST_F(DeviceSessionTest, PollDuringACommandIsRefusedAndTheCommandCompletes)
 {
     settings.timerInterval = 1;
     session->restartPollCount();
-    device.SetFault(ReplyFault::Split, 600); // keeps the status request waiting for its second half
+    device.setFault(ReplyFault::Split, 600); // keeps the status request waiting for its second half
     std::optional<PollTick> nested;
     QTimer::singleShot(250, session.get(), [&] { nested = session->pollTick(); });
     EXPECT_TRUE(session->status());
     ASSERT_TRUE(nested);
     EXPECT_EQ(nested->step, PollTick::Step::Polled);
     EXPECT_FALSE(nested->status) << "the poll saw the running command's first half";
-    EXPECT_EQ(Frames(), QStringList{StatusRequest});
-    EXPECT_TRUE(Log().contains(QStringLiteral("Cmd in progress...")));
-    EXPECT_TRUE(TheEventLog().IsEnabled());
+    EXPECT_EQ(frames(), QStringList{StatusRequest});
+    EXPECT_TRUE(log().contains(QStringLiteral("Cmd in progress...")));
+    EXPECT_TRUE(theEventLog().isEnabled());
     EXPECT_EQ(ui.beeps, 1);
 }
 
@@ -307,19 +307,19 @@ TEST_F(DeviceSessionTest, PortOpensOnceAtTheFirstActivationWhenAutoOpenIsSetAndO
     EXPECT_FALSE(session->portOpen()) << "AutoOpen=0";
 
     session = std::make_unique<DeviceSession>(settings);
-    WriteSettings("AutoOpen=1\r\n");
+    writeSettings("AutoOpen=1\r\n");
     session->openOnFirstActivation();
     session->openOnFirstActivation();
     EXPECT_TRUE(session->portOpen());
-    EXPECT_EQ(Log().count(QStringLiteral("COM port opened")), 1);
+    EXPECT_EQ(log().count(QStringLiteral("COM port opened")), 1);
 
     session->closePort();
     EXPECT_FALSE(session->portOpen());
-    EXPECT_EQ(Log().first(), QStringLiteral("COM port closed"));
+    EXPECT_EQ(log().first(), QStringLiteral("COM port closed"));
     session->openPort();
     EXPECT_TRUE(session->portOpen());
-    EXPECT_EQ(Log().first(), QStringLiteral("COM port opened"));
-    EXPECT_TRUE(device.Frames().empty());
+    EXPECT_EQ(log().first(), QStringLiteral("COM port opened"));
+    EXPECT_TRUE(device.frames().empty());
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
 

@@ -29,7 +29,7 @@ protected:
     }
 
     // Starts the program and points a settings file at the port it prints.
-    bool Start(const QStringList& options)
+    bool start(const QStringList& options)
     {
         sim.start(QStringLiteral(VELMIRA_SIM_PATH), options);
         if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000))
@@ -43,7 +43,7 @@ protected:
         return true;
     }
     // A line on standard input, and "state" after it: its answer shows the line was taken.
-    void Tell(const QByteArray& line)
+    void tell(const QByteArray& line)
     {
         sim.write(line + "\nstate\n");
         ASSERT_TRUE(sim.waitForReadyRead(5000));
@@ -55,7 +55,7 @@ protected:
 
 TEST_F(SimProgram, ReadsTheReferenceCurrentThroughEachChannelsErrorAndFollowsANewCurrent)
 {
-    ASSERT_TRUE(Start({"--current", "10", "--gain1", "1.02", "--offset2", "-3", "--offset3", "2.6"}));
+    ASSERT_TRUE(start({"--current", "10", "--gain1", "1.02", "--offset2", "-3", "--offset3", "2.6"}));
     DeviceSession session(settings);
     std::optional<DeviceCurrents> currents = session.currents();
     ASSERT_TRUE(currents);
@@ -63,8 +63,8 @@ TEST_F(SimProgram, ReadsTheReferenceCurrentThroughEachChannelsErrorAndFollowsANe
     EXPECT_EQ(currents->ADC2, 297);
     EXPECT_EQ(currents->ADC3, 303);
 
-    Tell("current 20");
-    Tell("gain 2 0.5");
+    tell("current 20");
+    tell("gain 2 0.5");
     currents = session.currents();
     ASSERT_TRUE(currents);
     EXPECT_EQ(currents->ADC1, 612);

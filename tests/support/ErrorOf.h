@@ -6,7 +6,7 @@
 #include <string>
 
 // The message of the AppError that f raises, or "no error".
-inline std::string ErrorOf(const std::function<void()>& f)
+inline std::string errorOf(const std::function<void()>& f)
 {
     try {
         f();

@@ -14,7 +14,7 @@ extern "C" int __real_open(const char* path, int flags, ...);
 
 namespace {
 
-bool IsSerialHardwareNode(const char* path)
+bool isSerialHardwareNode(const char* path)
 {
     char resolved[PATH_MAX];
     const char* name = realpath(path, resolved) ? resolved : path;
@@ -32,7 +32,7 @@ extern "C" int __wrap_open(const char* path, int flags, ...)
         mode = static_cast<mode_t>(va_arg(args, int));
         va_end(args);
     }
-    if (path && IsSerialHardwareNode(path)) {
+    if (path && isSerialHardwareNode(path)) {
         ADD_FAILURE() << "a test tried to open the serial hardware node " << path;
         errno = EACCES;
         return -1;

@@ -28,7 +28,7 @@ NonRegularFiles::~NonRegularFiles()
         ::close(master);
 }
 
-void NonRegularFiles::Release()
+void NonRegularFiles::release()
 {
     // Succeeds only while a reader waits in its open(); the close then ends its read.
     const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -44,7 +44,7 @@ WaitRescue::WaitRescue(NonRegularFiles& files, std::chrono::milliseconds limit)
           std::unique_lock guard(lock);
           if (!dismissed.wait_for(guard, limit, [this] { return done; })) {
               rescued = true;
-              files.Release();
+              files.release();
           }
       })
 {
@@ -52,10 +52,10 @@ WaitRescue::WaitRescue(NonRegularFiles& files, std::chrono::milliseconds limit)
 
 WaitRescue::~WaitRescue()
 {
-    Dismiss();
+    dismiss();
 }
 
-bool WaitRescue::Dismiss()
+bool WaitRescue::dismiss()
 {
     {
         std::lock_guard guard(lock);

@@ -20,9 +20,9 @@ public:
     NonRegularFiles(const NonRegularFiles&) = delete;
     NonRegularFiles& operator=(const NonRegularFiles&) = delete;
 
-    bool IsValid() const { return !pipe.isEmpty() && !terminal.isEmpty() && !terminalLink.isEmpty(); }
+    bool isValid() const { return !pipe.isEmpty() && !terminal.isEmpty() && !terminalLink.isEmpty(); }
     // Ends any wait on either: a writer comes and goes on the pipe, the terminal hangs up.
-    void Release();
+    void release();
 
     QString pipe;
     QString terminal;
@@ -42,7 +42,7 @@ public:
     explicit WaitRescue(NonRegularFiles& files, std::chrono::milliseconds limit = std::chrono::seconds(10));
     ~WaitRescue();
     // The step ended; true when it ended without help.
-    bool Dismiss();
+    bool dismiss();
 
 private:
     std::mutex lock;

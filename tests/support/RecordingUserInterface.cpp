@@ -2,21 +2,21 @@
 
 RecordingUserInterface::RecordingUserInterface()
 {
-    SetUserInterface(this);
+    setUserInterface(this);
 }
 
 RecordingUserInterface::~RecordingUserInterface()
 {
-    if (&CurrentUserInterface() == this)
-        SetUserInterface(nullptr);
+    if (&currentUserInterface() == this)
+        setUserInterface(nullptr);
 }
 
-int RecordingUserInterface::MessageBox(BoxKind kind, const QString& caption, const QString& text)
+int RecordingUserInterface::messageBox(BoxKind kind, const QString& caption, const QString& text)
 {
-    return MessageBoxWithAdvice(kind, caption, text, QString());
+    return messageBoxWithAdvice(kind, caption, text, QString());
 }
 
-int RecordingUserInterface::MessageBoxWithAdvice(BoxKind kind, const QString& caption, const QString& text,
+int RecordingUserInterface::messageBoxWithAdvice(BoxKind kind, const QString& caption, const QString& text,
                                                  const QString& advice)
 {
     const Box box{kind, caption, text, advice};
@@ -35,7 +35,7 @@ int RecordingUserInterface::MessageBoxWithAdvice(BoxKind kind, const QString& ca
     return kind == BoxKind::YesNo ? IDNO : IDCANCEL;
 }
 
-std::optional<QString> RecordingUserInterface::InputBox(const QString& caption, const QString& prompt,
+std::optional<QString> RecordingUserInterface::inputBox(const QString& caption, const QString& prompt,
                                                         const QString& value)
 {
     inputs.append({caption, prompt, value});
@@ -46,7 +46,7 @@ std::optional<QString> RecordingUserInterface::InputBox(const QString& caption, 
     return answer;
 }
 
-std::optional<QString> RecordingUserInterface::OpenFileName(const FileDialogRequest& request)
+std::optional<QString> RecordingUserInterface::openFileName(const FileDialogRequest& request)
 {
     fileRequests.append(request);
     if (fileAnswers.empty())
@@ -56,17 +56,17 @@ std::optional<QString> RecordingUserInterface::OpenFileName(const FileDialogRequ
     return answer;
 }
 
-std::optional<QString> RecordingUserInterface::SaveFileName(const FileDialogRequest& request)
+std::optional<QString> RecordingUserInterface::saveFileName(const FileDialogRequest& request)
 {
-    return OpenFileName(request);
+    return openFileName(request);
 }
 
-void RecordingUserInterface::Beep()
+void RecordingUserInterface::beep()
 {
     ++beeps;
 }
 
-QStringList RecordingUserInterface::Texts() const
+QStringList RecordingUserInterface::texts() const
 {
     QStringList texts;
     for (const Box& box : boxes)
@@ -74,7 +74,7 @@ QStringList RecordingUserInterface::Texts() const
     return texts;
 }
 
-QStringList RecordingUserInterface::Texts(BoxKind kind) const
+QStringList RecordingUserInterface::texts(BoxKind kind) const
 {
     QStringList texts;
     for (const Box& box : boxes) {

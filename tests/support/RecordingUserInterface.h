@@ -24,18 +24,18 @@ public:
     RecordingUserInterface();           // installs itself
     ~RecordingUserInterface() override; // restores the silent default
 
-    int MessageBox(BoxKind kind, const QString& caption, const QString& text) override;
-    int MessageBoxWithAdvice(BoxKind kind, const QString& caption, const QString& text,
+    int messageBox(BoxKind kind, const QString& caption, const QString& text) override;
+    int messageBoxWithAdvice(BoxKind kind, const QString& caption, const QString& text,
                              const QString& advice) override;
-    std::optional<QString> InputBox(const QString& caption, const QString& prompt,
+    std::optional<QString> inputBox(const QString& caption, const QString& prompt,
                                     const QString& value) override;
-    std::optional<QString> OpenFileName(const FileDialogRequest& request) override;
-    std::optional<QString> SaveFileName(const FileDialogRequest& request) override;
-    void Beep() override;
+    std::optional<QString> openFileName(const FileDialogRequest& request) override;
+    std::optional<QString> saveFileName(const FileDialogRequest& request) override;
+    void beep() override;
 
     // Texts of the boxes shown so far, in order.
-    QStringList Texts() const;
-    QStringList Texts(BoxKind kind) const;
+    QStringList texts() const;
+    QStringList texts(BoxKind kind) const;
 
     QList<Box> boxes;
     int beeps = 0;

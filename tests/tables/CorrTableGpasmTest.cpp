@@ -28,7 +28,7 @@ const int SaturatingCodes[CorrectedAmperes] = {255, 255, 255, 255, 248, 228, 208
                                                127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127};
 
 // Program memory words by word address, from an Intel hex file of byte addresses.
-std::map<uint32_t, uint16_t> ReadHexWords(const QByteArray& hex)
+std::map<uint32_t, uint16_t> readHexWords(const QByteArray& hex)
 {
     std::map<uint32_t, uint8_t> bytes;
     uint32_t upper = 0;
@@ -63,7 +63,7 @@ struct Assembly
 };
 
 // A minimal program for the meter's PIC that places the include with its first label at org.
-Assembly Assemble(const QByteArray& include, int n, uint32_t org)
+Assembly assemble(const QByteArray& include, int n, uint32_t org)
 {
     QTemporaryDir dir;
     QFile incFile(dir.filePath(QStringLiteral("corrtable%1.inc").arg(n)));
@@ -98,7 +98,7 @@ Assembly Assemble(const QByteArray& include, int n, uint32_t org)
     result.output = QString::fromLocal8Bit(gpasm.readAll());
     QFile hexFile(dir.filePath(QStringLiteral("wrapper.hex")));
     if (hexFile.open(QIODevice::ReadOnly))
-        result.words = ReadHexWords(hexFile.readAll());
+        result.words = readHexWords(hexFile.readAll());
     return result;
 }
 
@@ -109,10 +109,10 @@ protected:
     {
         if (std::string(GPASM_EXECUTABLE).empty())
             GTEST_SKIP() << "gpasm (gputils) is not installed";
-        const CorrectionRow computed = ComputeCorrectionRow(Saturating.points);
+        const CorrectionRow computed = computeCorrectionRow(Saturating.points);
         CorrTableRow row{};
         std::copy(computed.entries.begin(), computed.entries.end(), row.begin());
-        include = CorrTableIncText(Channel, row);
+        include = corrTableIncText(Channel, row);
     }
 
     static constexpr int Channel = 2;
@@ -122,7 +122,7 @@ protected:
 TEST_F(CorrTableGpasm, PageAlignedTableAssemblesToTheExpectedLiterals)
 {
     // The jump sits just before the page so that all 256 entries share one page.
-    const Assembly result = Assemble(include, Channel, PageStart - 1);
+    const Assembly result = assemble(include, Channel, PageStart - 1);
     ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
     EXPECT_FALSE(result.output.contains(QStringLiteral("Warning"))) << result.output.toStdString();
     EXPECT_FALSE(result.output.contains(QStringLiteral("Error"))) << result.output.toStdString();
@@ -142,7 +142,7 @@ TEST_F(CorrTableGpasm, PageAlignedTableAssemblesToTheExpectedLiterals)
 
 TEST_F(CorrTableGpasm, TableAcrossAPageIsRefused)
 {
-    const Assembly result = Assemble(include, Channel, PageStart);
+    const Assembly result = assemble(include, Channel, PageStart);
     EXPECT_NE(result.exitCode, 0);
     EXPECT_TRUE(result.output.contains(QStringLiteral("TABLE CROSSES PAGE BOUNDARY!")))
         << result.output.toStdString();

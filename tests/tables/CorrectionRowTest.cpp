@@ -12,7 +12,7 @@
 
 namespace {
 
-std::vector<int> Entries(const CorrectionRow& row)
+std::vector<int> entries(const CorrectionRow& row)
 {
     return std::vector<int>(row.entries.begin(), row.entries.end());
 }
@@ -24,8 +24,8 @@ class CorrectionRowExamples : public ::testing::TestWithParam<CorrectionExample>
 TEST_P(CorrectionRowExamples, EntriesAndLinesByteForByte)
 {
     const CorrectionExample& c = GetParam();
-    const CorrectionRow row = ComputeCorrectionRow(c.points);
-    EXPECT_EQ(Entries(row), c.entries);
+    const CorrectionRow row = computeCorrectionRow(c.points);
+    EXPECT_EQ(entries(row), c.entries);
     EXPECT_EQ(row.amperesLine.toStdString(), AmperesLine);
     EXPECT_EQ(row.correctionsLine.toStdString(), c.correctionsLine);
     EXPECT_EQ(row.saturations, c.saturations);
@@ -51,7 +51,7 @@ TEST(CorrectionRow, TiesGoToTheEvenNeighbour)
         {67, -4, " -4 "}, // -3.5
     };
     for (const Case& c : cases) {
-        const CorrectionRow row = ComputeCorrectionRow({{0, 0}, {2, c.reading}});
+        const CorrectionRow row = computeCorrectionRow({{0, 0}, {2, c.reading}});
         EXPECT_EQ(row.entries[1], c.entry1) << c.reading;
         EXPECT_EQ(row.correctionsLine.mid(4, 4).toStdString(), c.field) << c.reading;
     }
@@ -76,7 +76,7 @@ TEST(CorrectionRow, ClipsBeyond127AndCountsEveryClip)
         {-3e9, 127, 34},
     };
     for (const Case& c : cases) {
-        const CorrectionRow row = ComputeCorrectionRow({{0, c.reading}, {34, 1020}});
+        const CorrectionRow row = computeCorrectionRow({{0, c.reading}, {34, 1020}});
         EXPECT_EQ(row.entries[0], c.entry0) << c.reading;
         EXPECT_EQ(row.entries[34], 0) << c.reading;
         EXPECT_EQ(row.saturations, c.saturations) << c.reading;
@@ -98,7 +98,7 @@ TEST(CorrectionRow, FloatingPointFaultsRaiseTheFpuMessages)
         {"a slope beyond the 64-bit range", {{0, 0}, {1e-320, 1000}}, "Floating point overflow"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ErrorOf([&] { ComputeCorrectionRow(c.points); }), c.message) << c.name;
+        EXPECT_EQ(errorOf([&] { computeCorrectionRow(c.points); }), c.message) << c.name;
 }
 
 } // namespace

@@ -22,15 +22,15 @@ namespace {
 
 using Channels = std::array<tiarray, CorrChannels>;
 
-QByteArray ReadFile(const QString& name)
+QByteArray readFile(const QString& name)
 {
     QFile f(name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-QByteArray ReferenceInclude()
+QByteArray referenceInclude()
 {
-    return ReadFile(QStringLiteral(TABLES_TEST_DATA "/corrtable1_three_points.inc"));
+    return readFile(QStringLiteral(TABLES_TEST_DATA "/corrtable1_three_points.inc"));
 }
 
 std::vector<int> Row(const CorrectionTables& tables, int n, int count = CorrTableEntries)
@@ -38,7 +38,7 @@ std::vector<int> Row(const CorrectionTables& tables, int n, int count = CorrTabl
     return std::vector<int>(tables[n - 1].begin(), tables[n - 1].begin() + count);
 }
 
-QByteArray Listing(const CorrectionExample& example)
+QByteArray listing(const CorrectionExample& example)
 {
     return QByteArray(AmperesLine) + "\r\n" + example.correctionsLine;
 }
@@ -47,15 +47,15 @@ QByteArray Listing(const CorrectionExample& example)
 class CorrectionRun : public ::testing::Test
 {
 protected:
-    void Run(const Channels& channels)
+    void run(const Channels& channels)
     {
-        tables = CalcCorrectionTables(paths, [this, channels](int column) {
+        tables = calcCorrectionTables(paths, [this, channels](int column) {
             columnsAsked.push_back(column);
-            return channels[column - ChannelColumn(1)];
+            return channels[column - channelColumn(1)];
         });
     }
 
-    std::vector<std::string> Boxes() const
+    std::vector<std::string> shownBoxes() const
     {
         std::vector<std::string> boxes;
         for (const auto& box : ui.boxes) {
@@ -94,8 +94,8 @@ class CorrectionRuns : public CorrectionRun, public ::testing::WithParamInterfac
 TEST_P(CorrectionRuns, MessagesFilesAndTables)
 {
     const RunCase& c = GetParam();
-    Run(c.channels);
-    EXPECT_EQ(Boxes(), c.boxes);
+    run(c.channels);
+    EXPECT_EQ(shownBoxes(), c.boxes);
     EXPECT_EQ(columnsAsked, (std::vector<int>{3, 4, 5}));
     for (int n = 1; n <= CorrChannels; ++n) {
         const CorrectionExample* example = c.written[n - 1];
@@ -103,13 +103,13 @@ TEST_P(CorrectionRuns, MessagesFilesAndTables)
         if (example)
             std::copy(example->entries.begin(), example->entries.end(), expected.begin());
         EXPECT_EQ(Row(tables, n), expected) << "channel " << n;
-        EXPECT_EQ(QFile::exists(CorrTableIncFileName(paths, n)), example != nullptr) << "channel " << n;
-        EXPECT_EQ(ReadFile(CorrListingFileName(paths, n)),
-                  example ? Listing(*example) : QByteArray("<missing>"))
+        EXPECT_EQ(QFile::exists(corrTableIncFileName(paths, n)), example != nullptr) << "channel " << n;
+        EXPECT_EQ(readFile(corrListingFileName(paths, n)),
+                  example ? listing(*example) : QByteArray("<missing>"))
             << "channel " << n;
     }
     if (c.written[0] == &ThreePoints) {
-        EXPECT_EQ(ReadFile(CorrTableIncFileName(paths, 1)), ReferenceInclude());
+        EXPECT_EQ(readFile(corrTableIncFileName(paths, 1)), referenceInclude());
     }
 }
 
@@ -155,24 +155,24 @@ TEST_P(CorrectionRunEnds, AtTheFailingChannelKeepingEarlierFiles)
     const FailingChannel& c = GetParam();
     std::string message = "no error";
     try {
-        CalcCorrectionTables(paths, [&](int column) {
+        calcCorrectionTables(paths, [&](int column) {
             columnsAsked.push_back(column);
-            return column == ChannelColumn(1)   ? ThreePoints.points
-                   : column == ChannelColumn(2) ? c.collect()
+            return column == channelColumn(1)   ? ThreePoints.points
+                   : column == channelColumn(2) ? c.collect()
                                                 : Saturating.points;
         });
     } catch (const AppError& e) {
         message = e.what();
     }
     EXPECT_EQ(message, c.message);
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"I File <dir>/corrtable1.inc created!"}));
+    EXPECT_EQ(shownBoxes(), (std::vector<std::string>{"I File <dir>/corrtable1.inc created!"}));
     EXPECT_EQ(columnsAsked, (std::vector<int>{3, 4}));
-    EXPECT_EQ(ReadFile(CorrTableIncFileName(paths, 1)), ReferenceInclude());
-    EXPECT_EQ(ReadFile(CorrListingFileName(paths, 1)), Listing(ThreePoints));
+    EXPECT_EQ(readFile(corrTableIncFileName(paths, 1)), referenceInclude());
+    EXPECT_EQ(readFile(corrListingFileName(paths, 1)), listing(ThreePoints));
     EXPECT_EQ(Row(tables, 2), std::vector<int>(CorrTableEntries, 0));
     for (int n = 2; n <= CorrChannels; ++n) {
-        EXPECT_FALSE(QFile::exists(CorrTableIncFileName(paths, n))) << n;
-        EXPECT_FALSE(QFile::exists(CorrListingFileName(paths, n))) << n;
+        EXPECT_FALSE(QFile::exists(corrTableIncFileName(paths, n))) << n;
+        EXPECT_FALSE(QFile::exists(corrListingFileName(paths, n))) << n;
     }
 }
 
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Correction, CorrectionRunEnds,
                                                           "Invalid floating point operation"},
                                            FailingChannel{"UnreadableCell",
                                                           []() -> tiarray {
-                                                              throw AppError::InvalidInteger(
+                                                              throw AppError::invalidInteger(
                                                                   QStringLiteral("1 2"));
                                                           },
                                                           "'1 2' is not a valid integer value"}),
@@ -203,7 +203,7 @@ TEST_F(CorrectionRun, AnyRowOrderGivesTheSameTable)
         Channels channels;
         for (int i : order)
             channels[0].push_back(rows[i]);
-        Run(channels);
+        run(channels);
         EXPECT_EQ(Row(tables, 1, CorrectedAmperes), SkippedPoint.entries);
     } while (std::next_permutation(order.begin(), order.end()));
 }
@@ -220,7 +220,7 @@ TEST_F(CorrectionRun, EqualCurrentsKeepTheirRowOrder)
         {{{2, 50}, {2, 70}, {0, 0}}, 5, 10},
     };
     for (const Case& c : cases) {
-        Run({c.rows, {}, {}});
+        run({c.rows, {}, {}});
         EXPECT_EQ(tables[0][1], c.entry1) << c.rows[0].ADC;
         EXPECT_EQ(tables[0][2], c.entry2) << c.rows[0].ADC;
     }
@@ -236,20 +236,20 @@ TEST_F(CorrectionRun, OverwriteQuestionGuardsOnlyTheInclude)
     for (const Case& c : cases) {
         ui.boxes.clear();
         ui.answers = {c.answer};
-        WriteNewFile("old include", CorrTableIncFileName(paths, 1));
-        WriteNewFile("old listing", CorrListingFileName(paths, 1));
-        Run({ThreePoints.points, SkippedPoint.points, {}});
+        writeNewFile("old include", corrTableIncFileName(paths, 1));
+        writeNewFile("old listing", corrListingFileName(paths, 1));
+        run({ThreePoints.points, SkippedPoint.points, {}});
 
         std::vector<std::string> boxes{"Q Overwrite file <dir>/corrtable1.inc?"};
         if (c.includeReplaced)
             boxes.push_back("I File <dir>/corrtable1.inc created!");
         boxes.push_back("I File <dir>/corrtable2.inc created!");
         boxes.push_back("I Nothing to do for ADC3");
-        EXPECT_EQ(Boxes(), boxes);
-        EXPECT_EQ(ReadFile(CorrListingFileName(paths, 1)), Listing(ThreePoints));
-        EXPECT_EQ(ReadFile(CorrTableIncFileName(paths, 1)),
-                  c.includeReplaced ? ReferenceInclude() : QByteArray("old include"));
-        QFile::remove(CorrTableIncFileName(paths, 2));
+        EXPECT_EQ(shownBoxes(), boxes);
+        EXPECT_EQ(readFile(corrListingFileName(paths, 1)), listing(ThreePoints));
+        EXPECT_EQ(readFile(corrTableIncFileName(paths, 1)),
+                  c.includeReplaced ? referenceInclude() : QByteArray("old include"));
+        QFile::remove(corrTableIncFileName(paths, 2));
     }
 }
 
@@ -265,14 +265,14 @@ TEST_F(CorrectionRun, UnwritableFileIsReportedAndTheRunGoesOn)
         std::vector<std::string> boxes;
     } cases[] = {
         {"listing",
-         CorrListingFileName,
-         CorrTableIncFileName,
-         ReferenceInclude(),
+         corrListingFileName,
+         corrTableIncFileName,
+         referenceInclude(),
          {"I File <dir>/corrtable1.inc created!", "I File <dir>/corrtable2.inc created!"}},
         {"include",
-         CorrTableIncFileName,
-         CorrListingFileName,
-         Listing(ThreePoints),
+         corrTableIncFileName,
+         corrListingFileName,
+         listing(ThreePoints),
          {"I File <dir>/corrtable2.inc created!"}},
     };
     for (const Case& c : cases) {
@@ -280,17 +280,17 @@ TEST_F(CorrectionRun, UnwritableFileIsReportedAndTheRunGoesOn)
         paths.dir = dir.filePath(QLatin1String(c.occupied)) + QLatin1Char('/');
         QDir().mkpath(c.blockedName(paths, 1) + QStringLiteral("/kept"));
 
-        Run({ThreePoints.points, ThreePoints.points, {}});
+        run({ThreePoints.points, ThreePoints.points, {}});
 
         // The box names the file that failed.
         std::vector<std::string> boxes{
             "E <dir>/" + QFileInfo(c.blockedName(paths, 1)).fileName().toStdString() + ": Is a directory"};
         boxes.insert(boxes.end(), c.boxes.begin(), c.boxes.end());
         boxes.push_back("I Nothing to do for ADC3");
-        EXPECT_EQ(Boxes(), boxes) << c.occupied;
+        EXPECT_EQ(shownBoxes(), boxes) << c.occupied;
         EXPECT_TRUE(QDir(c.blockedName(paths, 1) + QStringLiteral("/kept")).exists()) << c.occupied;
-        EXPECT_EQ(ReadFile(c.writtenName(paths, 1)), c.written) << c.occupied;
-        EXPECT_EQ(ReadFile(CorrListingFileName(paths, 2)), Listing(ThreePoints)) << c.occupied;
+        EXPECT_EQ(readFile(c.writtenName(paths, 1)), c.written) << c.occupied;
+        EXPECT_EQ(readFile(corrListingFileName(paths, 2)), listing(ThreePoints)) << c.occupied;
     }
 }
 
@@ -298,7 +298,7 @@ TEST_F(CorrectionRun, UnwritableFileIsReportedAndTheRunGoesOn)
 TEST_F(CorrectionRun, EveryFailedFileIsNamedInItsBox)
 {
     paths.dir = dir.filePath(QStringLiteral("gone")) + QLatin1Char('/');
-    Run({ThreePoints.points, ThreePoints.points, ThreePoints.points});
+    run({ThreePoints.points, ThreePoints.points, ThreePoints.points});
 
     const std::string missing = ": No such file or directory";
     std::vector<std::string> boxes;
@@ -306,7 +306,7 @@ TEST_F(CorrectionRun, EveryFailedFileIsNamedInItsBox)
         boxes.push_back("E <dir>/" + paths.name.toStdString() + n + ".inc" + missing);
         boxes.push_back("E <dir>/corrtable" + n + ".inc" + missing);
     }
-    EXPECT_EQ(Boxes(), boxes);
+    EXPECT_EQ(shownBoxes(), boxes);
 }
 
 } // namespace

@@ -18,13 +18,13 @@ namespace {
 constexpr int DefaultGridLines = 15;
 constexpr int CellsPerRow = 4;
 
-QByteArray ReadFile(const QString& name)
+QByteArray readFile(const QString& name)
 {
     QFile f(name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void PutFile(const QString& name, const QByteArray& content)
+void putFile(const QString& name, const QByteArray& content)
 {
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -32,7 +32,7 @@ void PutFile(const QString& name, const QByteArray& content)
 }
 
 // Columns 2..5 of a fresh grid of 15 rows: "0.0" at the top, the full-scale row at the bottom.
-QStringList DefaultCells()
+QStringList defaultCells()
 {
     QStringList cells(DefaultGridLines * CellsPerRow);
     cells[0] = QStringLiteral("0.0");
@@ -45,17 +45,17 @@ QStringList DefaultCells()
 
 TEST(SavFile, DefaultGridSavesSixtyLinesAndLoadsBack)
 {
-    QStringList cells = DefaultCells();
-    EXPECT_EQ(SavText(cells), ReadFile(QStringLiteral(TABLES_TEST_DATA "/default_grid.sav")));
+    QStringList cells = defaultCells();
+    EXPECT_EQ(savText(cells), readFile(QStringLiteral(TABLES_TEST_DATA "/default_grid.sav")));
 
     // Edit-mask blanks are part of a cell's text and must survive the round trip.
     cells[4] = QStringLiteral("5 .  ");
     cells[5] = QStringLiteral("12  ");
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("velmira.sav"));
-    PutFile(name, "an older and longer file\r\n");
-    SaveSavFile(name, SavText(cells));
-    EXPECT_EQ(LoadSavFile(name, DefaultGridLines * CellsPerRow), cells);
+    putFile(name, "an older and longer file\r\n");
+    saveSavFile(name, savText(cells));
+    EXPECT_EQ(loadSavFile(name, DefaultGridLines * CellsPerRow), cells);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("velmira.sav")});
 }
 
@@ -80,7 +80,7 @@ TEST(SavFile, LinesEndAtCarriageReturns)
         {"one empty line", "\r\n", 60, {""}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ReadSavLines(c.content, c.maxLines), c.lines) << c.name;
+        EXPECT_EQ(readSavLines(c.content, c.maxLines), c.lines) << c.name;
 }
 
 TEST(SavFile, LoadReportsTheFileAndTheSystemsText)
@@ -89,9 +89,9 @@ TEST(SavFile, LoadReportsTheFileAndTheSystemsText)
     const QString missing = dir.filePath(QStringLiteral("missing.sav"));
     const QString folder = dir.filePath(QStringLiteral("folder.sav"));
     QDir().mkpath(folder);
-    EXPECT_EQ(ErrorOf([&] { LoadSavFile(missing, 60); }),
+    EXPECT_EQ(errorOf([&] { loadSavFile(missing, 60); }),
               missing.toStdString() + ": No such file or directory");
-    EXPECT_EQ(ErrorOf([&] { LoadSavFile(folder, 60); }), folder.toStdString() + ": Is a directory");
+    EXPECT_EQ(errorOf([&] { loadSavFile(folder, 60); }), folder.toStdString() + ": Is a directory");
 }
 
 // A pipe or a terminal picked in the Open dialog would freeze the tool until another program wrote
@@ -100,11 +100,11 @@ TEST(SavFile, LoadRefusesAPipeOrATerminalWithoutWaiting)
 {
     QTemporaryDir dir;
     NonRegularFiles files(dir.path());
-    ASSERT_TRUE(files.IsValid());
+    ASSERT_TRUE(files.isValid());
     for (const QString& name : {files.pipe, files.terminal}) {
         WaitRescue rescue(files);
-        const std::string error = ErrorOf([&] { LoadSavFile(name, 60); });
-        EXPECT_TRUE(rescue.Dismiss()) << "Load waited on " << name.toStdString();
+        const std::string error = errorOf([&] { loadSavFile(name, 60); });
+        EXPECT_TRUE(rescue.dismiss()) << "Load waited on " << name.toStdString();
         EXPECT_EQ(error, name.toStdString() + ": not a regular file");
     }
 }
@@ -137,11 +137,11 @@ TEST(SavFile, LoadRefusesALineLongerThanACellCanHold)
     QTemporaryDir dir;
     for (const Case& c : cases) {
         const QString name = dir.filePath(QStringLiteral("in.sav"));
-        PutFile(name, c.content);
+        putFile(name, c.content);
         if (c.tooLongLine == 0) {
-            EXPECT_EQ(LoadSavFile(name, c.maxLines), c.lines) << c.name;
+            EXPECT_EQ(loadSavFile(name, c.maxLines), c.lines) << c.name;
         } else {
-            EXPECT_EQ(ErrorOf([&] { LoadSavFile(name, c.maxLines); }), name.toStdString() + ": line " +
+            EXPECT_EQ(errorOf([&] { loadSavFile(name, c.maxLines); }), name.toStdString() + ": line " +
                                                                            std::to_string(c.tooLongLine) +
                                                                            " is longer than 255 characters")
                 << c.name;
@@ -168,8 +168,8 @@ TEST(SavFile, LineEndSplitBetweenTwoReads)
 
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("in.sav"));
-    PutFile(name, content);
-    EXPECT_EQ(LoadSavFile(name, 1000), lines);
+    putFile(name, content);
+    EXPECT_EQ(loadSavFile(name, 1000), lines);
 }
 
 // Lets the next writes stop short of the text like a full disk would, without a signal.
@@ -210,18 +210,18 @@ TEST(SavFile, FailedSaveKeepsTheOldFile)
         {"write cut short", QStringLiteral("velmira.sav"),
          [](const QString& name) {
              const FileSizeLimit limit(FewBytes);
-             SaveSavFile(name, SavText(DefaultCells()));
+             saveSavFile(name, savText(defaultCells()));
          },
          "File too large"},
         {"no room for a temporary name", QString(LongestName, QLatin1Char('v')) + QStringLiteral(".sav"),
-         [](const QString& name) { SaveSavFile(name, SavText(DefaultCells())); }, "File name too long"},
+         [](const QString& name) { saveSavFile(name, savText(defaultCells())); }, "File name too long"},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
         const QString name = dir.filePath(c.fileName);
-        PutFile(name, old);
-        EXPECT_EQ(ErrorOf([&] { c.save(name); }), name.toStdString() + ": " + c.message) << c.name;
-        EXPECT_EQ(ReadFile(name), old) << c.name;
+        putFile(name, old);
+        EXPECT_EQ(errorOf([&] { c.save(name); }), name.toStdString() + ": " + c.message) << c.name;
+        EXPECT_EQ(readFile(name), old) << c.name;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{c.fileName}) << c.name;
     }
 }
@@ -230,7 +230,7 @@ TEST(SavFile, SaveIntoAMissingFolderFails)
 {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("missing/velmira.sav"));
-    EXPECT_EQ(ErrorOf([&] { SaveSavFile(name, SavText(DefaultCells())); }),
+    EXPECT_EQ(errorOf([&] { saveSavFile(name, savText(defaultCells())); }),
               name.toStdString() + ": No such file or directory");
     EXPECT_FALSE(QFile::exists(name));
 }
