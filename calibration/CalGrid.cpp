@@ -59,7 +59,7 @@ CalGrid::CollectedPoints& CalGrid::lastCollectedPoints(int col)
 void CalGrid::clear()
 {
     for (int row = 1; row <= dataRows_; ++row) {
-        for (int col = idealColumn; col < ColumnCount; ++col)
+        for (int col = IdealColumn; col < ColumnCount; ++col)
             setCell(col, row, QString());
     }
     putDefaultContent();

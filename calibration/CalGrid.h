@@ -15,7 +15,7 @@ class CalGrid
 public:
     static constexpr int ColumnCount = 6;
     static constexpr int NumberColumn = 0;
-    static constexpr int idealColumn = 1;
+    static constexpr int IdealColumn = 1;
     static constexpr int CurrentColumn = 2;
     static constexpr int FirstReadingColumn = 3;
     static constexpr int LastReadingColumn = 5;

@@ -82,9 +82,9 @@ void collectPoints(CalGrid& grid, tiarray& points, int& count, int column)
     count = 0;
     for (int row = 1; row <= grid.dataRows(); ++row) {
         const CalGrid::CurrentReading& current = readCurrent(grid, row);
-        const QString& ideal = grid.cell(CalGrid::idealColumn, row);
+        const QString& ideal = grid.cell(CalGrid::IdealColumn, row);
         if (ideal != current.idealText || ideal.isNull() != current.idealText.isNull())
-            grid.setCell(CalGrid::idealColumn, row, current.idealText);
+            grid.setCell(CalGrid::IdealColumn, row, current.idealText);
         const QString reading = trimBlanks(grid.cell(column, row));
         if (current.hasCurrent && !reading.isEmpty()) {
             const double I = storeDouble(current.amps);

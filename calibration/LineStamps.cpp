@@ -22,14 +22,14 @@ void LineStamps::learn(Stamp& stamp, int penWidth, QPoint offset)
 {
     stamp.learnt = true;
     // Room for the reach on every side of the line, so that the scratch's edge cuts nothing.
-    constexpr int start = MaxOffset + 2 * Reach;
-    constexpr int Size = 2 * start + 1;
+    constexpr int Start = MaxOffset + 2 * Reach;
+    constexpr int Size = 2 * Start + 1;
     QImage scratch(Size, Size, QImage::Format_ARGB32_Premultiplied);
     scratch.fill(Qt::transparent);
     {
         QPainter painter(&scratch);
         painter.setPen(QPen(Qt::white, penWidth, Qt::SolidLine));
-        painter.drawLine(QPoint(start, start), QPoint(start, start) + offset);
+        painter.drawLine(QPoint(Start, Start), QPoint(Start, Start) + offset);
     }
     const int left = std::min(0, offset.x()) - Reach;
     const int right = std::max(0, offset.x()) + Reach;
@@ -41,7 +41,7 @@ void LineStamps::learn(Stamp& stamp, int penWidth, QPoint offset)
             const int alpha = qAlpha(line[x]);
             if (alpha == 0)
                 continue;
-            const QPoint pixel(x - start, y - start);
+            const QPoint pixel(x - Start, y - Start);
             // A partly covered pixel would blend, and one beyond the reach could be cut off.
             if (alpha != 255 || pixel.x() < left || pixel.x() > right || pixel.y() < top || pixel.y() > bottom)
                 return;

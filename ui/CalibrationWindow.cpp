@@ -196,7 +196,7 @@ void CalibrationWindow::buildGrid()
     rowHeader->setFixedHeight(RowHeight + GridLineWidth);
     columnHeader->setFixedWidth(ColumnWidths[CalGrid::NumberColumn] + GridLineWidth);
     columnHeader->setDefaultSectionSize(RowHeight + GridLineWidth);
-    for (int col = CalGrid::idealColumn; col < CalGrid::ColumnCount; ++col)
+    for (int col = CalGrid::IdealColumn; col < CalGrid::ColumnCount; ++col)
         gridView->setColumnWidth(col - 1, ColumnWidths[col] + GridLineWidth);
 
     gridView->setShowGrid(true);
@@ -270,7 +270,7 @@ QStringList CalibrationWindow::idealTexts() const
     QStringList texts;
     texts.reserve(grid_.dataRows());
     for (int row = 1; row <= grid_.dataRows(); ++row)
-        texts << grid_.cell(CalGrid::idealColumn, row);
+        texts << grid_.cell(CalGrid::IdealColumn, row);
     return texts;
 }
 
@@ -281,14 +281,14 @@ void CalibrationWindow::idealTextsChanged(const QStringList& before)
     int first = 0;
     int last = 0;
     for (int row = 1; row <= grid_.dataRows(); ++row) {
-        if (grid_.cell(CalGrid::idealColumn, row) == before[row - 1])
+        if (grid_.cell(CalGrid::IdealColumn, row) == before[row - 1])
             continue;
         if (first == 0)
             first = row;
         last = row;
     }
     if (first != 0)
-        gridModel->cellsChanged(CalGrid::idealColumn, first, last);
+        gridModel->cellsChanged(CalGrid::IdealColumn, first, last);
 }
 
 void CalibrationWindow::askAboutUnsavedData(bool& canClose)
@@ -439,7 +439,7 @@ void CalibrationWindow::clear()
     if (askYesNo(QStringLiteral("Are you sure?")) != IDYES)
         return;
     grid_.clear();
-    gridTextsChanged(CalGrid::idealColumn, CalGrid::LastReadingColumn);
+    gridTextsChanged(CalGrid::IdealColumn, CalGrid::LastReadingColumn);
     drawGraph();
 }
 

@@ -118,7 +118,7 @@ struct BareWindow
         model.setRowCount(grid.dataRows());
         model.setColumnCount(CalGrid::ColumnCount - 1);
         for (int row = 1; row <= grid.dataRows(); ++row) {
-            for (int col = CalGrid::idealColumn; col < CalGrid::ColumnCount; ++col)
+            for (int col = CalGrid::IdealColumn; col < CalGrid::ColumnCount; ++col)
                 model.setItem(row - 1, col - 1, new QStandardItem(grid.cell(col, row)));
         }
         // The grid's geometry, so that neither table shows a scroll bar.

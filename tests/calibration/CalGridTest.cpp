@@ -22,7 +22,7 @@ class GridRows : public ::testing::TestWithParam<GridSize>
 QStringList rowTexts(const CalGrid& grid, int row)
 {
     QStringList texts;
-    for (int col = CalGrid::idealColumn; col < CalGrid::ColumnCount; ++col)
+    for (int col = CalGrid::IdealColumn; col < CalGrid::ColumnCount; ++col)
         texts << grid.cell(col, row);
     return texts;
 }

@@ -243,12 +243,12 @@ TEST_F(CalibrationWindowTest, ShowDeviationSwapsThePictureAndLogsEachChannel)
 
 TEST_F(CalibrationWindowTest, AFullFileOfTheLargestGridLoadsAndSavesWhole)
 {
-    constexpr int rows = 10000;
-    CalibrationWindow form(paths, rows);
-    ASSERT_EQ(form.grid().dataRows(), rows);
+    constexpr int Rows = 10000;
+    CalibrationWindow form(paths, Rows);
+    ASSERT_EQ(form.grid().dataRows(), Rows);
     QByteArray content;
-    for (int row = 1; row <= rows; ++row) {
-        const QByteArray amps = QByteArray::number(34.1 * (row - 1) / (rows - 1), 'f', 2);
+    for (int row = 1; row <= Rows; ++row) {
+        const QByteArray amps = QByteArray::number(34.1 * (row - 1) / (Rows - 1), 'f', 2);
         const QByteArray reading = QByteArray::number(qRound(amps.toDouble() * 30));
         content += amps + "\r\n" + reading + "\r\n" + reading + "\r\n" + reading + "\r\n";
     }
@@ -257,8 +257,8 @@ TEST_F(CalibrationWindowTest, AFullFileOfTheLargestGridLoadsAndSavesWhole)
     ui.fileAnswers = {in};
     named<QAction>(form, "loadAction")->trigger();
     EXPECT_TRUE(ui.boxes.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(form.grid().cell(2, rows), QStringLiteral("34.10"));
-    EXPECT_EQ(form.grid().cell(1, rows), QStringLiteral("1023.0"));
+    EXPECT_EQ(form.grid().cell(2, Rows), QStringLiteral("34.10"));
+    EXPECT_EQ(form.grid().cell(1, Rows), QStringLiteral("1023.0"));
     const QString out = savPath(QStringLiteral("again.sav"));
     ui.fileAnswers = {out};
     named<QAction>(form, "saveAction")->trigger();

@@ -29,7 +29,7 @@ QStringList idealColumn(const CalGrid& grid)
 {
     QStringList texts;
     for (int row = 1; row <= grid.dataRows(); ++row)
-        texts << grid.cell(CalGrid::idealColumn, row);
+        texts << grid.cell(CalGrid::IdealColumn, row);
     return texts;
 }
 
@@ -58,7 +58,7 @@ TEST_P(Collecting, RewritesTheIdealColumnAndTakesRowsWithBothValues)
     const Collect& c = GetParam();
     CalGrid grid = gridOf(c.rows);
     for (int row = 1; row <= grid.dataRows(); ++row)
-        grid.setCell(CalGrid::idealColumn, row, QStringLiteral("stale"));
+        grid.setCell(CalGrid::IdealColumn, row, QStringLiteral("stale"));
     tiarray points{{99, 99}};
     int count = -1;
     collectPoints(grid, points, count, c.column);
@@ -296,7 +296,7 @@ struct IdealText
 
 QString ideal(const CalGrid& grid)
 {
-    return grid.cell(CalGrid::idealColumn, 1);
+    return grid.cell(CalGrid::IdealColumn, 1);
 }
 
 QString collectError(CalGrid& grid)
@@ -328,7 +328,7 @@ TEST(CollectPoints, ColumnOneReadsTheSameOnEveryRedrawAndFollowsEachChange)
         EXPECT_EQ(collectError(grid), QString()) << c.current;
         EXPECT_EQ(ideal(grid), QString::fromLatin1(c.ideal)) << c.current;
         // Written over between two redraws: the second one puts it right again.
-        grid.setCell(CalGrid::idealColumn, 1, QStringLiteral("stale"));
+        grid.setCell(CalGrid::IdealColumn, 1, QStringLiteral("stale"));
         collectError(grid);
         EXPECT_EQ(ideal(grid), QString::fromLatin1(c.ideal)) << c.current;
         // Another current and back.

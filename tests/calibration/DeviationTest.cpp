@@ -77,7 +77,7 @@ TEST(DeviationGraph, DrawsEachChannelInItsColourAndMarksPointsBeyondTheLimits)
     EXPECT_FALSE(summaries[1]->within);
     EXPECT_FALSE(summaries[2]);
     // Collecting the points wrote the ideal readings, as a redraw of the graph does.
-    EXPECT_EQ(grid.cell(CalGrid::idealColumn, 2), QStringLiteral("300.0"));
+    EXPECT_EQ(grid.cell(CalGrid::IdealColumn, 2), QStringLiteral("300.0"));
 
     auto count = [&image](const QColor& colour) {
         int n = 0;
