@@ -45,13 +45,21 @@ int hexValue(char c)
 
 QString trimBlanks(const QString& text)
 {
+    const QStringView trimmed = blanksTrimmed(text);
+    if (trimmed.size() == text.size())
+        return text;
+    return trimmed.toString();
+}
+
+QStringView blanksTrimmed(QStringView text)
+{
     qsizetype first = 0;
     qsizetype last = text.size();
     while (first < last && isBlank(text.at(first)))
         ++first;
     while (last > first && isBlank(text.at(last - 1)))
         --last;
-    return text.mid(first, last - first);
+    return text.sliced(first, last - first);
 }
 
 QString trimRightBlanks(const QString& text)
@@ -64,9 +72,24 @@ QString trimRightBlanks(const QString& text)
 
 bool tryStrToFloat(const QString& text, long double& value)
 {
-    const QByteArray bytes = trimBlanks(text).toLatin1();
-    const char* p = bytes.constData();
-    const char* start = p;
+    // A current is a few characters: read it from the stack; every redraw reads each row's.
+    const QStringView trimmed = blanksTrimmed(text);
+    char shortText[64];
+    QByteArray longText;
+    const char* start = shortText;
+    const qsizetype length = trimmed.size();
+    if (length < qsizetype(sizeof shortText)) {
+        // As in a Latin-1 copy, a character beyond Latin-1 reads as '?'.
+        for (qsizetype i = 0; i < length; ++i) {
+            const char16_t c = trimmed.at(i).unicode();
+            shortText[i] = c <= 0xFF ? static_cast<char>(c) : '?';
+        }
+        shortText[length] = '\0';
+    } else {
+        longText = trimmed.toLatin1();
+        start = longText.constData();
+    }
+    const char* p = start;
     if (*p == '+' || *p == '-')
         ++p;
     // Only digits make a number: "inf", "infinity" and "nan" are texts like any other, so they
@@ -94,7 +117,7 @@ bool tryStrToFloat(const QString& text, long double& value)
         while (isDigit(*p))
             ++p;
     }
-    if (*p != '\0' || p != start + bytes.size())
+    if (*p != '\0' || p != start + length)
         return false;
     value = strtold_l(start, nullptr, cLocale());
     return true;
@@ -108,7 +131,7 @@ long double strToFloat(const QString& text)
     return value;
 }
 
-bool tryStrToInt(const QString& text, int& value)
+bool tryStrToInt(QStringView text, int& value)
 {
     // Read in place: every redraw reads each reading of a full grid, and a Latin-1 copy of each
     // would cost more than the reading. Characters beyond Latin-1 read as '?', as in such a copy.
@@ -160,11 +183,11 @@ bool tryStrToInt(const QString& text, int& value)
     return true;
 }
 
-int strToInt(const QString& text)
+int strToInt(QStringView text)
 {
     int value = 0;
     if (!tryStrToInt(text, value))
-        throw AppError::invalidInteger(text);
+        throw AppError::invalidInteger(text.toString());
     return value;
 }
 
@@ -191,6 +214,36 @@ int32_t roundToInt(long double value)
     if (rounded < std::numeric_limits<int32_t>::min() || rounded > std::numeric_limits<int32_t>::max())
         throw AppError::invalidOperation();
     return static_cast<int32_t>(rounded);
+}
+
+QString formatOneDecimal(long double value)
+{
+    // Ten times the value, rounded, gives the digits, unless the value lies so near a
+    // half-tenth that the rounding of the product could decide it; printf rounds the exact
+    // binary value, which a binary fraction never puts on a tie itself.
+    constexpr long double Largest = 1e9L;
+    constexpr long double NearTie = 1e-6L;
+    const long double magnitude = std::fabs(value);
+    if (!(magnitude < Largest))
+        return format("%.1Lf", value);
+    const long double tenths = magnitude * 10;
+    const long double rounded = std::nearbyint(tenths);
+    if (std::fabs(tenths - rounded) > 0.5L - NearTie)
+        return format("%.1Lf", value);
+    const auto digits = static_cast<std::uint64_t>(rounded);
+    char text[32];
+    char* end = text + sizeof text;
+    char* p = end;
+    *--p = static_cast<char>('0' + digits % 10);
+    *--p = '.';
+    std::uint64_t whole = digits / 10;
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (std::signbit(value))
+        *--p = '-';
+    return QString::fromLatin1(p, end - p);
 }
 
 QString formatRaw(const char* format, ...)

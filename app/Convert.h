@@ -10,6 +10,8 @@
 
 // Leading and trailing characters of code 0..32 removed.
 QString trimBlanks(const QString& text);
+// The same, without a copy.
+QStringView blanksTrimmed(QStringView text);
 // Trailing characters of code 0..32 removed.
 QString trimRightBlanks(const QString& text);
 
@@ -21,14 +23,18 @@ bool tryStrToFloat(const QString& text, long double& value);
 
 // Text to a 32-bit integer: leading blanks, optional sign, decimal or hexadecimal with
 // "$" or "0x". Anything else, or a value out of range, raises "'%s' is not a valid integer value".
-int strToInt(const QString& text);
-bool tryStrToInt(const QString& text, int& value);
+int strToInt(QStringView text);
+bool tryStrToInt(QStringView text, int& value);
 
 // Nearest integer, ties to even.
 long double roundHalfEven(long double value);
 // Nearest 32-bit integer, ties to even; NaN, infinity or out of range raises
 // "Invalid floating point operation" instead of undefined behaviour.
 int32_t roundToInt(long double value);
+
+// The text of format("%.1Lf", value), made without printf where the digits are certain: column 1
+// of a full grid is rewritten on every Load of other currents.
+QString formatOneDecimal(long double value);
 
 // printf-style formatting in the "C" locale ("." separator); "%X" for upper-case hex.
 // QString arguments are passed as Latin-1 text (the side files are 8-bit).

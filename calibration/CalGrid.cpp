@@ -39,9 +39,24 @@ const QString& CalGrid::cell(int col, int row) const
 
 void CalGrid::setCell(int col, int row, const QString& text)
 {
+    setCell(col, row, QString(text));
+}
+
+void CalGrid::setCell(int col, int row, QString&& text)
+{
     Q_ASSERT(col >= 0 && col < ColumnCount && row >= 0 && row < rowCount());
-    cells[static_cast<size_t>(row) * ColumnCount + col] = text;
+    cells[static_cast<size_t>(row) * ColumnCount + col] = std::move(text);
     ++revision_;
+    if (col == IdealColumn && row != HeaderRow) {
+        auto& [first, last] = changedIdealRows;
+        first = first == 0 ? row : std::min(first, row);
+        last = std::max(last, row);
+    }
+}
+
+std::pair<int, int> CalGrid::takeChangedIdealRows()
+{
+    return std::exchange(changedIdealRows, {0, 0});
 }
 
 CalGrid::CurrentReading& CalGrid::lastCurrentReading(int row)

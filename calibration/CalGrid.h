@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <utility>
 #include <vector>
 
 // The texts of the calibration grid. Row 0 holds the headers; each data row holds a reference
@@ -38,6 +39,7 @@ public:
 
     const QString& cell(int col, int row) const;
     void setCell(int col, int row, const QString& text);
+    void setCell(int col, int row, QString&& text);
 
     // Columns 1 to 5 of every data row emptied, then the default content; headers and row
     // numbers stay.
@@ -59,6 +61,10 @@ public:
     };
     CurrentReading& lastCurrentReading(int row);
 
+    // The first and last data row whose column-1 text changed since the last call; 0 and 0 when
+    // none did. Collecting points rewrites column 1, and the view repaints just those rows.
+    std::pair<int, int> takeChangedIdealRows();
+
     // Counts the changes of cell texts, so that what was read from the texts holds until the next.
     quint64 revision() const { return revision_; }
     // The points last collected from a reading column, at the revision they were read at.
@@ -77,5 +83,6 @@ private:
     std::vector<QString> cells; // row by row
     std::vector<CurrentReading> currentReadings; // by data row, from 1
     quint64 revision_ = 0;
+    std::pair<int, int> changedIdealRows{0, 0};
     std::vector<CollectedPoints> collectedPoints; // by column
 };

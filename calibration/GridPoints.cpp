@@ -21,7 +21,7 @@ bool hasCurrent(const QString& currentText)
 
 QString idealReadingText(long double amps)
 {
-    return format("%.1Lf", amps * AdcFullScaleCounts / AdcFullScaleAmps);
+    return formatOneDecimal(amps * AdcFullScaleCounts / AdcFullScaleAmps);
 }
 
 namespace {
@@ -85,7 +85,7 @@ void collectPoints(CalGrid& grid, tiarray& points, int& count, int column)
         const QString& ideal = grid.cell(CalGrid::IdealColumn, row);
         if (ideal != current.idealText || ideal.isNull() != current.idealText.isNull())
             grid.setCell(CalGrid::IdealColumn, row, current.idealText);
-        const QString reading = trimBlanks(grid.cell(column, row));
+        const QStringView reading = blanksTrimmed(grid.cell(column, row));
         if (current.hasCurrent && !reading.isEmpty()) {
             const double I = storeDouble(current.amps);
             points.push_back({I, static_cast<double>(strToInt(reading))});

@@ -4,6 +4,8 @@
 #include "CheckedFile.h"
 #include "Convert.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr char CR = '\r';
@@ -19,22 +21,34 @@ public:
     // False once no more bytes are wanted: the lines are complete or one is too long.
     bool take(QByteArrayView bytes)
     {
-        for (const char c : bytes) {
-            if (!wanted())
-                break;
+        // A run of text up to the next CR at a time: a full grid's file is 40000 short lines.
+        const char* p = bytes.data();
+        const char* const end = p + bytes.size();
+        while (p < end && wanted()) {
             if (afterCr) {
                 afterCr = false;
-                if (c == LF)
+                if (*p == LF) {
+                    ++p;
                     continue;
+                }
             }
-            if (c == CR) {
-                endLine();
-                afterCr = true;
-            } else if (line.size() == MaxSavLineLength) {
+            const auto* cr = static_cast<const char*>(std::memchr(p, CR, static_cast<size_t>(end - p)));
+            const char* const runEnd = cr ? cr : end;
+            if (runEnd - p > MaxSavLineLength - line.size()) {
                 tooLongLine_ = static_cast<int>(lines.size()) + 1;
-            } else {
-                line.append(c);
+                break;
             }
+            if (cr && line.isEmpty()) {
+                lines.append(QString::fromLatin1(p, runEnd - p));
+            } else {
+                line.append(p, runEnd - p);
+                if (cr)
+                    endLine();
+            }
+            if (!cr)
+                break;
+            afterCr = true;
+            p = cr + 1;
         }
         return wanted();
     }

@@ -114,9 +114,8 @@ void CalibrationWindow::writeReadings(int row, const PhaseReadings& readings)
 
 void CalibrationWindow::drawDeviation()
 {
-    const QStringList idealBefore = idealTexts();
-    const auto refresh = qScopeGuard([this, &idealBefore] {
-        idealTextsChanged(idealBefore);
+    const auto refresh = qScopeGuard([this] {
+        idealTextsChanged();
         graph->update();
     });
     ChannelDeviations summaries;

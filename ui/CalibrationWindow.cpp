@@ -265,28 +265,11 @@ void CalibrationWindow::gridTextsChanged(int firstCol, int lastCol)
     gridModel->columnsChanged(firstCol, lastCol);
 }
 
-QStringList CalibrationWindow::idealTexts() const
-{
-    QStringList texts;
-    texts.reserve(grid_.dataRows());
-    for (int row = 1; row <= grid_.dataRows(); ++row)
-        texts << grid_.cell(CalGrid::IdealColumn, row);
-    return texts;
-}
-
-void CalibrationWindow::idealTextsChanged(const QStringList& before)
+void CalibrationWindow::idealTextsChanged()
 {
     // Collecting points rewrites column 1 mostly with the texts it already held; only rows whose
     // text really changed are shown anew, so a redraw does not repaint the grid.
-    int first = 0;
-    int last = 0;
-    for (int row = 1; row <= grid_.dataRows(); ++row) {
-        if (grid_.cell(CalGrid::IdealColumn, row) == before[row - 1])
-            continue;
-        if (first == 0)
-            first = row;
-        last = row;
-    }
+    const auto [first, last] = grid_.takeChangedIdealRows();
     if (first != 0)
         gridModel->cellsChanged(CalGrid::IdealColumn, first, last);
 }
@@ -325,8 +308,7 @@ void CalibrationWindow::closeEvent(QCloseEvent* event)
 
 void CalibrationWindow::collectPoints(tiarray& points, int& count, int column)
 {
-    const QStringList idealBefore = idealTexts();
-    const auto refresh = qScopeGuard([this, &idealBefore] { idealTextsChanged(idealBefore); });
+    const auto refresh = qScopeGuard([this] { idealTextsChanged(); });
     ::collectPoints(grid_, points, count, column);
 }
 
@@ -367,9 +349,8 @@ void CalibrationWindow::drawGraph()
         drawDeviation();
         return;
     }
-    const QStringList idealBefore = idealTexts();
-    const auto refresh = qScopeGuard([this, &idealBefore] {
-        idealTextsChanged(idealBefore);
+    const auto refresh = qScopeGuard([this] {
+        idealTextsChanged();
         graph->update();
     });
     GraphCanvas canvas(graph->picture(), graphState);
@@ -423,11 +404,11 @@ void CalibrationWindow::load()
         return;
     dataFile = *chosen;
     constexpr int CellsPerRow = CalGrid::LastReadingColumn - CalGrid::CurrentColumn + 1;
-    const QStringList lines = loadSavFile(dataFile, grid_.dataRows() * CellsPerRow);
+    QStringList lines = loadSavFile(dataFile, grid_.dataRows() * CellsPerRow);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const int row = 1 + static_cast<int>(i / CellsPerRow);
         const int col = CalGrid::CurrentColumn + static_cast<int>(i % CellsPerRow);
-        grid_.setCell(col, row, lines[i]);
+        grid_.setCell(col, row, std::move(lines[i]));
     }
     gridTextsChanged(CalGrid::CurrentColumn, CalGrid::LastReadingColumn);
     dataModified = false;

@@ -88,8 +88,7 @@ private:
     void paintFixedSection(QPainter& painter, int col, int row, const QRect& sectionRect);
     void gridTextsChanged(int firstCol, int lastCol);
     // Column 1 before a redraw, and the view told about the rows that differ from it afterwards.
-    QStringList idealTexts() const;
-    void idealTextsChanged(const QStringList& before);
+    void idealTextsChanged();
 
     void nameControls();
     void buildDeviceMenu();

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,41 @@ TEST(Convert, NonNumbersRaiseTheFloatMessage)
                   std::string("'") + text + "' is not a valid floating point value")
             << text;
     }
+}
+
+TEST(Convert, LongAndOddFloatTextsReadAsBefore)
+{
+    // Past the reader's short buffer, and characters a Latin-1 copy would spoil.
+    EXPECT_EQ(strToFloat(QString(70, QLatin1Char('0')) + QStringLiteral("12.5")), 12.5L);
+    EXPECT_EQ(strToFloat(QStringLiteral("  ") + QString(100, QLatin1Char('1')) + QStringLiteral(".5 ")),
+              strToFloat(QString(100, QLatin1Char('1')) + QStringLiteral(".5")));
+    long double value = 0;
+    EXPECT_FALSE(tryStrToFloat(QStringLiteral("1\u20AC"), value));
+    EXPECT_FALSE(tryStrToFloat(QString::fromUtf16(u"12\u00005", 4), value));
+    EXPECT_FALSE(tryStrToFloat(QString(70, QLatin1Char('0')) + QStringLiteral("1x"), value));
+}
+
+// Column 1 of a full grid is written without printf; its text must be printf's to the digit.
+TEST(Convert, OneDecimalTextIsPrintfsText)
+{
+    std::vector<long double> values;
+    for (int hundredths = 0; hundredths <= 4000; ++hundredths) {
+        const long double amps = hundredths / 100.0L;
+        values.push_back(amps * 1023 / 34.1L);
+        values.push_back(-amps * 1023 / 34.1L);
+    }
+    // Around every half-tenth up to 2000, where rounding the product could tip the digit.
+    for (int halves = 1; halves < 40000; halves += 2) {
+        const long double tie = halves / 20.0L;
+        values.push_back(std::nextafter(tie, 0.0L));
+        values.push_back(tie);
+        values.push_back(std::nextafter(tie, 1e30L));
+    }
+    for (const long double v : {0.0L, -0.0L, 0.04999L, 0.05L, 999999999.94L, 999999999.96L, 1e9L, 1e12L,
+                                -1e20L, 1e300L, 1e4000L, -1e4000L, std::nanl("")})
+        values.push_back(v);
+    for (const long double v : values)
+        ASSERT_EQ(formatOneDecimal(v), format("%.1Lf", v)) << static_cast<double>(v);
 }
 
 TEST(Convert, IntegersInDecimalAndHex)

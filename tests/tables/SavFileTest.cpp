@@ -170,6 +170,30 @@ TEST(SavFile, LineEndSplitBetweenTwoReads)
     const QString name = dir.filePath(QStringLiteral("in.sav"));
     putFile(name, content);
     EXPECT_EQ(loadSavFile(name, 1000), lines);
+
+    // A line whose text runs across the two reads is one line too, and its length is judged whole:
+    // 254 full lines and a filler line put the middle of the line at the end of the first read.
+    for (const int length : {10, 255, 256}) {
+        QByteArray across;
+        QStringList expected;
+        for (int i = 0; i < 254; ++i) {
+            across += line + "\r\n";
+            expected << QString::fromLatin1(line);
+        }
+        const QByteArray filler(256 - length / 2, '2');
+        across += filler + "\r\n";
+        expected << QString::fromLatin1(filler);
+        ASSERT_EQ(across.size(), ReadSize - length / 2);
+        const QByteArray straddling(length, '5');
+        across += straddling + "\r\n";
+        putFile(name, across);
+        if (length <= 255) {
+            EXPECT_EQ(loadSavFile(name, 1000), expected << QString::fromLatin1(straddling)) << length;
+        } else {
+            EXPECT_EQ(errorOf([&] { loadSavFile(name, 1000); }),
+                      name.toStdString() + ": line 256 is longer than 255 characters");
+        }
+    }
 }
 
 // Lets the next writes stop short of the text like a full disk would, without a signal.
