@@ -37,21 +37,16 @@ void GraphCanvas::lineTo(int x, int y)
     state_.penPos = to;
 }
 
-bool GraphCanvas::inside(QPoint point) const
-{
-    return point.x() >= LineStamps::Reach && point.x() < width_ - LineStamps::Reach &&
-           point.y() >= LineStamps::Reach && point.y() < height_ - LineStamps::Reach;
-}
-
 bool GraphCanvas::stampLine(QPoint from, QPoint to)
 {
-    if (!pixels || state_.penStyle != Qt::SolidLine || state_.penColor.alpha() != 255 || !inside(from) ||
-        !inside(to))
+    if (!pixels || state_.penStyle != Qt::SolidLine || !inside(from) || !inside(to))
+        return false;
+    const QRgb colour = state_.penColor.rgba();
+    if (qAlpha(colour) != 255)
         return false;
     const std::vector<QPoint>* stamp = state_.stamps->find(state_.penWidth, to - from);
     if (!stamp)
         return false;
-    const QRgb colour = state_.penColor.rgba();
     uchar* origin = pixels + from.y() * bytesPerLine + from.x() * qsizetype(sizeof(QRgb));
     for (const QPoint& pixel : *stamp)
         *reinterpret_cast<QRgb*>(origin + pixel.y() * bytesPerLine + pixel.x() * qsizetype(sizeof(QRgb))) = colour;

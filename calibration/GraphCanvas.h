@@ -52,7 +52,11 @@ public:
 private:
     // Sets the pixels of a short solid line from a stamp; false when Qt has to draw it.
     bool stampLine(QPoint from, QPoint to);
-    bool inside(QPoint point) const;
+    bool inside(QPoint point) const
+    {
+        return point.x() >= LineStamps::Reach && point.x() < width_ - LineStamps::Reach &&
+               point.y() >= LineStamps::Reach && point.y() < height_ - LineStamps::Reach;
+    }
     void useStatePen();
 
     CanvasState& state_;

@@ -29,17 +29,22 @@ SeriesScale seriesScaleFor(int width, int height)
 
 namespace {
 
-// Two of these per point of a full grid at every redraw: the common case rounds in line, in the
-// same mode as RoundToInt (to nearest, ties to even); the rest, with the error for a value beyond
-// a pixel, goes to it. Adding and taking away 1.5 * 2^63 leaves a 64-bit-mantissa value rounded
-// to a whole number.
+// Two of these per point of a full grid at every redraw: the common case rounds in the current
+// mode (to nearest, ties to even) as roundToInt does, in one instruction that leaves the FPU's
+// control word alone; changing it around a truncating conversion stalls the pipeline. The rest,
+// with the error for a value beyond a pixel, goes to roundToInt.
 int roundToPixel(long double value)
 {
     constexpr long double Limit = 2147483647.0L;
-    constexpr long double Shift = 0x1.8p63L;
     if (value > -Limit && value < Limit) {
-        volatile long double shifted = value + Shift;
-        return static_cast<int>(shifted - Shift);
+#if defined(__x86_64__) || defined(__i386__)
+        // fistp: long double's own store-as-integer, in the current rounding mode.
+        long long rounded;
+        asm("fistpll %0" : "=m"(rounded) : "t"(value) : "st");
+        return static_cast<int>(rounded);
+#else
+        return static_cast<int>(std::lrint(value));
+#endif
     }
     return roundToInt(value);
 }

@@ -6,18 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-const std::vector<QPoint>* LineStamps::find(int penWidth, QPoint offset)
-{
-    if (penWidth < 1 || penWidth > MaxPenWidth || std::abs(offset.x()) > MaxOffset ||
-        std::abs(offset.y()) > MaxOffset)
-        return nullptr;
-    Stamp& stamp =
-        stamps[static_cast<size_t>(((penWidth - 1) * Side + offset.x() + MaxOffset) * Side + offset.y() + MaxOffset)];
-    if (!stamp.learnt)
-        learn(stamp, penWidth, offset);
-    return stamp.usable ? &stamp.pixels : nullptr;
-}
-
 void LineStamps::learn(Stamp& stamp, int penWidth, QPoint offset)
 {
     stamp.learnt = true;

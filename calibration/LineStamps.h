@@ -21,7 +21,18 @@ public:
 
     // The pixels, relative to the start, of a line from (0, 0) to offset; null for a pen width or
     // an offset beyond the table, or a line Qt would not draw with whole pixels.
-    const std::vector<QPoint>* find(int penWidth, QPoint offset);
+    const std::vector<QPoint>* find(int penWidth, QPoint offset)
+    {
+        // Inline: a full grid looks up tens of thousands of lines at every redraw.
+        if (penWidth < 1 || penWidth > MaxPenWidth || offset.x() < -MaxOffset || offset.x() > MaxOffset ||
+            offset.y() < -MaxOffset || offset.y() > MaxOffset)
+            return nullptr;
+        Stamp& stamp = stamps[static_cast<size_t>(((penWidth - 1) * Side + offset.x() + MaxOffset) * Side +
+                                                  offset.y() + MaxOffset)];
+        if (!stamp.learnt)
+            learn(stamp, penWidth, offset);
+        return stamp.usable ? &stamp.pixels : nullptr;
+    }
 
 private:
     struct Stamp

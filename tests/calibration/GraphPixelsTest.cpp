@@ -2,6 +2,7 @@
 // move a pixel. These tests hold it against Qt drawing each line on its own.
 #include "AppError.h"
 #include "CalGrid.h"
+#include "Convert.h"
 #include "Graph.h"
 #include "GraphScale.h"
 #include "GridPoints.h"
@@ -293,4 +294,32 @@ TEST(GraphPixels, StampedLinesAreQtsOwnPixels)
     }
     // Otherwise every line above went to Qt and the comparison proved nothing about the stamps.
     EXPECT_EQ(stamped, LineStamps::MaxPenWidth * (2 * LineStamps::MaxOffset + 1) * (2 * LineStamps::MaxOffset + 1));
+}
+
+// A point's pixel is its position rounded half to even, the same as every other float of the
+// graph; the fast rounding of the series must agree with roundToInt to the pixel.
+TEST(GraphPixels, PointPixelsRoundHalfToEven)
+{
+    const SeriesScale unit{1.0, 1.0};
+    constexpr int H = 100;
+    struct Case
+    {
+        CalPoint point;
+        QPoint pixel;
+    } cases[] = {
+        {{10.5, 0}, {30, 80}},   {{11.5, 0}, {32, 80}},        {{0, 0.5}, {20, 80}},
+        {{0, 1.5}, {20, 78}},    {{-0.5, 0}, {20, 80}},        {{-1.5, 0}, {18, 80}},
+        {{10.49, 0}, {30, 80}},  {{10.51, 0}, {31, 80}},       {{0, -20.5}, {20, 100}},
+        {{0, 101.5}, {20, -22}}, {{1e9, 0}, {1000000020, 80}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(seriesPixel(c.point, unit, H), c.pixel) << c.point.I << " " << c.point.ADC;
+
+    const SeriesScale scale = seriesScaleFor(318, 403);
+    for (int hundredths = -500; hundredths <= 4000; ++hundredths) {
+        const CalPoint point{hundredths / 100.0, hundredths * 0.3};
+        const long double x = point.I * static_cast<long double>(scale.sx) + PlotMargin;
+        const long double y = (403 - PlotMargin) - point.ADC * static_cast<long double>(scale.sy);
+        ASSERT_EQ(seriesPixel(point, scale, 403), QPoint(roundToInt(x), roundToInt(y))) << hundredths;
+    }
 }
