@@ -7,14 +7,15 @@
 #include "DeviceDisplay.h"
 #include "DeviceSession.h"
 #include "DeviceStatus.h"
+#include "ElidedLabel.h"
 #include "EventLog.h"
 #include "EventLogOff.h"
 #include "FileHelpers.h"
 #include "Guard.h"
 #include "LogView.h"
 #include "MessageBoxes.h"
-#include "ReadableColour.h"
 #include "ProgramPaths.h"
+#include "ReadableColour.h"
 #include "SerialPortList.h"
 #include "Settings.h"
 #include "ToolFont.h"
@@ -286,7 +287,7 @@ void MainWindow::buildStatusBar()
     transactionPanel->setFrameShadow(QFrame::Sunken);
     bar->addWidget(countdownPanel, 0);
     bar->addWidget(transactionPanel, 1);
-    portPanel = new QLabel(bar);
+    portPanel = new ElidedLabel(bar);
     portPanel->setFrameShape(QFrame::Panel);
     portPanel->setFrameShadow(QFrame::Sunken);
     bar->addPermanentWidget(portPanel, 0);
@@ -642,7 +643,8 @@ void MainWindow::pollTick()
 
 void MainWindow::showPortState()
 {
-    portPanel->setText(session.portPath() + (session.portOpen() ? QStringLiteral(" open") : QStringLiteral(" closed")));
+    portPanel->setFullText(session.portPath() +
+                           (session.portOpen() ? QStringLiteral(" open") : QStringLiteral(" closed")));
 }
 
 void MainWindow::selectPort()

@@ -11,6 +11,7 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
+class ElidedLabel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -128,7 +129,7 @@ private:
     LogView* logView = nullptr;
     QLabel* countdownPanel = nullptr;
     QLabel* transactionPanel = nullptr;
-    QLabel* portPanel = nullptr; // the port in use and whether it is open
+    ElidedLabel* portPanel = nullptr; // the port in use and whether it is open
     QTimer* pollTimer = nullptr;
 
     QAction* aboutAction = nullptr;

@@ -494,3 +494,35 @@ TEST_F(MainWindowTest, AtItsSmallestTheWindowStillShowsTheWholePanel)
     EXPECT_EQ(named<LogView>(form, "logView")->height(), 100);
     EXPECT_EQ(inWindow(named<QWidget>(form, "valuePanel")), panel);
 }
+
+// At the window's narrowest the port panel gives way: the last transaction stays readable whole,
+// the port panel keeps its whole text in the tooltip.
+TEST_F(MainWindowTest, AtItsNarrowestTheStatusBarShowsTheWholeTransaction)
+{
+    const QString port = QStringLiteral("/dev/VELMIRA-A-PORT-WITH-A-RATHER-LONG-NAME");
+    writeIni("[init]\r\nAutoOpen=0\r\nport=" + port.toLatin1() + "\r\n");
+    MainWindow form(paths);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.setStatusPanel(1, QStringLiteral(" 0x05 0x00 0x00 0x00 0x00"));
+    form.resize(1, form.height());
+    QApplication::processEvents();
+    ASSERT_EQ(form.width(), 434);
+
+    const auto* transaction = named<QLabel>(form, "transactionPanel");
+    const auto* portPanel = named<QLabel>(form, "portPanel");
+    EXPECT_GE(transaction->contentsRect().width(),
+              transaction->fontMetrics().horizontalAdvance(transaction->text()));
+    EXPECT_EQ(portPanel->text(), port + QStringLiteral(" closed"));
+    EXPECT_EQ(portPanel->toolTip(), portPanel->text());
+    EXPECT_GT(portPanel->contentsRect().width(), 0);
+    EXPECT_LE(portPanel->mapTo(&form, QPoint(portPanel->width(), 0)).x(), form.width());
+
+    // With room enough, nothing is cut.
+    form.resize(1000, form.height());
+    QApplication::processEvents();
+    EXPECT_GE(portPanel->contentsRect().width(),
+              portPanel->fontMetrics().horizontalAdvance(portPanel->text()));
+    EXPECT_GE(transaction->contentsRect().width(),
+              transaction->fontMetrics().horizontalAdvance(transaction->text()));
+}
