@@ -3,10 +3,7 @@
 #include <QPainter>
 #include <QStyle>
 
-ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent)
-{
-    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
-}
+ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {}
 
 void ElidedLabel::setFullText(const QString& text)
 {
