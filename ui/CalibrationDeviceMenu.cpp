@@ -107,6 +107,7 @@ void CalibrationWindow::writeReadings(int row, const PhaseReadings& readings)
         grid_.setCell(col, row, readingCellText(readings[channel].average));
         gridModel->cellsChanged(col, row, row);
     }
+    readFromDevice[row] = readings;
     // As the end of an edit does.
     dataModified = true;
     drawGraph();

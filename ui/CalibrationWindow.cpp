@@ -411,6 +411,7 @@ void CalibrationWindow::load()
         grid_.setCell(col, row, std::move(lines[i]));
     }
     gridTextsChanged(CalGrid::CurrentColumn, CalGrid::LastReadingColumn);
+    readFromDevice.clear();
     dataModified = false;
     drawGraph();
 }
@@ -420,6 +421,7 @@ void CalibrationWindow::clear()
     if (askYesNo(QStringLiteral("Are you sure?")) != IDYES)
         return;
     grid_.clear();
+    readFromDevice.clear();
     gridTextsChanged(CalGrid::IdealColumn, CalGrid::LastReadingColumn);
     drawGraph();
 }

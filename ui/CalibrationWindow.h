@@ -10,6 +10,7 @@
 #include "UserInterface.h"
 
 #include <QMainWindow>
+#include <QMap>
 
 class AdcReader;
 class CalGridModel;
@@ -76,6 +77,9 @@ public:
     void setModified(bool modified) { dataModified = modified; }
     // The .sav file of the last Save or Load, or the default one beside the program.
     QString dataFileName() const { return dataFile; }
+    // The rows whose readings "Read ADC values" wrote, with each channel's average and spread;
+    // forgotten when the grid is loaded or cleared.
+    const QMap<int, PhaseReadings>& deviceReadings() const { return readFromDevice; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -118,6 +122,7 @@ private:
     AdcReader* adcReader = nullptr;
     int readSamples = DefaultSamples;
     int maxSpread = DefaultMaxSpread;
+    QMap<int, PhaseReadings> readFromDevice;
 
     CalGrid grid_;
     CalGridModel* gridModel = nullptr;
