@@ -9,10 +9,6 @@ namespace {
 
 const char* const HeaderTexts[CalGrid::ColumnCount] = {"", " ADC", " I", "ADC1", "ADC2", "ADC3"};
 
-constexpr char ZeroAmps[] = "0.0";
-constexpr char FullScaleAmpsText[] = "34.1";
-constexpr char FullScaleCountsText[] = "1023";
-
 } // namespace
 
 int CalGrid::dataRowsFor(int gridLines)
@@ -89,7 +85,7 @@ void CalGrid::putDefaultContent()
 {
     // 0 A first and full scale last, so a one-row grid ends up holding full scale. The 0 A
     // readings are left for the technician to type.
-    setCell(CurrentColumn, 1, QString::fromLatin1(ZeroAmps));
+    setCell(CurrentColumn, 1, QString::fromLatin1(ZeroAmpsText));
     setCell(CurrentColumn, dataRows_, QString::fromLatin1(FullScaleAmpsText));
     for (int col = FirstReadingColumn; col <= LastReadingColumn; ++col)
         setCell(col, dataRows_, QString::fromLatin1(FullScaleCountsText));

@@ -28,6 +28,11 @@ public:
     static constexpr int MinDataRows = 1;
     static constexpr int MaxDataRows = 10000;
 
+    // The default content: 0 A in the first row, full scale with its readings in the last.
+    static constexpr char ZeroAmpsText[] = "0.0";
+    static constexpr char FullScaleAmpsText[] = "34.1";
+    static constexpr char FullScaleCountsText[] = "1023";
+
     // The number of data rows a grid gets for the GridLines setting.
     static int dataRowsFor(int gridLines);
 
