@@ -12,7 +12,11 @@ AdcReader::Result AdcReader::read(int samples)
 {
     running = true;
     cancelRequested = false;
-    const auto done = qScopeGuard([this] { running = false; });
+    session.setReadRunning(true);
+    const auto done = qScopeGuard([this] {
+        running = false;
+        session.setReadRunning(false);
+    });
     std::vector<PhaseSamples> records;
     records.reserve(static_cast<std::size_t>(samples));
     for (int taken = 1; taken <= samples; ++taken) {

@@ -27,8 +27,9 @@ public:
 
     explicit AdcReader(DeviceSession& session, QObject* parent = nullptr);
 
-    // Takes `samples` current records. A failed record ends the read: the caller reports it the
-    // way "Get Current" does.
+    // Takes `samples` current records, holding the session's polls back meanwhile. A failed record
+    // ends the read: the caller reports it the way "Get Current" does. Start it only while no
+    // command runs: a read nested in another command's reply wait fails at its first record.
     Result read(int samples);
     // Asks a running read to stop before its next record; what was taken is dropped.
     void cancel() { cancelRequested = true; }

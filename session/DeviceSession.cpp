@@ -121,6 +121,9 @@ PollTick DeviceSession::pollTick()
         ++pollTicks;
         return {};
     }
+    // The count stays at the due tick, so the poll goes out at the first tick after the read.
+    if (readRunning)
+        return {PollTick::Step::Held, std::nullopt};
     pollTicks = 0;
     // A tick that arrives inside a running poll's reply wait must not start another.
     if (polling)

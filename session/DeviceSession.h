@@ -20,6 +20,7 @@ struct PollTick
     enum class Step {
         Counted, // counted down towards the next poll
         Skipped, // a poll was due while another one still waited for its reply
+        Held,    // a poll is due, but waits until a read of the phase channels has finished
         Polled,  // the status was requested
     };
     Step step = Step::Counted;
@@ -84,6 +85,11 @@ public:
     int pollCountdown() const;
     int ticksSincePoll() const { return pollTicks; }
     bool pollInProgress() const { return polling; }
+    // A read of the phase channels takes its current records one after the other; a status poll
+    // between two of them would be refused or would refuse the next record. Polls due meanwhile
+    // wait for the read's end and then go out at the next tick.
+    void setReadRunning(bool running) { readRunning = running; }
+    bool readInProgress() const { return readRunning; }
 
 signals:
     // The running command for the status bar: "", "Sending data...", then the dump of the frame sent.
@@ -99,4 +105,5 @@ private:
     std::unique_ptr<SerialLink> link;
     int pollTicks = 0;
     bool polling = false;
+    bool readRunning = false;
 };

@@ -10,14 +10,27 @@
 #include "DeviceSession.h"
 #include "EventLog.h"
 #include "GraphImage.h"
+#include "GridPoints.h"
 #include "Guard.h"
 #include "MessageBoxes.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
+#include <QApplication>
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QStatusBar>
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+
+// How often a read that waits for a running command looks whether its turn has come; well below
+// the reply time of one record.
+constexpr int ReadTurnPollMs = 50;
+
+} // namespace
 
 CalibrationWindow::CalibrationWindow(const ProgramPaths& paths, const Settings& settings,
                                      DeviceSession* session, QWidget* parent)
@@ -32,6 +45,9 @@ CalibrationWindow::CalibrationWindow(const ProgramPaths& paths, const Settings& 
     connect(adcReader, &AdcReader::progress, this, [this](int taken, int samples) {
         statusBar()->showMessage(format("Reading %d/%d", taken, samples));
     });
+    readTurnTimer = new QTimer(this);
+    readTurnTimer->setInterval(ReadTurnPollMs);
+    connect(readTurnTimer, &QTimer::timeout, this, [this] { guarded([this] { startWaitingRead(); }); });
     readAdcAction->setEnabled(true);
 }
 
@@ -50,16 +66,13 @@ void CalibrationWindow::buildDeviceMenu()
     addAction(cancelReadAction);
 
     connect(readAdcAction, &QAction::triggered, this, [this] { guarded([this] { readAdcValues(); }); });
-    connect(cancelReadAction, &QAction::triggered, this, [this] {
-        if (adcReader)
-            adcReader->cancel();
-    });
+    connect(cancelReadAction, &QAction::triggered, this, [this] { cancelRead(); });
     connect(showDeviationAction, &QAction::triggered, this, [this] { guarded([this] { updateGraph(); }); });
 }
 
 void CalibrationWindow::readAdcValues()
 {
-    if (!adcReader || adcReader->reading())
+    if (!adcReader || adcReader->reading() || waitingReadRow != 0)
         return;
     // A current typed but not yet entered is taken over first, as Enter would: the technician
     // types the current and reads at once.
@@ -71,13 +84,55 @@ void CalibrationWindow::readAdcValues()
     }
     const QModelIndex current = gridView->currentIndex();
     const int row = current.isValid() ? CalGridModel::gridRow(current) : 1;
+    // Readings without their reference current are no calibration point, and Ctrl+R on the wrong
+    // row would put them where the technician does not look.
+    if (!hasCurrent(currentText(grid_, row))) {
+        statusBar()->showMessage(QStringLiteral("Type the reference current first"));
+        return;
+    }
+    // Ctrl+R during a poll or another command runs inside that command's reply wait, which cannot
+    // end before this handler does: the read takes its turn afterwards, from the window's own events.
+    if (session->commandRunning()) {
+        waitingReadRow = row;
+        setReadRunning(true);
+        statusBar()->showMessage(format("Row %d waits for the running command", row));
+        readTurnTimer->start();
+        return;
+    }
+    startRead(row);
+}
 
-    readAdcAction->setEnabled(false);
-    cancelReadAction->setEnabled(true);
-    const auto idle = qScopeGuard([this] {
-        readAdcAction->setEnabled(true);
-        cancelReadAction->setEnabled(false);
-    });
+void CalibrationWindow::startWaitingRead()
+{
+    // The command's own box comes first; a read under it would run inside the box's event loop.
+    if (waitingReadRow == 0 || session->commandRunning() || QApplication::activeModalWidget())
+        return;
+    readTurnTimer->stop();
+    startRead(std::exchange(waitingReadRow, 0));
+}
+
+void CalibrationWindow::cancelRead()
+{
+    if (waitingReadRow != 0) {
+        readTurnTimer->stop();
+        statusBar()->showMessage(format("Reading of row %d cancelled", std::exchange(waitingReadRow, 0)));
+        setReadRunning(false);
+        return;
+    }
+    if (adcReader)
+        adcReader->cancel();
+}
+
+void CalibrationWindow::setReadRunning(bool running)
+{
+    readAdcAction->setEnabled(!running);
+    cancelReadAction->setEnabled(running);
+}
+
+void CalibrationWindow::startRead(int row)
+{
+    setReadRunning(true);
+    const auto idle = qScopeGuard([this] { setReadRunning(false); });
     const AdcReader::Result result = adcReader->read(readSamples);
     switch (result.outcome) {
     case AdcReader::Outcome::Cancelled:
@@ -91,12 +146,14 @@ void CalibrationWindow::readAdcValues()
         break;
     }
     addLog(readingLogLine(row, result.readings, maxSpread));
-    if (readingSteady(result.readings, maxSpread))
+    const bool steady = readingSteady(result.readings, maxSpread);
+    if (steady)
         statusBar()->showMessage(format("Row %d read", row));
     else
         statusBar()->showMessage(unsteadyReadingText(row, maxSpread));
     writeReadings(row, result.readings);
-    if (row < grid_.dataRows())
+    // An unsteady read is to be read again: the current cell stays on its row for the next Ctrl+R.
+    if (steady && row < grid_.dataRows())
         gridView->setCurrentIndex(gridModel->indexOf(CalGrid::CurrentColumn, row + 1));
 }
 
@@ -111,6 +168,18 @@ void CalibrationWindow::writeReadings(int row, const PhaseReadings& readings)
     // As the end of an edit does.
     dataModified = true;
     drawGraph();
+}
+
+void CalibrationWindow::forgetTypedOverReading(int col, int row)
+{
+    if (col < CalGrid::FirstReadingColumn || col > CalGrid::LastReadingColumn)
+        return;
+    const auto read = readFromDevice.constFind(row);
+    if (read == readFromDevice.constEnd())
+        return;
+    // Entering the cell and leaving it as it was keeps the meter's reading.
+    if (grid_.cell(col, row) != readingCellText((*read)[col - CalGrid::FirstReadingColumn].average))
+        readFromDevice.erase(read);
 }
 
 void CalibrationWindow::drawDeviation()

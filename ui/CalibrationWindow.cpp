@@ -9,6 +9,7 @@
 #include "CalGridView.h"
 #include "Convert.h"
 #include "CorrTables.h"
+#include "DefaultRow.h"
 #include "EventLog.h"
 #include "Graph.h"
 #include "GraphImage.h"
@@ -335,10 +336,11 @@ void CalibrationWindow::beforeCellMove(int col, int row, bool& /*CanSelect*/)
     graph->update();
 }
 
-void CalibrationWindow::editFinished(int /*ACol*/, int /*ARow*/, const QString& /*Value*/)
+void CalibrationWindow::editFinished(int col, int row, const QString& /*Value*/)
 {
     if (gridView->inEditorMode())
         return;
+    forgetTypedOverReading(col, row);
     dataModified = true;
     drawGraph();
 }
@@ -428,6 +430,12 @@ void CalibrationWindow::clear()
 
 void CalibrationWindow::generateCorrectionTables()
 {
+    // Told once, before the boxes of the files: the tables are still written as the grid says.
+    if (const std::optional<int> row = untouchedDefaultRow(grid_, readFromDevice.keys())) {
+        const QString warning = untouchedDefaultRowText(*row);
+        addLog(warning);
+        statusBar()->showMessage(warning);
+    }
     calcCorrectionTables(paths, [this](int column) {
         tiarray points;
         int count = 0;

@@ -17,6 +17,7 @@ class CalGridModel;
 class CalGridView;
 class DeviceSession;
 class QAction;
+class QTimer;
 class GraphImage;
 struct Settings;
 
@@ -69,16 +70,21 @@ public:
     void clear();
     void generateCorrectionTables();
     // "Read ADC values": averages a number of current records into the readings of the current
-    // cell's row, then moves on to the next row's current.
+    // cell's row, then moves on to the next row's current; after an unsteady read it stays on the
+    // row to read it again. A row without a reference current is not read. While another command
+    // runs, the read waits for it.
     void readAdcValues();
+    // Ends a read, or one waiting for its turn, without writing anything (Escape, closing the tool).
+    void cancelRead();
 
     // Edited since creation or the last Save or Load.
     bool isModified() const { return dataModified; }
     void setModified(bool modified) { dataModified = modified; }
     // The .sav file of the last Save or Load, or the default one beside the program.
     QString dataFileName() const { return dataFile; }
-    // The rows whose readings "Read ADC values" wrote, with each channel's average and spread;
-    // forgotten when the grid is loaded or cleared.
+    // The rows whose readings "Read ADC values" wrote, with each channel's average and spread.
+    // A row whose reading the technician typed over is no longer the meter's and is dropped; all
+    // are forgotten when the grid is loaded or cleared. A Save keeps them.
     const QMap<int, PhaseReadings>& deviceReadings() const { return readFromDevice; }
 
 protected:
@@ -96,7 +102,13 @@ private:
 
     void nameControls();
     void buildDeviceMenu();
+    // The read itself, once no command runs.
+    void startRead(int row);
+    void startWaitingRead();
+    void setReadRunning(bool running);
     void writeReadings(int row, const PhaseReadings& readings);
+    // A reading cell of a row read from the meter that the technician typed over.
+    void forgetTypedOverReading(int col, int row);
     // The deviation view in place of the graph, and its summary in the log.
     void drawDeviation();
 
@@ -123,6 +135,9 @@ private:
     int readSamples = DefaultSamples;
     int maxSpread = DefaultMaxSpread;
     QMap<int, PhaseReadings> readFromDevice;
+    // The row of a read that waits for a running command, 0 for none; the timer looks for its turn.
+    int waitingReadRow = 0;
+    QTimer* readTurnTimer = nullptr;
 
     CalGrid grid_;
     CalGridModel* gridModel = nullptr;

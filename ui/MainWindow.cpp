@@ -474,8 +474,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
-    if (calibration)
+    if (calibration) {
+        // A read under way would go on taking records for a grid nobody sees and hold the port
+        // until its end; it stops after the record under way and writes nothing.
+        calibration->cancelRead();
         calibration->close();
+    }
 }
 
 bool MainWindow::event(QEvent* event)

@@ -3,6 +3,8 @@
 // known gain and offset errors.
 #include "CalGridView.h"
 #include "CalibrationWindow.h"
+#include "ComApi.h"
+#include "Convert.h"
 #include "EventLog.h"
 #include "MainWindow.h"
 #include "Named.h"
@@ -12,6 +14,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -23,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -199,6 +204,45 @@ TEST_F(CalibrationReading, AveragesEightRecordsAndWarnsWhenTheReferenceIsNotStea
               QStringLiteral("Row 2: spread above 3, current not steady, read again"));
     for (int channel = 0; channel < 3; ++channel)
         EXPECT_LE(std::abs(cell(3 + channel, 2).trimmed().toInt() - expectedReading(20, channel)), 6);
+    // The message says "read again": the grid stays on the row, so the next Ctrl+R does.
+    EXPECT_EQ(currentCell(), QPoint(2, 2));
+
+    device.changeReference([](ReferenceCurrent& reference) { reference.noise = 0; });
+    pressCtrlR();
+    const QStringList again = logLinesMatching(QStringLiteral("^Row 2 read"));
+    ASSERT_EQ(again.size(), 2);
+    EXPECT_TRUE(again.last().endsWith(QStringLiteral("(spread 0, 0, 0)"))) << again.last().toStdString();
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_EQ(cell(3 + channel, 2).trimmed().toInt(), expectedReading(20, channel));
+    EXPECT_EQ(graph->statusBar()->currentMessage(), QStringLiteral("Row 2 read"));
+    EXPECT_EQ(currentCell(), QPoint(2, 3));
+}
+
+TEST_F(CalibrationReading, ARowWithoutACurrentIsNotReadAndTheTechnicianIsToldWithoutABox)
+{
+    start("GridLines=5\r\n");
+    RealBoxes boxes;
+    // Row 2 is empty; a blank typed over row 3's current leaves only the mask's point.
+    for (const int row : {2, 3}) {
+        grid()->setCurrentIndex(grid()->model()->index(row - 1, 1));
+        if (row == 3) {
+            type(QStringLiteral(" "));
+            QTest::keyClick(focus(), Qt::Key_Return);
+            QApplication::processEvents();
+        }
+        pressCtrlR();
+        boxes.settle();
+        EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(graph->statusBar()->currentMessage(), QStringLiteral("Type the reference current first"))
+            << row;
+        EXPECT_EQ(currentFrames(), 0) << row;
+        for (int col = 3; col <= 5; ++col)
+            EXPECT_EQ(cell(col, row), QString()) << row << ", " << col;
+        EXPECT_EQ(currentCell(), QPoint(2, row));
+        EXPECT_TRUE(readAction()->isEnabled());
+    }
+    EXPECT_TRUE(logLinesMatching(QStringLiteral("^Row ")).isEmpty());
+    EXPECT_TRUE(graph->deviceReadings().isEmpty());
 }
 
 TEST_F(CalibrationReading, EscapeCancelsBetweenRecordsAndWritesNothing)
@@ -222,6 +266,249 @@ TEST_F(CalibrationReading, EscapeCancelsBetweenRecordsAndWritesNothing)
     EXPECT_FALSE(named<QAction>(*graph, "cancelReadAction")->isEnabled());
     EXPECT_TRUE(readAction()->isEnabled());
 }
+
+TEST_F(CalibrationReading, ClosingTheToolDuringAReadEndsTheReadAndThePortIsFreeAgain)
+{
+    // Row 1 holds the default 0 A, so nothing is modified before the read and closing asks nothing.
+    start("Samples=100\r\n");
+    RealBoxes boxes;
+    int framesAtClose = -1;
+    bool windowsGone = false;
+    QElapsedTimer sinceClose;
+    // As in the program: the key and the close arrive through the application's own event loop,
+    // and that loop ends when the last window has gone.
+    QTimer::singleShot(0, [] { pressCtrlR(); });
+    QTimer::singleShot(700, [&] {
+        framesAtClose = currentFrames();
+        sinceClose.start();
+        main->close();
+        windowsGone = !main->isVisible() && !graph->isVisible();
+    });
+    QTimer safetyNet;
+    safetyNet.setSingleShot(true);
+    QObject::connect(&safetyNet, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    safetyNet.start(60000);
+    QApplication::exec();
+    const qint64 closeToEnd = sinceClose.elapsed();
+    safetyNet.stop();
+    RecordProperty("msFromCloseToEndOfEventLoop", static_cast<int>(closeToEnd));
+    std::cout << "from the close to the end of the event loop: " << closeToEnd << " ms\n";
+
+    EXPECT_TRUE(windowsGone);
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_GT(framesAtClose, 0);
+    // The record under way when the window closed is the last one asked for.
+    EXPECT_LE(currentFrames(), framesAtClose + 1);
+    for (int col = 3; col <= 5; ++col)
+        EXPECT_EQ(cell(col, 1), QString()) << col;
+    EXPECT_FALSE(graph->isModified());
+    EXPECT_TRUE(graph->deviceReadings().isEmpty());
+    EXPECT_TRUE(logLinesMatching(QStringLiteral("^Row ")).isEmpty());
+
+    // What the program does after its event loop: the windows and the session go, and with them
+    // the port, which another program can then open and lock.
+    const int framesAtEnd = currentFrames();
+    graph.reset();
+    main.reset();
+    session.reset();
+    EXPECT_EQ(currentFrames(), framesAtEnd);
+    const PortHandle port = comCreateFile(device.slavePath());
+    EXPECT_NE(port, InvalidPortHandle) << comLastError();
+    if (port != InvalidPortHandle)
+        comClose(port);
+}
+
+TEST_F(CalibrationReading, ReadsWaitForAPollToFinishAndHoldPollsBackWhileTheyRun)
+{
+    // A read of 6 records outlasts the 1 s polling interval, so every read has polls due during it.
+    constexpr int Samples = 6;
+    constexpr int Reads = 4;
+    start("GridLines=8\r\nSamples=6\r\nTimer=1\r\n");
+    RealBoxes boxes;
+    named<QAction>(*main, "pollingAction")->trigger();
+    int pressed = 0;
+    int pressedDuringPoll = 0;
+    // The technician types the current and presses Ctrl+R whenever the tool is ready for a read;
+    // every other press comes while a poll waits for its reply.
+    QTimer technician;
+    technician.setInterval(20);
+    QObject::connect(&technician, &QTimer::timeout, [&] {
+        if (pressed >= Reads || !readAction()->isEnabled())
+            return;
+        const bool duringPoll = session->pollInProgress();
+        if (duringPoll != (pressed % 2 == 1))
+            return;
+        ++pressed;
+        pressedDuringPoll += duringPoll ? 1 : 0;
+        // A box that came before left no window active: the technician clicks back into the grid.
+        if (!focus()) {
+            graph->activateWindow();
+            grid()->setFocus();
+            QApplication::processEvents();
+        }
+        setAmps(5 * pressed);
+        type(QString::number(5 * pressed));
+        pressCtrlR();
+    });
+    technician.start();
+    QDeadlineTimer deadline(60000);
+    while (!(pressed == Reads && readAction()->isEnabled()) && !deadline.hasExpired())
+        QTest::qWait(50);
+    technician.stop();
+    named<QAction>(*main, "pollingAction")->trigger();
+    boxes.settle(300);
+
+    ASSERT_EQ(pressed, Reads);
+    ASSERT_EQ(pressedDuringPoll, Reads / 2);
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(logLinesMatching(QStringLiteral("GetCurrent error!|Cmd in progress")).isEmpty())
+        << logLinesMatching(QStringLiteral("GetCurrent error!|Cmd in progress"))
+               .join(QLatin1Char('|'))
+               .toStdString();
+    for (int read = 1; read <= Reads; ++read) {
+        EXPECT_EQ(logLinesMatching(format("^Row %d read", read)).size(), 1) << read;
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_EQ(cell(3 + channel, read).trimmed().toInt(), expectedReading(5 * read, channel))
+                << read << ", ADC" << channel + 1;
+    }
+    // Polls went on, but never between two records of one read: the current requests come in
+    // unbroken runs of whole reads.
+    const std::vector<SimFrame> frames = device.frames();
+    EXPECT_GT(std::count_if(frames.begin(), frames.end(), [](const SimFrame& f) { return f[0] == 0x05; }), 0);
+    int run = 0;
+    int total = 0;
+    for (std::size_t i = 0; i <= frames.size(); ++i) {
+        if (i < frames.size() && frames[i][0] == 0x04) {
+            ++run;
+            ++total;
+            continue;
+        }
+        EXPECT_EQ(run % Samples, 0) << "a run of " << run << " ending at frame " << i;
+        run = 0;
+    }
+    EXPECT_EQ(total, Samples * Reads);
+}
+
+namespace {
+
+// The default last row (34.1 A, 1023 in each channel) after rows read from the meter, and what
+// Generate says about it.
+struct DefaultRowCase
+{
+    const char* name;
+    // Run after rows 1 to 3 were read; the grid has 5 rows.
+    std::function<void(CalibrationReading&, RealBoxes&)> afterReading;
+    bool warns;
+};
+
+class DefaultLastRow : public CalibrationReading, public ::testing::WithParamInterface<DefaultRowCase>
+{
+};
+
+void PrintTo(const DefaultRowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Types a reading over a cell and enters it.
+void typeOver(CalibrationReading& t, int col, int row, const QString& text)
+{
+    t.grid()->setCurrentIndex(t.grid()->model()->index(row - 1, col - 1));
+    CalibrationReading::type(text);
+    QTest::keyClick(CalibrationReading::focus(), Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST_P(DefaultLastRow, GenerateWarnsOnceNamingTheRowWhenItStillHoldsTheDefault)
+{
+    const DefaultRowCase& c = GetParam();
+    start("GridLines=5\r\nSamples=2\r\n");
+    RealBoxes boxes;
+    for (int row = 1; row <= 3; ++row) {
+        const int amps = 10 * (row - 1);
+        setAmps(amps);
+        if (row > 1)
+            type(QString::number(amps));
+        pressCtrlR();
+    }
+    ASSERT_EQ(graph->deviceReadings().keys(), QList<int>({1, 2, 3}));
+    ASSERT_EQ(cell(2, 5), QStringLiteral("34.1"));
+    c.afterReading(*this, boxes);
+
+    const QString warning = QStringLiteral(
+        "Row 5 still holds the default 34.1 A and 1023 in each channel: it becomes a calibration point");
+    const qsizetype boxesBefore = boxes.seen.size();
+    named<QAction>(*graph, "correctionTablesAction")->trigger();
+    ASSERT_TRUE(boxes.waitForBoxes(static_cast<int>(boxesBefore) + 3));
+    // The tables are written all the same.
+    EXPECT_EQ(boxes.texts().mid(boxesBefore).filter(QStringLiteral(" created!")).size(), 3)
+        << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(logLinesMatching(QStringLiteral("^Row 5 still ")).size(), c.warns ? 1 : 0);
+    if (c.warns) {
+        EXPECT_EQ(logLinesMatching(QStringLiteral("^Row 5 still ")).value(0), warning);
+        EXPECT_EQ(graph->statusBar()->currentMessage(), warning);
+        // The warning leaves the row as it is.
+        EXPECT_EQ(cell(2, 5), QStringLiteral("34.1"));
+        for (int col = 3; col <= 5; ++col)
+            EXPECT_EQ(cell(col, 5), QStringLiteral("1023")) << col;
+    } else {
+        EXPECT_NE(graph->statusBar()->currentMessage(), warning);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, DefaultLastRow,
+    ::testing::Values(
+        DefaultRowCase{"Untouched", [](CalibrationReading&, RealBoxes&) {}, true},
+        // Where the readings came from does not change with a Save.
+        DefaultRowCase{"UntouchedAfterSave",
+                       [](CalibrationReading& t, RealBoxes& boxes) {
+                           boxes.onDialog(
+                               RealBoxes::typeAndAccept(t.dir.filePath(QStringLiteral("cal.sav"))));
+                           named<QAction>(*t.graph, "saveAction")->trigger();
+                           boxes.settle(200);
+                           ASSERT_EQ(boxes.dialogsSeen, 1);
+                           ASSERT_FALSE(t.graph->isModified());
+                           EXPECT_EQ(t.graph->deviceReadings().keys(), QList<int>({1, 2, 3}));
+                       },
+                       true},
+        DefaultRowCase{"LastRowReadingTypedOver",
+                       [](CalibrationReading& t, RealBoxes&) { typeOver(t, 4, 5, QStringLiteral("1020")); },
+                       false},
+        DefaultRowCase{"LastRowReadFromTheMeter",
+                       [](CalibrationReading& t, RealBoxes&) {
+                           t.setAmps(34.1);
+                           t.grid()->setCurrentIndex(t.grid()->model()->index(4, 1));
+                           CalibrationReading::pressCtrlR();
+                           ASSERT_TRUE(t.graph->deviceReadings().contains(5));
+                       },
+                       false},
+        // Readings the technician typed over are no longer the meter's; none are left.
+        DefaultRowCase{"EveryReadRowTypedOver",
+                       [](CalibrationReading& t, RealBoxes&) {
+                           // One count off, in a different channel in each row.
+                           for (int row = 1; row <= 3; ++row) {
+                               const int col = 3 + (row - 1) % 3;
+                               typeOver(t, col, row, QString::number(t.cell(col, row).trimmed().toInt() + 1));
+                           }
+                           EXPECT_TRUE(t.graph->deviceReadings().isEmpty());
+                       },
+                       false},
+        // Entering a cell and leaving it unchanged keeps the reading the meter's.
+        DefaultRowCase{"ReadRowsEditedWithoutChange",
+                       [](CalibrationReading& t, RealBoxes&) {
+                           for (int row = 1; row <= 3; ++row) {
+                               t.grid()->setCurrentIndex(t.grid()->model()->index(row - 1, 2));
+                               QTest::keyClick(CalibrationReading::focus(), Qt::Key_F2);
+                               QTest::keyClick(CalibrationReading::focus(), Qt::Key_Return);
+                               QApplication::processEvents();
+                           }
+                           EXPECT_EQ(t.graph->deviceReadings().keys(), QList<int>({1, 2, 3}));
+                       },
+                       true}),
+    [](const ::testing::TestParamInfo<DefaultRowCase>& info) { return std::string(info.param.name); });
 
 namespace {
 
@@ -289,7 +576,7 @@ INSTANTIATE_TEST_SUITE_P(
                               [](CalibrationReading&) { CalibrationReading::pressCtrlR(); },
                               {NoPortBox, NoHandleBox, GetCurrentError}},
                       // "Get Current" in the main window still waits for a silent meter when Ctrl+R comes:
-                      // the read is refused at once, then the main window's command times out.
+                      // its box comes first, then the read that waited for it meets the same silence.
                       Failure{"CommandAlreadyRunning",
                               true,
                               [](CalibrationReading& t) {
