@@ -267,11 +267,42 @@ TEST_F(CalibrationReading, EscapeCancelsBetweenRecordsAndWritesNothing)
     EXPECT_TRUE(readAction()->isEnabled());
 }
 
-TEST_F(CalibrationReading, ClosingTheToolDuringAReadEndsTheReadAndThePortIsFreeAgain)
+namespace {
+
+// Closing the tool while a read runs: with nothing to ask about, or with a current typed first,
+// which asks before the tool ends.
+struct CloseDuringRead
 {
-    // Row 1 holds the default 0 A, so nothing is modified before the read and closing asks nothing.
+    const char* name;
+    bool typeCurrent;
+    QStringList boxTexts;
+};
+
+class ClosingDuringARead : public CalibrationReading, public ::testing::WithParamInterface<CloseDuringRead>
+{
+};
+
+void PrintTo(const CloseDuringRead& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+} // namespace
+
+TEST_P(ClosingDuringARead, EndsTheReadWritesNothingAndFreesThePort)
+{
+    const CloseDuringRead& c = GetParam();
     start("Samples=100\r\n");
     RealBoxes boxes;
+    // Row 1 holds the default 0 A; typing over it marks the data modified.
+    if (c.typeCurrent) {
+        setAmps(5);
+        type(QStringLiteral("5"));
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QApplication::processEvents();
+        boxes.answer(QMessageBox::No);
+    }
+    const bool modifiedBefore = graph->isModified();
     int framesAtClose = -1;
     bool windowsGone = false;
     QElapsedTimer sinceClose;
@@ -295,13 +326,13 @@ TEST_F(CalibrationReading, ClosingTheToolDuringAReadEndsTheReadAndThePortIsFreeA
     std::cout << "from the close to the end of the event loop: " << closeToEnd << " ms\n";
 
     EXPECT_TRUE(windowsGone);
-    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes.texts(), c.boxTexts);
     ASSERT_GT(framesAtClose, 0);
     // The record under way when the window closed is the last one asked for.
     EXPECT_LE(currentFrames(), framesAtClose + 1);
     for (int col = 3; col <= 5; ++col)
         EXPECT_EQ(cell(col, 1), QString()) << col;
-    EXPECT_FALSE(graph->isModified());
+    EXPECT_EQ(graph->isModified(), modifiedBefore);
     EXPECT_TRUE(graph->deviceReadings().isEmpty());
     EXPECT_TRUE(logLinesMatching(QStringLiteral("^Row ")).isEmpty());
 
@@ -316,6 +347,39 @@ TEST_F(CalibrationReading, ClosingTheToolDuringAReadEndsTheReadAndThePortIsFreeA
     EXPECT_NE(port, InvalidPortHandle) << comLastError();
     if (port != InvalidPortHandle)
         comClose(port);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, ClosingDuringARead,
+                         ::testing::Values(CloseDuringRead{"NothingToAsk", false, {}},
+                                           CloseDuringRead{"DataModifiedAnsweredNo",
+                                                           true,
+                                                           {QStringLiteral("Data modified! Save?")}}),
+                         [](const ::testing::TestParamInfo<CloseDuringRead>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(CalibrationReading, EscapeDropsAReadThatWaitsForACommand)
+{
+    start({});
+    device.setFault(ReplyFault::Silent);
+    RealBoxes boxes;
+    QTimer::singleShot(300, [] { pressCtrlR(); });
+    QTimer::singleShot(600, [this] {
+        EXPECT_EQ(graph->statusBar()->currentMessage(),
+                  QStringLiteral("Row 1 waits for the running command"));
+        EXPECT_FALSE(readAction()->isEnabled());
+        // The calibration window is still the active one: no box of a failed read took its place.
+        ASSERT_NE(focus(), nullptr);
+        QTest::keyClick(focus(), Qt::Key_Escape);
+    });
+    QTest::mouseClick(named<QPushButton>(*main, "getCurrentButton"), Qt::LeftButton);
+    boxes.settle(300);
+    // The main window's own command and its box; the read never sent anything.
+    EXPECT_EQ(boxes.texts(), QStringList{GetCurrentError});
+    EXPECT_EQ(currentFrames(), 1);
+    EXPECT_EQ(graph->statusBar()->currentMessage(), QStringLiteral("Reading of row 1 cancelled"));
+    EXPECT_TRUE(readAction()->isEnabled());
+    EXPECT_FALSE(named<QAction>(*graph, "cancelReadAction")->isEnabled());
 }
 
 TEST_F(CalibrationReading, ReadsWaitForAPollToFinishAndHoldPollsBackWhileTheyRun)
