@@ -58,7 +58,9 @@ struct DeviationScale
         const double upwards = up(point.deviation);
         if (!(std::fabs(across) < FarthestPixel && std::fabs(upwards) < FarthestPixel))
             return std::nullopt;
-        return QPoint(roundToInt(across), roundToInt(upwards));
+        // Rounded as roundToInt does (to nearest, ties to even), without its checks for values
+        // beyond a pixel, which the test above has ruled out: two of these per point of a full grid.
+        return QPoint(static_cast<int>(std::lrint(across)), static_cast<int>(std::lrint(upwards)));
     }
 };
 
@@ -147,14 +149,47 @@ void drawChannel(GraphCanvas& canvas, const DeviationScale& scale, const std::ve
 
     CanvasState& state = canvas.state();
     state.penWidth = FramePenWidth;
+    // Steps up and down one pixel column with no cross drawn between them cover the column from
+    // their lowest to their highest point, in whatever order: one line paints them all. A full grid
+    // has dozens of points in each column, scattered by a few counts, which the view magnifies.
+    struct ColumnRun
+    {
+        bool open = false;
+        int x = 0;
+        int top = 0;
+        int bottom = 0;
+    } run;
+    const auto drawRun = [&canvas, &run] {
+        if (!run.open)
+            return;
+        canvas.moveTo(run.x, run.top);
+        canvas.lineTo(run.x, run.bottom);
+        run.open = false;
+    };
     canvas.moveTo(pixels.front().x(), pixels.front().y());
+    canvas.lineTo(pixels.front().x(), pixels.front().y());
     for (size_t i = 0; i < pixels.size(); ++i) {
-        const QPoint pixel = pixels[i];
-        if (i == 0 || pixel != pixels[i - 1])
-            canvas.lineTo(pixel.x(), pixel.y());
-        if (crossShows[i])
-            drawCross(pixel.x(), pixel.y(), PointCrossSize, canvas, Black);
+        const QPoint to = pixels[i];
+        const QPoint from = i == 0 ? to : pixels[i - 1];
+        if (to.x() == from.x() && to.y() != from.y()) {
+            if (!run.open || run.x != to.x()) {
+                drawRun();
+                run = {true, to.x(), std::min(from.y(), to.y()), std::max(from.y(), to.y())};
+            } else {
+                run.top = std::min(run.top, to.y());
+                run.bottom = std::max(run.bottom, to.y());
+            }
+        } else if (to != from) {
+            drawRun();
+            canvas.moveTo(from.x(), from.y());
+            canvas.lineTo(to.x(), to.y());
+        }
+        if (crossShows[i]) {
+            drawRun();
+            drawCross(to.x(), to.y(), PointCrossSize, canvas, Black);
+        }
     }
+    drawRun();
 
     std::vector<QPoint> marked;
     for (size_t i = 0; i < pixels.size(); ++i) {
