@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -46,5 +47,9 @@ int main(int argc, char* argv[])
     CalibrationWindow calibrationWindow(paths, settings, &session);
     mainWindow.setCalibrationWindow(&calibrationWindow);
     mainWindow.show();
+#ifdef VELMIRA_QUIT_AFTER_FIRST_SHOW
+    // The start-up benchmark's build: the whole start up to the main window's first showing.
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+#endif
     return app.exec();
 }

@@ -10,6 +10,7 @@ namespace {
 // A reading exactly 15 counts off lies on the limit, as on the graph's green lines; the product
 // with 34.1 must not push it out by its last bit.
 constexpr double LimitTolerance = 1e-9;
+constexpr double LongestPlainAmps = 1e6;
 
 } // namespace
 
@@ -49,10 +50,13 @@ QString deviationLogLine(int channel, const std::optional<DeviationSummary>& sum
 {
     if (!summary)
         return format("ADC%d deviation: no points", channel);
+    const char* verdict = summary->within ? "all within +-0.5 A" : "outside +-0.5 A";
+    // A mistyped current of 1e300 gives a deviation of 300 digits: keep the line readable.
+    if (!(std::fabs(summary->largest) < LongestPlainAmps))
+        return format("ADC%d deviation: largest %+.3g A, %s", channel, summary->largest, verdict);
     // A reading on the line shows as +0.00, never as the -0.00 of a last-bit difference.
     double shown = std::nearbyint(summary->largest * 100.0) / 100.0;
     if (shown == 0.0)
         shown = 0.0;
-    return format("ADC%d deviation: largest %+.2f A, %s", channel, shown,
-                  summary->within ? "all within +-0.5 A" : "outside +-0.5 A");
+    return format("ADC%d deviation: largest %+.2f A, %s", channel, shown, verdict);
 }

@@ -2,20 +2,25 @@
 
 #include "AdcScale.h"
 #include "Convert.h"
+#include "DeviationTicks.h"
 #include "Graph.h"
 #include "GridPoints.h"
 #include "SeriesColors.h"
 #include "ToolColours.h"
 
+#include <QPoint>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
 
 using namespace ToolColours;
 
-// Room for the ampere labels left of and below the plot.
+// Room for the ampere labels left of and below the plot; the left margin widens for a wider label.
 constexpr int LeftMargin = 48;
 constexpr int RightMargin = 20;
 constexpr int TopMargin = 20;
@@ -23,13 +28,14 @@ constexpr int BottomMargin = 36;
 constexpr int TickLength = 4;
 constexpr int LabelGap = 2;
 constexpr int TitleGap = 6;
-constexpr double ScaleStepAmps = 0.5;
-constexpr double SmallestScaleAmps = 1.0;
 constexpr int CurrentTickAmps = 5;
 constexpr int FramePenWidth = 2;
 constexpr int ThinPenWidth = 1;
 constexpr int PointCrossSize = 5;
 constexpr int OutsideMarkSize = 6;
+// A point whose pixel would lie further out than this is not drawn: a current typed as 1e300 has
+// no place on a 0..34.1 A axis, and its line would only be clipped away.
+constexpr double FarthestPixel = 1 << 20;
 
 // Pixel positions of the view: current across as in the graph, deviation up, both in amperes.
 struct DeviationScale
@@ -38,31 +44,61 @@ struct DeviationScale
     int right;
     int top;
     int bottom;
-    double range; // the deviation at the top edge of the plot; its negative at the bottom
+    DeviationTicks ticks;
 
     int x(double amps) const { return roundToInt(left + amps * (right - left) / AdcFullScaleAmps); }
-    int y(double deviation) const
+    // Divided by the range first: the full span of the largest scale, 2e308, is no double.
+    double up(double deviation) const { return top + (0.5 - deviation / ticks.range / 2) * (bottom - top); }
+    int y(double deviation) const { return roundToInt(up(deviation)); }
+    // The pixel of a point, none for one the picture cannot hold. The scale covers every finite
+    // deviation, so only a current far off the axis is left out.
+    std::optional<QPoint> place(const DeviationPoint& point) const
     {
-        return roundToInt(top + (range - deviation) * (bottom - top) / (2 * range));
+        const double across = left + point.amps * (right - left) / AdcFullScaleAmps;
+        const double upwards = up(point.deviation);
+        if (!(std::fabs(across) < FarthestPixel && std::fabs(upwards) < FarthestPixel))
+            return std::nullopt;
+        // Rounded as roundToInt does (to nearest, ties to even), without its checks for values
+        // beyond a pixel, which the test above has ruled out: two of these per point of a full grid.
+        return QPoint(static_cast<int>(std::lrint(across)), static_cast<int>(std::lrint(upwards)));
     }
 };
 
-double scaleRange(const std::array<std::vector<DeviationPoint>, 3>& channels)
+double largestDeviation(const std::array<std::vector<DeviationPoint>, 3>& channels)
 {
     double largest = 0.0;
     for (const auto& points : channels) {
-        for (const DeviationPoint& point : points)
-            largest = std::max(largest, std::fabs(point.deviation));
+        for (const DeviationPoint& point : points) {
+            if (std::isfinite(point.deviation))
+                largest = std::max(largest, std::fabs(point.deviation));
+        }
     }
-    return std::max(SmallestScaleAmps, std::ceil(largest / ScaleStepAmps) * ScaleStepAmps);
+    return largest;
+}
+
+DeviationScale scaleFor(const GraphCanvas& canvas, const std::array<std::vector<DeviationPoint>, 3>& channels)
+{
+    const int top = TopMargin;
+    const int bottom = canvas.height() - BottomMargin;
+    // As many labels either side of zero as fit without touching.
+    const int labelPitch = canvas.textHeight(QString()) + LabelGap;
+    const DeviationTicks ticks = deviationTicks(largestDeviation(channels), (bottom - top) / 2 / labelPitch);
+    int widest = 0;
+    for (const double value : ticks.values())
+        widest = std::max(widest, canvas.textWidth(deviationTickLabel(value, ticks.step)));
+    const int left = std::max(LeftMargin, widest + TickLength + 2 * LabelGap);
+    return {left, canvas.width() - RightMargin, top, bottom, ticks};
 }
 
 void drawScale(GraphCanvas& canvas, const DeviationScale& scale)
 {
     CanvasState& state = canvas.state();
     state.penWidth = ThinPenWidth;
-    for (double d = -scale.range; d <= scale.range + ScaleStepAmps / 2; d += ScaleStepAmps) {
-        const int y = scale.y(d);
+    // Labels go top down; one that would touch the one above is left out, so they never overlap
+    // in a window too low for them all.
+    int freeFromY = std::numeric_limits<int>::min();
+    for (const double value : scale.ticks.values()) {
+        const int y = scale.y(-value);
         state.penColor = Grey;
         state.penStyle = Qt::DotLine;
         canvas.moveTo(scale.left, y);
@@ -71,17 +107,111 @@ void drawScale(GraphCanvas& canvas, const DeviationScale& scale)
         state.penColor = Black;
         canvas.moveTo(scale.left - TickLength, y);
         canvas.lineTo(scale.left, y);
-        const QString label = format("%.1f", d);
-        canvas.textOut(scale.left - TickLength - LabelGap - canvas.textWidth(label),
-                       y - canvas.textHeight(label) / 2, label);
+        const QString label = deviationTickLabel(-value, scale.ticks.step);
+        const int labelTop = y - canvas.textHeight(label) / 2;
+        if (labelTop < freeFromY)
+            continue;
+        canvas.textOut(scale.left - TickLength - LabelGap - canvas.textWidth(label), labelTop, label);
+        freeFromY = labelTop + canvas.textHeight(label) + LabelGap;
     }
+    int freeFromX = std::numeric_limits<int>::min();
     for (int amps = 0; amps <= static_cast<int>(AdcFullScaleAmps); amps += CurrentTickAmps) {
         const int x = scale.x(amps);
         canvas.moveTo(x, scale.bottom);
         canvas.lineTo(x, scale.bottom + TickLength);
         const QString label = QString::number(amps);
-        canvas.textOut(x - canvas.textWidth(label) / 2, scale.bottom + TickLength + LabelGap, label);
+        const int labelLeft = x - canvas.textWidth(label) / 2;
+        if (labelLeft < freeFromX)
+            continue;
+        canvas.textOut(labelLeft, scale.bottom + TickLength + LabelGap, label);
+        freeFromX = labelLeft + canvas.textWidth(label) + LabelGap;
     }
+}
+
+// One channel's line through its points by current, a black cross on each, then a red square
+// round each point beyond the limits. A full grid puts dozens of points on one pixel: only the
+// last cross and one square there are drawn, and a step that stays on the same pixel is none.
+void drawChannel(GraphCanvas& canvas, const DeviationScale& scale, const std::vector<DeviationPoint>& points)
+{
+    std::vector<QPoint> pixels;
+    std::vector<bool> outside;
+    pixels.reserve(points.size());
+    outside.reserve(points.size());
+    for (const DeviationPoint& point : points) {
+        if (const std::optional<QPoint> pixel = scale.place(point)) {
+            pixels.push_back(*pixel);
+            outside.push_back(point.outside);
+        }
+    }
+    if (pixels.empty())
+        return;
+    const std::vector<bool> crossShows = lastCrossAtEachPixel(pixels, canvas.width(), canvas.height());
+
+    CanvasState& state = canvas.state();
+    state.penWidth = FramePenWidth;
+    // Steps up and down one pixel column with no cross drawn between them cover the column from
+    // their lowest to their highest point, in whatever order: one line paints them all. A full grid
+    // has dozens of points in each column, scattered by a few counts, which the view magnifies.
+    struct ColumnRun
+    {
+        bool open = false;
+        int x = 0;
+        int top = 0;
+        int bottom = 0;
+    } run;
+    const auto drawRun = [&canvas, &run] {
+        if (!run.open)
+            return;
+        canvas.moveTo(run.x, run.top);
+        canvas.lineTo(run.x, run.bottom);
+        run.open = false;
+    };
+    canvas.moveTo(pixels.front().x(), pixels.front().y());
+    canvas.lineTo(pixels.front().x(), pixels.front().y());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const QPoint to = pixels[i];
+        const QPoint from = i == 0 ? to : pixels[i - 1];
+        if (to.x() == from.x() && to.y() != from.y()) {
+            if (!run.open || run.x != to.x()) {
+                drawRun();
+                run = {true, to.x(), std::min(from.y(), to.y()), std::max(from.y(), to.y())};
+            } else {
+                run.top = std::min(run.top, to.y());
+                run.bottom = std::max(run.bottom, to.y());
+            }
+        } else if (to != from) {
+            drawRun();
+            canvas.moveTo(from.x(), from.y());
+            canvas.lineTo(to.x(), to.y());
+        }
+        if (crossShows[i]) {
+            drawRun();
+            drawCross(to.x(), to.y(), PointCrossSize, canvas, Black);
+        }
+    }
+    drawRun();
+
+    std::vector<QPoint> marked;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        if (outside[i])
+            marked.push_back(pixels[i]);
+    }
+    // The squares are all alike and come after the line: one per pixel is enough.
+    const std::vector<bool> markShows = lastCrossAtEachPixel(marked, canvas.width(), canvas.height());
+    const QColor previous = state.penColor;
+    state.penColor = Red;
+    for (size_t i = 0; i < marked.size(); ++i) {
+        if (!markShows[i])
+            continue;
+        const int x = marked[i].x();
+        const int y = marked[i].y();
+        canvas.moveTo(x - OutsideMarkSize, y - OutsideMarkSize);
+        canvas.lineTo(x + OutsideMarkSize, y - OutsideMarkSize);
+        canvas.lineTo(x + OutsideMarkSize, y + OutsideMarkSize);
+        canvas.lineTo(x - OutsideMarkSize, y + OutsideMarkSize);
+        canvas.lineTo(x - OutsideMarkSize, y - OutsideMarkSize);
+    }
+    state.penColor = previous;
 }
 
 } // namespace
@@ -92,6 +222,8 @@ ChannelDeviations drawDeviationGraph(GraphCanvas& canvas, CalGrid& grid)
     const int H = canvas.height();
     CanvasState& state = canvas.state();
 
+    // The labels' font first: the scale's margin is measured in it.
+    state.font = graphFont();
     std::array<std::vector<DeviationPoint>, 3> channels;
     for (int channel = 0; channel < 3; ++channel) {
         tiarray points;
@@ -99,16 +231,14 @@ ChannelDeviations drawDeviationGraph(GraphCanvas& canvas, CalGrid& grid)
         collectPoints(grid, points, count, CalGrid::FirstReadingColumn + channel);
         channels[channel] = deviationPoints(std::move(points));
     }
-    const DeviationScale scale{LeftMargin, W - RightMargin, TopMargin, H - BottomMargin,
-                               scaleRange(channels)};
+    const DeviationScale scale = scaleFor(canvas, channels);
 
     state.brushColor = White;
     state.penStyle = Qt::SolidLine;
     canvas.fillRect(QRect(0, 0, W, H));
-    state.font = graphFont();
     state.fontColor = Blue;
     // The axis titles sit inside the plot's corners, clear of the scale's labels.
-    canvas.textOut(LeftMargin + TitleGap, 1, QStringLiteral("dI/A"));
+    canvas.textOut(scale.left + TitleGap, 1, QStringLiteral("dI/A"));
     const QString currentLabel = QStringLiteral("I/A");
     canvas.textOut(W - RightMargin - canvas.textWidth(currentLabel),
                    H - BottomMargin - canvas.textHeight(currentLabel) - LabelGap, currentLabel);
@@ -140,28 +270,7 @@ ChannelDeviations drawDeviationGraph(GraphCanvas& canvas, CalGrid& grid)
         if (points.empty())
             continue;
         state.penColor = seriesColor(CalGrid::FirstReadingColumn + channel);
-        state.penWidth = FramePenWidth;
-        canvas.moveTo(scale.x(points.front().amps), scale.y(points.front().deviation));
-        for (const DeviationPoint& point : points) {
-            const int x = scale.x(point.amps);
-            const int y = scale.y(point.deviation);
-            canvas.lineTo(x, y);
-            drawCross(x, y, PointCrossSize, canvas, Black);
-        }
-        for (const DeviationPoint& point : points) {
-            if (!point.outside)
-                continue;
-            const int x = scale.x(point.amps);
-            const int y = scale.y(point.deviation);
-            const QColor previous = state.penColor;
-            state.penColor = Red;
-            canvas.moveTo(x - OutsideMarkSize, y - OutsideMarkSize);
-            canvas.lineTo(x + OutsideMarkSize, y - OutsideMarkSize);
-            canvas.lineTo(x + OutsideMarkSize, y + OutsideMarkSize);
-            canvas.lineTo(x - OutsideMarkSize, y + OutsideMarkSize);
-            canvas.lineTo(x - OutsideMarkSize, y - OutsideMarkSize);
-            state.penColor = previous;
-        }
+        drawChannel(canvas, scale, points);
     }
     return summaries;
 }

@@ -33,26 +33,6 @@ const QString UpperLineLabel = QStringLiteral("+0,5A");
 constexpr int UpperLineLabelY = 1;
 const QString LowerLineLabel = QStringLiteral("-0,5A");
 
-// A full grid puts many points on the same pixel. A cross drawn again later at the same place
-// paints every pixel of the earlier one anew, whatever was drawn over it in between, so only the
-// last cross at each pixel of the bitmap needs drawing.
-std::vector<bool> lastCrossAtEachPixel(const std::vector<QPoint>& pixels, int width, int height)
-{
-    std::vector<bool> shows(pixels.size(), true);
-    if (width <= 0 || height <= 0)
-        return shows;
-    std::vector<bool> crossedLater(static_cast<size_t>(width) * static_cast<size_t>(height), false);
-    for (size_t i = pixels.size(); i-- > 0;) {
-        const QPoint p = pixels[i];
-        if (p.x() < 0 || p.x() >= width || p.y() < 0 || p.y() >= height)
-            continue;
-        const size_t at = static_cast<size_t>(p.y()) * static_cast<size_t>(width) + static_cast<size_t>(p.x());
-        shows[i] = !crossedLater[at];
-        crossedLater[at] = true;
-    }
-    return shows;
-}
-
 } // namespace
 
 QFont graphFont()
@@ -79,6 +59,24 @@ void drawCross(int x, int y, int r, GraphCanvas& canvas, const QColor& colour)
     canvas.moveTo(x, y);
     state.penColor = previous;
     state.penWidth = width;
+}
+
+std::vector<bool> lastCrossAtEachPixel(const std::vector<QPoint>& pixels, int width, int height)
+{
+    std::vector<bool> shows(pixels.size(), true);
+    if (width <= 0 || height <= 0)
+        return shows;
+    std::vector<bool> crossedLater(static_cast<size_t>(width) * static_cast<size_t>(height), false);
+    for (size_t i = pixels.size(); i-- > 0;) {
+        const QPoint p = pixels[i];
+        if (p.x() < 0 || p.x() >= width || p.y() < 0 || p.y() >= height)
+            continue;
+        const size_t at =
+            static_cast<size_t>(p.y()) * static_cast<size_t>(width) + static_cast<size_t>(p.x());
+        shows[i] = !crossedLater[at];
+        crossedLater[at] = true;
+    }
+    return shows;
 }
 
 void drawSeries(GraphCanvas& canvas, int width, int height, int column, CalGrid& grid)

@@ -4,7 +4,10 @@
 #include "GraphCanvas.h"
 
 #include <QFont>
+#include <QPoint>
 #include <QString>
+
+#include <vector>
 
 // "Courier New", 12 points on a 96-dpi screen, bold.
 QFont graphFont();
@@ -12,6 +15,11 @@ QFont graphFont();
 // A cross of half-size r centred on (x, y) in 1-pixel lines; leaves the pen position at the
 // centre and the pen's colour and width as they were.
 void drawCross(int x, int y, int r, GraphCanvas& canvas, const QColor& colour);
+
+// A full grid puts many points on the same pixel. A cross drawn again later at the same place
+// paints every pixel of the earlier one anew, whatever was drawn over it in between, so only the
+// last cross at each pixel of a width x height bitmap needs drawing: true for those.
+std::vector<bool> lastCrossAtEachPixel(const std::vector<QPoint>& pixels, int width, int height);
 
 // The points of one reading column: a dotted line from the origin to the point of the
 // largest current, a solid line through all points by current, a black cross on each.

@@ -10,31 +10,53 @@ void LineStamps::learn(Stamp& stamp, int penWidth, QPoint offset)
 {
     stamp.learnt = true;
     // Room for the reach on every side of the line, so that the scratch's edge cuts nothing.
-    constexpr int Start = MaxOffset + 2 * Reach;
-    constexpr int Size = 2 * Start + 1;
-    QImage scratch(Size, Size, QImage::Format_ARGB32_Premultiplied);
+    constexpr int Margin = 2 * Reach;
+    const QPoint start(Margin + std::max(0, -offset.x()), Margin + std::max(0, -offset.y()));
+    QImage scratch(std::abs(offset.x()) + 2 * Margin + 1, std::abs(offset.y()) + 2 * Margin + 1,
+                   QImage::Format_ARGB32_Premultiplied);
     scratch.fill(Qt::transparent);
     {
         QPainter painter(&scratch);
         painter.setPen(QPen(Qt::white, penWidth, Qt::SolidLine));
-        painter.drawLine(QPoint(Start, Start), QPoint(Start, Start) + offset);
+        painter.drawLine(start, start + offset);
     }
     const int left = std::min(0, offset.x()) - Reach;
     const int right = std::max(0, offset.x()) + Reach;
     const int top = std::min(0, offset.y()) - Reach;
     const int bottom = std::max(0, offset.y()) + Reach;
-    for (int y = 0; y < Size; ++y) {
+    for (int y = 0; y < scratch.height(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
-        for (int x = 0; x < Size; ++x) {
+        for (int x = 0; x < scratch.width(); ++x) {
             const int alpha = qAlpha(line[x]);
             if (alpha == 0)
                 continue;
-            const QPoint pixel(x - Start, y - Start);
+            const QPoint pixel = QPoint(x, y) - start;
             // A partly covered pixel would blend, and one beyond the reach could be cut off.
-            if (alpha != 255 || pixel.x() < left || pixel.x() > right || pixel.y() < top || pixel.y() > bottom)
+            if (alpha != 255 || pixel.x() < left || pixel.x() > right || pixel.y() < top ||
+                pixel.y() > bottom) {
+                stamp.pixels.clear();
                 return;
+            }
             stamp.pixels.push_back(pixel);
         }
     }
     stamp.usable = true;
+}
+
+const std::vector<QPoint>* LineStamps::findTall(int penWidth, QPoint offset)
+{
+    if (offset.y() < -MaxTallOffset || offset.y() > MaxTallOffset)
+        return nullptr;
+    const qint64 key = (qint64(penWidth) << 40) | (qint64(offset.x() + MaxOffset) << 20) |
+                       qint64(offset.y() + MaxTallOffset);
+    const auto known = tallStamps.find(key);
+    if (known != tallStamps.end())
+        return known->second.usable ? &known->second.pixels : nullptr;
+    // A picture full of points scattered far apart must not fill the memory with stamps.
+    if (tallPixels >= TallPixelBudget)
+        return nullptr;
+    Stamp& stamp = tallStamps[key];
+    learn(stamp, penWidth, offset);
+    tallPixels += stamp.pixels.size();
+    return stamp.usable ? &stamp.pixels : nullptr;
 }

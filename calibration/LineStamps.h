@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <array>
+#include <unordered_map>
 #include <vector>
 
 // The pixels Qt's raster engine sets for a short solid line of a given pen width, by the line's
@@ -20,19 +21,26 @@ public:
     static constexpr int Reach = 4;
 
     // The pixels, relative to the start, of a line from (0, 0) to offset; null for a pen width or
-    // an offset beyond the table, or a line Qt would not draw with whole pixels.
+    // an offset beyond the tables, or a line Qt would not draw with whole pixels.
     const std::vector<QPoint>* find(int penWidth, QPoint offset)
     {
         // Inline: a full grid looks up tens of thousands of lines at every redraw.
-        if (penWidth < 1 || penWidth > MaxPenWidth || offset.x() < -MaxOffset || offset.x() > MaxOffset ||
-            offset.y() < -MaxOffset || offset.y() > MaxOffset)
+        if (penWidth < 1 || penWidth > MaxPenWidth || offset.x() < -MaxOffset || offset.x() > MaxOffset)
             return nullptr;
+        if (offset.y() < -MaxOffset || offset.y() > MaxOffset)
+            return findTall(penWidth, offset);
         Stamp& stamp = stamps[static_cast<size_t>(((penWidth - 1) * Side + offset.x() + MaxOffset) * Side +
                                                   offset.y() + MaxOffset)];
         if (!stamp.learnt)
             learn(stamp, penWidth, offset);
         return stamp.usable ? &stamp.pixels : nullptr;
     }
+
+    // Steep lines, up to this far up or down: the deviation view magnifies a few counts of scatter
+    // into steps of dozens of pixels between neighbouring points of a full grid.
+    static constexpr int MaxTallOffset = 2048;
+    // The most pixels the steep lines' stamps hold together; past it Qt draws the new ones.
+    static constexpr size_t TallPixelBudget = size_t(1) << 19;
 
 private:
     struct Stamp
@@ -43,6 +51,9 @@ private:
     };
     static constexpr int Side = 2 * MaxOffset + 1;
     static void learn(Stamp& stamp, int penWidth, QPoint offset);
+    const std::vector<QPoint>* findTall(int penWidth, QPoint offset);
 
     std::array<Stamp, MaxPenWidth * Side * Side> stamps;
+    std::unordered_map<qint64, Stamp> tallStamps;
+    size_t tallPixels = 0;
 };

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace meter;
 
@@ -23,9 +25,12 @@ constexpr const char* kUsage =
     "usage: velmira-sim [--link PATH] [--info TEXT] [--adc W0m,W0,W1,W2,W3] [--drift N]\n"
     "                   [--flags BYTE] [--fault silent|short:N|extra|split:MS|hangup]\n"
     "                   [--current A] [--gainK G] [--offsetK C] [--noise N]   (K = 1, 2, 3)\n"
+    "                   [--garbage BYTES_PER_SECOND]\n"
     "Prints the path of its port and answers the meter's commands on it until SIGINT or SIGTERM.\n"
     "A reference current (--current, or any of the reference options) makes ADC1..ADC3 read\n"
     "round(A x 30 x G + C) plus up to +-N counts of noise.\n"
+    "--garbage sends that many bytes of noise a second, unasked, as a faulty meter or a wrong\n"
+    "baud rate does; \"garbage 0\" stops it.\n"
     "Commands on standard input: adc K WORD | drift N | fault KIND[:N] | send HEX... | flood N | hangup | "
     "state\n"
     "                            current A | gain K G | offset K C | noise N\n";
@@ -143,8 +148,48 @@ void printState(const DeviceState& s)
     std::fflush(stdout);
 }
 
+// Noise on the line at a steady rate: the bytes owed since the stream started go out in small
+// bursts, as a meter with a broken firmware or a line at the wrong baud rate delivers them.
+class GarbageStream
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int BurstMs = 20;
+
+    void setRate(long bytesPerSecond)
+    {
+        rate = bytesPerSecond;
+        started = Clock::now();
+        sent = 0;
+    }
+    bool running() const { return rate > 0; }
+    void sendDue(VirtualDevice& device)
+    {
+        if (!running())
+            return;
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+        const long long owed = static_cast<long long>(rate) * elapsed.count() / 1000 - sent;
+        if (owed <= 0)
+            return;
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(owed));
+        for (std::uint8_t& byte : bytes) {
+            // Every byte value, printable or not, in no order the tool could take for a reply.
+            noise = noise * 1103515245u + 12345u;
+            byte = static_cast<std::uint8_t>(noise >> 16);
+        }
+        device.sendUnsolicited(std::move(bytes));
+        sent += owed;
+    }
+
+private:
+    long rate = 0;
+    Clock::time_point started;
+    long long sent = 0;
+    std::uint32_t noise = 1;
+};
+
 // One line from standard input; false when it could not be understood.
-bool runCommand(VirtualDevice& device, const std::string& line)
+bool runCommand(VirtualDevice& device, GarbageStream& garbage, const std::string& line)
 {
     std::istringstream in(line);
     std::string command;
@@ -187,6 +232,12 @@ bool runCommand(VirtualDevice& device, const std::string& line)
         if (!in || count < 0)
             return false;
         device.flood(static_cast<std::size_t>(count));
+    } else if (command == "garbage") {
+        long rate = -1;
+        in >> rate;
+        if (!in || rate < 0)
+            return false;
+        garbage.setRate(rate);
     } else if (command == "hangup") {
         device.hangUp();
     } else if (command == "current" || command == "noise" || command == "gain" || command == "offset") {
@@ -221,6 +272,7 @@ int main(int argc, char** argv)
     ReplyFault fault = ReplyFault::None;
     int faultParam = 0;
     std::optional<ReferenceCurrent> reference;
+    GarbageStream garbage;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -258,6 +310,11 @@ int main(int argc, char** argv)
                 flags = static_cast<std::uint8_t>(*n);
         } else if (arg == "--fault") {
             ok = parseFault(value, fault, faultParam);
+        } else if (arg == "--garbage") {
+            auto n = parseNumber(value);
+            ok = n && *n >= 0;
+            if (ok)
+                garbage.setRate(*n);
         } else {
             ok = false;
         }
@@ -315,7 +372,9 @@ int main(int argc, char** argv)
     std::string pending;
     for (;;) {
         pollfd fds[2] = {{signals, POLLIN, 0}, {readInput ? STDIN_FILENO : -1, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0)
+        const int poll = ::poll(fds, 2, garbage.running() ? GarbageStream::BurstMs : -1);
+        garbage.sendDue(device);
+        if (poll < 0)
             continue;
         if (fds[0].revents & POLLIN)
             break;
@@ -330,7 +389,7 @@ int main(int argc, char** argv)
             for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
                 const std::string line = pending.substr(0, end);
                 pending.erase(0, end + 1);
-                if (!runCommand(device, line))
+                if (!runCommand(device, garbage, line))
                     std::fprintf(stderr, "velmira-sim: not understood: %s\n", line.c_str());
             }
         }

@@ -3,10 +3,13 @@
 #include "EventLog.h"
 
 #include <QEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 // The text area's own layout only ever widens the horizontal range, to the widest line it has laid
 // out: a long trace trimmed away would leave a view scrolled right blank. This one reports the
@@ -57,9 +60,21 @@ int LogView::firstVisibleLine() const
     return firstVisibleBlock().blockNumber();
 }
 
+QString LogView::shownText(const QString& line)
+{
+    if (line.size() <= LongestShownLine)
+        return line;
+    return line.left(LongestShownLine) +
+           QStringLiteral(" ... [%1 more characters]").arg(line.size() - LongestShownLine);
+}
+
 void LogView::showAllLines()
 {
-    setPlainText(log_.lines().join(QLatin1Char('\n')));
+    QStringList shown;
+    shown.reserve(log_.lines().size());
+    for (const QString& line : log_.lines())
+        shown << shownText(line);
+    setPlainText(shown.join(QLatin1Char('\n')));
     measureAllLines();
 }
 
@@ -67,9 +82,38 @@ void LogView::measureAllLines()
 {
     lineWidths_.clear();
     const QFontMetrics metrics = fontMetrics();
-    for (const QString& line : log_.lines())
-        ++lineWidths_[metrics.horizontalAdvance(line)];
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
+        ++lineWidths_[metrics.horizontalAdvance(block.text())];
     layout_->setWidestLine(widestLine());
+}
+
+QMimeData* LogView::createMimeDataFromSelection() const
+{
+    const QTextCursor selection = textCursor();
+    const QTextDocument* document = this->document();
+    if (!selection.hasSelection() || document->blockCount() != log_.lines().size())
+        return QPlainTextEdit::createMimeDataFromSelection();
+    // Each selected part as shown, except that a selection reaching into the note of a shortened
+    // line takes the rest of that line from the log.
+    const int start = selection.selectionStart();
+    const int end = selection.selectionEnd();
+    const QTextBlock last = document->findBlock(end);
+    QStringList parts;
+    for (QTextBlock block = document->findBlock(start); block.isValid(); block = block.next()) {
+        const QString shown = block.text();
+        const QString& line = log_.lines().at(block.blockNumber());
+        const int from = std::max(0, start - block.position());
+        const int to = block == last ? end - block.position() : int(shown.size());
+        if (shown.size() != line.size() && to > LongestShownLine)
+            parts << line.mid(std::min(from, LongestShownLine));
+        else
+            parts << shown.mid(from, to - from);
+        if (block == last)
+            break;
+    }
+    auto* data = new QMimeData;
+    data->setText(parts.join(QLatin1Char('\n')));
+    return data;
 }
 
 int LogView::widestLine() const
@@ -92,7 +136,8 @@ void LogView::showAddedLine(const QString& line, int removed)
         if (width != lineWidths_.end() && --width->second == 0)
             lineWidths_.erase(width);
     }
-    ++lineWidths_[metrics.horizontalAdvance(line)];
+    const QString shown = shownText(line);
+    ++lineWidths_[metrics.horizontalAdvance(shown)];
     // Before the edits, whose size changes set the scroll bars.
     layout_->setWidestLine(widestLine());
 
@@ -111,7 +156,7 @@ void LogView::showAddedLine(const QString& line, int removed)
         cursor.removeSelectedText();
     }
     cursor.movePosition(QTextCursor::Start);
-    cursor.insertText(kept > 0 ? line + QLatin1Char('\n') : line);
+    cursor.insertText(kept > 0 ? shown + QLatin1Char('\n') : shown);
     layout_->blockSignals(false);
     layout_->sizeChanged();
 

@@ -9,6 +9,10 @@ class EventLog;
 // The event log view: a read-only memo of the log's lines, newest on top, unwrapped. It keeps no
 // undo history, so a tool left polling for hours does not grow. A technician who has scrolled away
 // from the top keeps reading the same lines while new ones arrive above them.
+// A meter sending garbage makes receive traces of tens of thousands of characters, and the text
+// area keeps the layout of every line it has laid out, several times the text's own size: the view
+// shows the start of such a line and how much more it holds. The log keeps the whole line, and
+// copying it from the view gives all of it.
 class LogView : public QPlainTextEdit
 {
     Q_OBJECT
@@ -19,8 +23,14 @@ public:
     // Index in the log of the line shown in the top row.
     int firstVisibleLine() const;
 
+    // Characters of a line shown before the rest is left out.
+    static constexpr int LongestShownLine = 1000;
+    // How a line of the log shows in the view.
+    static QString shownText(const QString& line);
+
 protected:
     void changeEvent(QEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     class LogLayout;

@@ -2,7 +2,8 @@
 // size and layout: a main window with a menu, a table of the grid's texts on the left and a plain
 // widget filling the rest. A step changes the size by a few pixels and runs the events until the
 // window is painted again, as dragging the window's edge does. Both run with the default 15 rows
-// and with the largest grid, every row of it filled. After the runs the ratio of each pair is
+// and with the largest grid, every row of it filled; the calibration window once with its graph
+// and once with "Show deviation" on. After the runs the ratio of each to the bare window is
 // printed.
 #include "CalGrid.h"
 #include "CalibrationWindow.h"
@@ -12,6 +13,7 @@
 #include "Settings.h"
 #include "ToolFont.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -85,7 +87,7 @@ private:
 // The calibration window in a program directory of its own; it never opens a port.
 struct GraphWindow
 {
-    explicit GraphWindow(int rows)
+    explicit GraphWindow(int rows, bool deviation = false)
     {
         form = std::make_unique<CalibrationWindow>(paths, rows);
         // Before the first showing, so the first drawing already shows every row.
@@ -96,6 +98,10 @@ struct GraphWindow
         }
         form->show();
         QApplication::processEvents();
+        if (deviation) {
+            form->findChild<QAction*>(QStringLiteral("showDeviationAction"))->trigger();
+            QApplication::processEvents();
+        }
     }
     QTemporaryDir dir;
     const ProgramPaths paths{QStringLiteral("velmira"), dir.path() + QLatin1Char('/')};
@@ -173,6 +179,13 @@ void BM_GraphWindowResize(benchmark::State& state)
     resizeSteps(state, *window.form, *window.form->findChild<GraphImage*>(QStringLiteral("graph")));
 }
 
+// The same with the deviation view, which draws every channel's line, crosses and marks anew.
+void BM_DeviationWindowResize(benchmark::State& state)
+{
+    GraphWindow window(rows(state), true);
+    resizeSteps(state, *window.form, *window.form->findChild<GraphImage*>(QStringLiteral("graph")));
+}
+
 void BM_BareWindowResize(benchmark::State& state)
 {
     QSize size;
@@ -190,6 +203,7 @@ void rows(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_GraphWindowResize)->Apply(rows);
+BENCHMARK(BM_DeviationWindowResize)->Apply(rows);
 BENCHMARK(BM_BareWindowResize)->Apply(rows);
 
 // Prints the console report and then velmira against its anchor from the same run, from the mean
@@ -212,8 +226,10 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        for (const auto& [args, times] : results["BM_GraphWindowResize"])
-            printRatio("BM_GraphWindowResize", "BM_BareWindowResize", args);
+        for (const char* tool : {"BM_GraphWindowResize", "BM_DeviationWindowResize"}) {
+            for (const auto& [args, times] : results[tool])
+                printRatio(tool, "BM_BareWindowResize", args);
+        }
     }
 
 private:

@@ -1,10 +1,16 @@
 #include "Deviation.h"
 #include "DeviationGraph.h"
+#include "DeviationTicks.h"
 #include "GridRows.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -18,7 +24,79 @@ struct DeviationCase
     bool outside;
 };
 
+struct TicksCase
+{
+    double largest;
+    int perSide; // labels that fit either side of zero
+    double range;
+    double step;
+};
+
+// The scale's step is 1, 2 or 5 times a power of ten (0.5 A at least).
+bool oneTwoFive(double step)
+{
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+    return std::fabs(mantissa - 1) < 1e-9 || std::fabs(mantissa - 2) < 1e-9 || std::fabs(mantissa - 5) < 1e-9;
+}
+
 } // namespace
+
+// Whatever the readings, the scale holds the largest deviation in a handful of 1-2-5 ticks, each
+// with a short label of its own: a mistyped current of 1e300 or a reading of 3 000 000 must not
+// make the view count its way up in 0.5 A steps.
+TEST(DeviationTicks, HoldTheLargestDeviationInAFewShortDistinctLabels)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double largestDouble = std::numeric_limits<double>::max();
+    const TicksCase cases[] = {
+        {0.0, 6, 1.0, 0.5},
+        {0.67, 6, 1.0, 0.5},
+        {1.1, 6, 1.5, 0.5},
+        {3.0, 6, 3.0, 0.5},
+        {3.2, 6, 4.0, 1.0},
+        {11.0, 6, 12.0, 2.0},
+        {99990.0, 6, 1e5, 2e4},
+        {1e300, 6, 1e300, 2e299},
+        {1.0, 1, 1.0, 1.0},
+        {2.0, 0, 2.0, 2.0},
+        {0.4, 40, 1.0, 0.5},
+        {inf, 6, 1.0, 0.5},
+        {std::nan(""), 6, 1.0, 0.5},
+        {-5.0, 6, 1.0, 0.5},
+        {largestDouble, 6, 1e308, 2e307},
+        {largestDouble, 1, 1e308, 1e308},
+        {4.9e-324, 6, 1.0, 0.5},
+    };
+    for (const TicksCase& c : cases) {
+        const DeviationTicks ticks = deviationTicks(c.largest, c.perSide);
+        const std::vector<double> values = ticks.values();
+        SCOPED_TRACE(testing::Message() << c.largest << " with room for " << c.perSide);
+        EXPECT_DOUBLE_EQ(ticks.range, c.range);
+        EXPECT_DOUBLE_EQ(ticks.step, c.step);
+        EXPECT_TRUE(oneTwoFive(ticks.step)) << ticks.step;
+        ASSERT_GE(values.size(), 3u);
+        EXPECT_LE(values.size(), size_t(2 * std::clamp(c.perSide, 1, DeviationMaxTicksPerSide) + 1));
+        EXPECT_DOUBLE_EQ(values.front(), -ticks.range);
+        EXPECT_DOUBLE_EQ(values.back(), ticks.range);
+        QSet<QString> labels;
+        for (const double value : values) {
+            const QString label = deviationTickLabel(value, ticks.step);
+            EXPECT_LE(label.size(), 7) << label.toStdString();
+            labels.insert(label);
+        }
+        EXPECT_EQ(labels.size(), qsizetype(values.size()));
+    }
+}
+
+TEST(DeviationTicks, LabelsShowWhatTheStepNeeds)
+{
+    EXPECT_EQ(deviationTickLabel(-1.0, 0.5), QStringLiteral("-1.0"));
+    EXPECT_EQ(deviationTickLabel(0.0, 0.5), QStringLiteral("0.0"));
+    EXPECT_EQ(deviationTickLabel(12.0, 2.0), QStringLiteral("12"));
+    EXPECT_EQ(deviationTickLabel(-100000.0, 20000.0), QStringLiteral("-100000"));
+    EXPECT_EQ(deviationTickLabel(1.2e6, 2e5), QStringLiteral("1.2e+06"));
+    EXPECT_EQ(deviationTickLabel(1e300, 2e299), QStringLiteral("1e+300"));
+}
 
 TEST(Deviation, OfAReadingIsTheCurrentItStandsForLessTheReferenceAndTheLimitIsInclusive)
 {
@@ -55,6 +133,12 @@ TEST(Deviation, SummaryKeepsTheSignOfTheLargestAndSaysWhetherAllAreWithin)
     EXPECT_NEAR(off->largest, -0.6667, 1e-4);
     EXPECT_FALSE(off->within);
     EXPECT_EQ(deviationLogLine(1, off), QStringLiteral("ADC1 deviation: largest -0.67 A, outside +-0.5 A"));
+
+    // A current mistyped by hundreds of powers of ten still gives a line one can read.
+    EXPECT_EQ(deviationLogLine(1, DeviationSummary{-1e300, false}),
+              QStringLiteral("ADC1 deviation: largest -1e+300 A, outside +-0.5 A"));
+    EXPECT_EQ(deviationLogLine(2, DeviationSummary{1.7e308, false}),
+              QStringLiteral("ADC2 deviation: largest +1.7e+308 A, outside +-0.5 A"));
 
     EXPECT_FALSE(summarizeDeviation({}));
     EXPECT_EQ(deviationLogLine(3, std::nullopt), QStringLiteral("ADC3 deviation: no points"));

@@ -3,6 +3,8 @@
 #include "AppError.h"
 #include "CalGrid.h"
 #include "Convert.h"
+#include "Deviation.h"
+#include "DeviationGraph.h"
 #include "Graph.h"
 #include "GraphScale.h"
 #include "GridPoints.h"
@@ -13,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -321,5 +324,110 @@ TEST(GraphPixels, PointPixelsRoundHalfToEven)
         const long double x = point.I * static_cast<long double>(scale.sx) + PlotMargin;
         const long double y = (403 - PlotMargin) - point.ADC * static_cast<long double>(scale.sy);
         ASSERT_EQ(seriesPixel(point, scale, 403), QPoint(roundToInt(x), roundToInt(y))) << hundredths;
+    }
+}
+
+namespace {
+
+// The deviation view's lines, crosses and marks drawn the plain way, each on its own, over the
+// view of the same grid without readings; for grids whose deviations all lie within 1 A, so that
+// both have the smallest scale. Positions as the view places them in a W x H picture.
+QImage plainDeviationView(const CalGrid& grid, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    CalGrid withoutReadings = grid;
+    for (int row = 1; row <= grid.dataRows(); ++row) {
+        for (int col = CalGrid::FirstReadingColumn; col <= CalGrid::LastReadingColumn; ++col)
+            withoutReadings.setCell(col, row, QString());
+    }
+    {
+        CanvasState state;
+        GraphCanvas canvas(image, state);
+        drawDeviationGraph(canvas, withoutReadings);
+    }
+    QPainter painter(&image);
+    const auto line = [&](QPoint from, QPoint to, const QColor& colour, int width) {
+        painter.setPen(QPen(colour, width));
+        painter.drawLine(from, to);
+    };
+    const int left = 48;
+    const int right = size.width() - 20;
+    const int top = 20;
+    const int bottom = size.height() - 36;
+    for (int column = CalGrid::FirstReadingColumn; column <= CalGrid::LastReadingColumn; ++column) {
+        CalGrid copy = grid;
+        tiarray points;
+        int count = 0;
+        collectPoints(copy, points, count, column);
+        std::vector<QPoint> pixels;
+        std::vector<bool> outside;
+        for (const DeviationPoint& point : deviationPoints(points)) {
+            pixels.emplace_back(roundToInt(left + point.amps * (right - left) / 34.1),
+                                roundToInt(top + (0.5 - point.deviation / 2) * (bottom - top)));
+            outside.push_back(point.outside);
+        }
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            line(i == 0 ? pixels[0] : pixels[i - 1], pixels[i], seriesColor(column), 2);
+            line(pixels[i] - QPoint(5, 0), pixels[i] + QPoint(5, 0), Black, 1);
+            line(pixels[i] - QPoint(0, 5), pixels[i] + QPoint(0, 5), Black, 1);
+        }
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            if (!outside[i])
+                continue;
+            const QPoint p = pixels[i];
+            line(p + QPoint(-6, -6), p + QPoint(6, -6), Qt::red, 2);
+            line(p + QPoint(6, -6), p + QPoint(6, 6), Qt::red, 2);
+            line(p + QPoint(6, 6), p + QPoint(-6, 6), Qt::red, 2);
+            line(p + QPoint(-6, 6), p + QPoint(-6, -6), Qt::red, 2);
+        }
+    }
+    return image;
+}
+
+// Readings up to 29 counts (0.97 A) off the ideal line, many beyond the 0.5 A limits.
+CalGrid deviatingGrid(int rows, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> off(-29, 29);
+    CalGrid grid(rows);
+    for (int row = 1; row <= rows; ++row) {
+        const double amps = 34.1 * (row - 1) / std::max(1, rows - 1);
+        grid.setCell(CalGrid::CurrentColumn, row, QString::number(amps, 'f', 2));
+        for (int col = CalGrid::FirstReadingColumn; col <= CalGrid::LastReadingColumn; ++col)
+            grid.setCell(
+                col, row,
+                QString::number(std::max(0, static_cast<int>(std::lround(amps * 30)) + off(random))));
+    }
+    return grid;
+}
+
+} // namespace
+
+// The deviation view of a full grid draws only the last cross and one mark at each pixel and no step
+// that stays on its pixel: the picture must be the one of every line drawn.
+TEST(GraphPixels, DeviationViewSameAsEveryLineDrawnOnItsOwn)
+{
+    const std::vector<Picture> pictures = {
+        {"designed size, full grid", denseGrid(10000), QSize(318, 403)},
+        {"designed size, far off", deviatingGrid(3000, 1), QSize(318, 403)},
+        {"full screen, full grid far off", deviatingGrid(10000, 2), QSize(1920, 1080)},
+        {"small", deviatingGrid(200, 3), QSize(120, 90)},
+        {"a few points", deviatingGrid(5, 4), QSize(500, 300)},
+    };
+    for (const Picture& picture : pictures) {
+        CalGrid grid = picture.grid;
+        CanvasState state;
+        for (int redraw = 1; redraw <= 2; ++redraw) {
+            QImage drawn(picture.size, QImage::Format_RGB32);
+            drawn.fill(Qt::red);
+            {
+                GraphCanvas canvas(drawn, state);
+                drawDeviationGraph(canvas, grid);
+            }
+            const QImage plain = plainDeviationView(picture.grid, picture.size);
+            EXPECT_TRUE(drawn == plain)
+                << picture.name << ", redraw " << redraw << ": " << differences(drawn, plain);
+        }
     }
 }

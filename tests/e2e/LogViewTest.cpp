@@ -7,6 +7,7 @@
 #include "ToolWindows.h"
 #include "VirtualDevice.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -221,4 +222,63 @@ TEST_F(LogViewWindow, ReadsLikeAMemo)
     EXPECT_GE(view->firstVisibleLine(), vertical->pageStep());
     EXPECT_TRUE(copied().startsWith(QStringLiteral("COM port opened\nR: 100\nR: 99\n")));
     EXPECT_GT(copied().count(QLatin1Char('\n')), vertical->pageStep());
+}
+
+// A meter sending garbage: the receive traces are kept whole in the log, while the view shows the
+// start of each long one and how much more it holds, so the text area never lays out tens of
+// thousands of characters a line. Copying from the view still gives the log's lines whole.
+TEST_F(LogViewWindow, AFloodOfGarbageShowsLongTracesShortenedAndCopiesThemWhole)
+{
+    start();
+    named<QAction>(*main, "openPortAction")->trigger();
+    ASSERT_TRUE(theEventLog().lines().contains(QStringLiteral("COM port opened")));
+    theEventLog().clear();
+    constexpr int FloodBytes = 10000;
+    device.flood(FloodBytes);
+    // Each byte traced as "XX ".
+    const auto tracedBytes = [] {
+        int bytes = 0;
+        for (const QString& line : theEventLog().lines()) {
+            if (line.startsWith(QLatin1String("R: ")) && line != QLatin1String("R: Buffer full"))
+                bytes += int(line.size() - 2) / 3; // the last space is trimmed
+        }
+        return bytes;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tracedBytes() >= FloodBytes; }, 10000)) << tracedBytes();
+    QApplication::processEvents();
+
+    const QStringList lines = theEventLog().lines();
+    QTextDocument* document = logView()->document();
+    ASSERT_EQ(document->blockCount(), lines.size());
+    int shortened = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString shown = document->findBlockByNumber(i).text();
+        if (lines[i].size() <= LogView::LongestShownLine) {
+            EXPECT_EQ(shown, lines[i]);
+            continue;
+        }
+        ++shortened;
+        EXPECT_TRUE(shown.startsWith(lines[i].left(LogView::LongestShownLine)));
+        EXPECT_TRUE(shown.endsWith(
+            QStringLiteral(" ... [%1 more characters]").arg(lines[i].size() - LogView::LongestShownLine)))
+            << shown.right(40).toStdString();
+    }
+    ASSERT_GT(shortened, 0) << "no trace longer than the view shows";
+
+    const auto copied = [this] {
+        QApplication::clipboard()->clear();
+        QTest::keyClick(logView(), Qt::Key_C, Qt::ControlModifier);
+        return QApplication::clipboard()->text();
+    };
+    logView()->setFocus();
+    QTest::keyClick(logView(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(copied(), lines.join(QLatin1Char('\n')));
+    // A part of a long line before its note is copied as shown.
+    int longLine = 0;
+    while (lines[longLine].size() <= LogView::LongestShownLine)
+        ++longLine;
+    QTextCursor part(document->findBlockByNumber(longLine));
+    part.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 8);
+    logView()->setTextCursor(part);
+    EXPECT_EQ(copied(), lines[longLine].left(8));
 }
