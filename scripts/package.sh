@@ -28,10 +28,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 1
 fi
 
-# Debian's compiler and linker flags (fortified functions, stack protector, read-only relocations).
-export CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-export LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
+# Debian's compiler and linker flags, all hardening on: fortified functions, stack protector,
+# position-independent code, relocations read-only and bound at start.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   -DVELMIRA_PACKAGED=ON -DVELMIRA_TESTS=OFF -DVELMIRA_BENCH=OFF -DVELMIRA_TOOLS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && cpack -G DEB -B "$build" >/dev/null)
