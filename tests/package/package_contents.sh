@@ -41,7 +41,8 @@ for program in velmira velmira-sim; do
   for library in $(objdump -p "$work/root/usr/bin/$program" | awk '/NEEDED/ {print $2}'); do
     path=$(ldconfig -p | awk -v l="$library" '$1 == l && /x86-64|AArch64|ARM|i386|ppc|s390/ {print $NF; exit}')
     [ -n "$path" ] || path=$(ldconfig -p | awk -v l="$library" '$1 == l {print $NF; exit}')
-    owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | sed -n '1s/:.*//p')
+    # dpkg knows a library by the path its package ships, which may be the /lib link of /usr/lib.
+    owner=$( (dpkg -S "$path" || dpkg -S "$(readlink -f "$path")") 2>/dev/null | sed -n '1s/:.*//p')
     [ -n "$owner" ] || { fail "$program: no package owns $library"; continue; }
     printf '%s\n' "$depends" | tr ',' '\n' | grep -q "^ *$owner (>= [^)]*)$" ||
       fail "$program loads $library of $owner, which Depends ($depends) does not name with a version"
@@ -64,7 +65,7 @@ sort >"$work/expected" <<EOS
 EOS
 diff -u "$work/expected" "$work/files" >"$work/files.diff" || { cat "$work/files.diff"; fail "file list"; }
 awk '$2 != "root/root" {print "FAIL: owner " $2 " of " $6; bad=1} END {exit bad}' "$work/contents" || failed=1
-awk '($6 ~ /\/usr\/bin\// && $1 != "-rwxr-xr-x") || ($1 ~ /^d/ && $1 != "drwxr-xr-x") ||
+awk '($6 ~ /\/usr\/bin\/./ && $1 != "-rwxr-xr-x") || ($1 ~ /^d/ && $1 != "drwxr-xr-x") ||
      ($6 !~ /\/usr\/bin\// && $1 ~ /^-/ && $1 != "-rw-r--r--") {print "FAIL: mode " $1 " of " $6; bad=1}
      END {exit bad}' "$work/contents" || failed=1
 
@@ -83,7 +84,7 @@ for page in velmira velmira-sim; do
   file="$work/root/usr/share/man/man1/$page.1.gz"
   warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $page: $warnings"
-  MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q "^ *$page - " || fail "man $page has no NAME line"
+  MANWIDTH=80 man -l "$file" 2>/dev/null | grep -Eq "^ *$page +- " || fail "man $page has no NAME line"
 done
 MANWIDTH=80 man -l "$work/root/usr/share/man/man1/velmira.1.gz" 2>/dev/null | grep -q dialout ||
   fail "velmira(1) does not name the dialout group"
