@@ -28,7 +28,7 @@ sim_pid=
 cleanup() {
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
   dpkg-query -W -f='${Status}' velmira 2>/dev/null | grep -q "ok installed" &&
-    "${as_root[@]}" apt-get remove -y -qq velmira >/dev/null 2>&1
+    "${as_root[@]}" apt-get remove -y -qq -o DPkg::Lock::Timeout=300 velmira >/dev/null 2>&1
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -39,7 +39,7 @@ deb=$(tail -n 1 "$work/package.log")
 version=$(sed -n 's/^project(velmira VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
 
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get install -y -qq "$deb" </dev/null >"$work/apt-install.log" 2>&1 ||
+"${as_root[@]}" apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$deb" </dev/null >"$work/apt-install.log" 2>&1 ||
   { cat "$work/apt-install.log"; echo "FAIL: apt-get install"; exit 1; }
 dpkg -L velmira | sort >"$work/installed"
 installed_files=$(while read -r f; do [ -d "$f" ] || echo "$f"; done <"$work/installed")
@@ -81,7 +81,7 @@ kill "$sim_pid" 2>/dev/null
 wait "$sim_pid" 2>/dev/null
 sim_pid=
 
-"${as_root[@]}" apt-get remove -y -qq velmira </dev/null >"$work/apt-remove.log" 2>&1 ||
+"${as_root[@]}" apt-get remove -y -qq -o DPkg::Lock::Timeout=300 velmira </dev/null >"$work/apt-remove.log" 2>&1 ||
   { cat "$work/apt-remove.log"; fail "apt-get remove"; }
 status=$(dpkg-query -W -f='${Status}' velmira 2>/dev/null)
 [ -z "$status" ] || [ "$status" = "unknown ok not-installed" ] || [ "$status" = "deinstall ok not-installed" ] ||
