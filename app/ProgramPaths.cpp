@@ -66,7 +66,14 @@ ProgramPaths locateProgram(const QString& absoluteExecutablePath)
     const ProgramPaths paths = splitProgramPath(absoluteExecutablePath);
     // access() answers for the real user and sees read-only mounts; it creates nothing.
     const QByteArray dir = QFile::encodeName(paths.dir.isEmpty() ? QStringLiteral("/") : paths.dir);
-    const bool writable = ::access(dir.constData(), W_OK | X_OK) == 0;
+#ifdef VELMIRA_PACKAGED
+    // The package manager owns /usr/bin: not even root may leave settings or data there, or a
+    // removal would leave them behind and an upgrade could clash with them.
+    constexpr bool sideFilesBesideProgram = false;
+#else
+    constexpr bool sideFilesBesideProgram = true;
+#endif
+    const bool writable = sideFilesBesideProgram && ::access(dir.constData(), W_OK | X_OK) == 0;
     return withFallbackFolders(paths, writable, userFoldersFromEnvironment());
 }
 

@@ -14,6 +14,13 @@ set(VELMIRA_EXEC "\"${exec}\"")
 set(icon "${prefix}/${VELMIRA_DATADIR}/icons/hicolor/scalable/apps/${VELMIRA_APP_ID}.svg")
 string(REPLACE "\\" "\\\\" VELMIRA_ICON "${icon}")
 
+# The package puts the program on PATH and the icon into the hicolor theme: both go by name, as
+# the staging folder the package is built in is no path on the technician's machine.
+if(VELMIRA_PACKAGED)
+  set(VELMIRA_EXEC velmira)
+  set(VELMIRA_ICON ${VELMIRA_APP_ID})
+endif()
+
 file(READ "${VELMIRA_DESKTOP_TEMPLATE}" template)
 string(CONFIGURE "${template}" entry @ONLY)
 set(target "$ENV{DESTDIR}${prefix}/${VELMIRA_DATADIR}/applications/${VELMIRA_APP_ID}.desktop")

@@ -13,6 +13,7 @@ packages=(
   desktop-file-utils appstream
   locales
   libqt6svg6  # draws the SVG icon the windows carry
+  dpkg-dev file lintian man-db  # scripts/package.sh (dpkg-shlibdeps) and the package's checks
 )
 if [ "${1:-}" = "--with-display" ]; then
   packages+=(xvfb xauth)
