@@ -6,9 +6,17 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <unistd.h>
 
 namespace {
+
+// Paths in failure messages as text, not as arrays of UTF-16 units.
+std::string text(const QString& path)
+{
+    return path.toStdString();
+}
 
 // Points the user's folders into a scratch home for one case and restores them afterwards.
 class ScratchHome
@@ -56,14 +64,14 @@ TEST(ProgramLocation, AWritableProgramFolderHoldsTheSideFilesExceptInThePackage)
     const ScratchHome home;
     const QTemporaryDir programDir;
     const ProgramPaths paths = locateProgram(programDir.filePath(QStringLiteral("velmira")));
-    EXPECT_EQ(paths.name, QStringLiteral("velmira"));
-    EXPECT_EQ(paths.dir, programDir.path() + QLatin1Char('/'));
+    EXPECT_EQ(text(paths.name), "velmira");
+    EXPECT_EQ(text(paths.dir), text(programDir.path() + QLatin1Char('/')));
 #ifdef VELMIRA_PACKAGED
-    EXPECT_EQ(paths.settingsFile(), home.path() + QStringLiteral("/.config/velmira/velmira.ini"));
-    EXPECT_EQ(paths.dataDir(), home.path() + QStringLiteral("/.local/share/velmira/"));
+    EXPECT_EQ(text(paths.settingsFile()), text(home.path() + QStringLiteral("/.config/velmira/velmira.ini")));
+    EXPECT_EQ(text(paths.dataDir()), text(home.path() + QStringLiteral("/.local/share/velmira/")));
 #else
-    EXPECT_EQ(paths.settingsFile(), programDir.path() + QStringLiteral("/velmira.ini"));
-    EXPECT_EQ(paths.dataDir(), programDir.path() + QLatin1Char('/'));
+    EXPECT_EQ(text(paths.settingsFile()), text(programDir.path() + QStringLiteral("/velmira.ini")));
+    EXPECT_EQ(text(paths.dataDir()), text(programDir.path() + QLatin1Char('/')));
 #endif
 }
 
@@ -73,16 +81,17 @@ TEST(ProgramLocation, AProgramFolderOnlyRootMayWrite)
 {
     const ScratchHome home;
     QTemporaryDir programDir;
-    ASSERT_TRUE(QFile::setPermissions(programDir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                                             QFile::ExeOther));
-    const bool asRoot = ::geteuid() == 0;
+    ASSERT_TRUE(QFile::setPermissions(programDir.path(), QFile::ReadOwner | QFile::ExeOwner |
+                                                             QFile::ReadOther | QFile::ExeOther));
     const ProgramPaths paths = locateProgram(programDir.filePath(QStringLiteral("velmira")));
     QFile::setPermissions(programDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 #ifdef VELMIRA_PACKAGED
     const bool beside = false;
 #else
-    const bool beside = asRoot;
+    // The folder's mode is judged for the real user, as the program judges it.
+    const bool beside = ::getuid() == 0;
 #endif
-    EXPECT_EQ(paths.settingsFile(), beside ? programDir.path() + QStringLiteral("/velmira.ini")
-                                           : home.path() + QStringLiteral("/.config/velmira/velmira.ini"));
+    EXPECT_EQ(text(paths.settingsFile()),
+              text(beside ? programDir.path() + QStringLiteral("/velmira.ini")
+                          : home.path() + QStringLiteral("/.config/velmira/velmira.ini")));
 }
