@@ -12,7 +12,7 @@ packages=(
   gputils
   desktop-file-utils appstream
   locales
-  libqt6svg6  # draws the SVG icon the windows carry
+  libqt6svg6  # renders the SVG icon into the PNGs the build puts into the program
   dpkg-dev file lintian man-db  # scripts/package.sh (dpkg-shlibdeps) and the package's checks
 )
 if [ "${1:-}" = "--with-display" ]; then

@@ -30,7 +30,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Priority)" = optional ] || fail "Priority: $(field Priority)"
 field Description | sed -n 1p | grep -q '^service and calibration tool' || fail "Description: $(field Description)"
 [ "$(field Description | wc -l)" -gt 2 ] || fail "no long description"
-[ "$(field Recommends)" = libqt6svg6 ] || fail "Recommends: $(field Recommends)"
+[ -z "$(field Recommends)" ] || fail "Recommends: $(field Recommends)"
 [ -z "$(field Suggests)" ] || fail "Suggests: $(field Suggests)"
 depends=$(field Depends)
 
