@@ -58,6 +58,26 @@ public:
     QString portPath() const;
     // A command is waiting for its reply; another one now would be refused.
     bool commandRunning() const;
+    // A command runs, or a read of several records holds the session: the port must not be changed
+    // under it.
+    bool busy() const;
+    // Held by a read of several records for as long as it runs (between its records too).
+    class BusyHold
+    {
+    public:
+        explicit BusyHold(DeviceSession& session);
+        ~BusyHold();
+        BusyHold(const BusyHold&) = delete;
+        BusyHold& operator=(const BusyHold&) = delete;
+
+    private:
+        DeviceSession& session;
+    };
+    // The other programs that had the port open when it was opened ("minicom, pid 4242"), or empty.
+    QString portSharedWith() const;
+    // Shows a command's error box; when the command failed because the connection was lost, with the
+    // port and what to check under it.
+    void commandFailed(const QString& text) const;
 
     // The status record, or none when the reply was missing or not 23 bytes long.
     std::optional<DeviceStatus> status();
@@ -90,8 +110,12 @@ signals:
     void transactionText(const QString& text);
     // The port was opened or closed.
     void portStateChanged(bool open);
+    // busy() changed.
+    void busyChanged(bool busy);
 
 private:
+    void setHolds(int count);
+
     // Sends one frame and returns the counted reply bytes, copied before another command can run.
     QByteArray transact(const QByteArray& frame, std::uint8_t expected);
 
@@ -99,4 +123,5 @@ private:
     std::unique_ptr<SerialLink> link;
     int pollTicks = 0;
     bool polling = false;
+    int holds = 0;
 };

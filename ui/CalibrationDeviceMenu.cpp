@@ -78,6 +78,7 @@ void CalibrationWindow::readAdcValues()
         readAdcAction->setEnabled(true);
         cancelReadAction->setEnabled(false);
     });
+    const DeviceSession::BusyHold hold(*session);
     const AdcReader::Result result = adcReader->read(readSamples);
     switch (result.outcome) {
     case AdcReader::Outcome::Cancelled:
@@ -85,7 +86,7 @@ void CalibrationWindow::readAdcValues()
         return;
     case AdcReader::Outcome::Failed:
         statusBar()->clearMessage();
-        errorBox(QStringLiteral("GetCurrent error!"));
+        session->commandFailed(QStringLiteral("GetCurrent error!"));
         return;
     case AdcReader::Outcome::Read:
         break;
