@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -114,12 +115,12 @@ TEST_F(PortTrouble, APortSharedWithAnotherProgramIsSaidAtOpening)
     StartWindows(QFile::encodeName(slave()));
     named<QAction>(*main, "openPortAction")->trigger();
     ASSERT_TRUE(session->portOpen());
-    const QString named = QStringLiteral("sleep, pid %1").arg(holder.processId());
-    EXPECT_EQ(portPanel(), slave() + QStringLiteral(" open, shared with ") + named);
+    const QString holderName = QStringLiteral("sleep, pid %1").arg(holder.processId());
+    EXPECT_EQ(portPanel(), slave() + QStringLiteral(" open, shared with ") + holderName);
     bool logged = false;
     for (const QString& line : theEventLog().lines())
-        logged =
-            logged || (line.startsWith(QStringLiteral("Port %1 is also open in %2").arg(slave(), named)));
+        logged = logged ||
+                 (line.startsWith(QStringLiteral("Port %1 is also open in %2").arg(slave(), holderName)));
     EXPECT_TRUE(logged) << theEventLog().lines().join(QLatin1Char('|')).toStdString();
     holder.kill();
     holder.waitForFinished();
@@ -221,7 +222,10 @@ TEST_F(PortTrouble, SelectPortRefusesAPathTheSettingsFileCannotHold)
         ASSERT_NE(edit, nullptr);
         edit->setFocus();
         edit->selectAll();
-        QTest::keyClicks(edit, QStringLiteral("/dev/serial/by-id/\u7aef\u53e3"));
+        QTest::keyClicks(edit, QStringLiteral("/dev/serial/by-id/"));
+        // Typed as an input method delivers them: text without a key of its own.
+        for (const QChar c : QStringLiteral("\u7aef\u53e3"))
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
         QTest::keyClick(edit, Qt::Key_Return);
         stayedOpen = dialog->isVisible();
         note = dialog->findChild<QLabel*>(QStringLiteral("portNote"))->text();
