@@ -288,6 +288,9 @@ void MainWindow::buildStatusBar()
     bar->addWidget(countdownPanel, 0);
     bar->addWidget(transactionPanel, 1);
     portPanel = new ElidedLabel(bar);
+    // The desktop's own font, smaller than the panel's: at the narrowest window the last transaction
+    // and the whole state word ("closed") both fit beside the countdown.
+    portPanel->setFont(QApplication::font());
     portPanel->setFrameShape(QFrame::Panel);
     portPanel->setFrameShadow(QFrame::Sunken);
     bar->addPermanentWidget(portPanel, 0);
