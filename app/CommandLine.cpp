@@ -60,6 +60,20 @@ CommandLineRequest parseCommandLine(const QStringList& arguments)
     return {};
 }
 
+namespace {
+
+// A read-only install reads the file beside the program first; the technician's own file, which the
+// tool writes, wins key by key.
+QString installedSettingsLine(const ProgramPaths& paths)
+{
+    if (paths.installedSettingsFile() == paths.settingsFile())
+        return {};
+    return QStringLiteral("Read first:      %1 (the settings file's keys win)\n")
+        .arg(paths.installedSettingsFile());
+}
+
+} // namespace
+
 QString usageText(const ProgramPaths& paths)
 {
     return QStringLiteral("Usage: %1 [options]\n"
@@ -76,8 +90,9 @@ QString usageText(const ProgramPaths& paths)
                           "                  is not changed.\n"
                           "\n"
                           "Settings file:   %2\n"
-                          "Data folder:     %3\n")
-        .arg(paths.name, paths.settingsFile(), paths.dataDir());
+                          "%3"
+                          "Data folder:     %4\n")
+        .arg(paths.name, paths.settingsFile(), installedSettingsLine(paths), paths.dataDir());
 }
 
 QString versionText(const QString& programName)

@@ -49,9 +49,14 @@ UserFolders userFoldersFromEnvironment()
     return userFoldersFrom(home, qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("XDG_DATA_HOME"));
 }
 
-ProgramPaths withFallbackFolders(ProgramPaths paths, bool dirWritable, const UserFolders& folders)
+bool writesBesideProgram(bool programDirWritable)
 {
-    if (dirWritable) {
+    return programDirWritable;
+}
+
+ProgramPaths withFallbackFolders(ProgramPaths paths, bool writeBeside, const UserFolders& folders)
+{
+    if (writeBeside) {
         paths.settingsFallback.clear();
         paths.dataFallback.clear();
     } else {
@@ -74,7 +79,7 @@ ProgramPaths locateProgram(const QString& absoluteExecutablePath)
     constexpr bool sideFilesBesideProgram = true;
 #endif
     const bool writable = sideFilesBesideProgram && ::access(dir.constData(), W_OK | X_OK) == 0;
-    return withFallbackFolders(paths, writable, userFoldersFromEnvironment());
+    return withFallbackFolders(paths, writesBesideProgram(writable), userFoldersFromEnvironment());
 }
 
 bool createFallbackFolders(const ProgramPaths& paths)

@@ -8,9 +8,11 @@ constexpr int MaxPathText = 255;
 // separator. Every side file is named from them. The entry point makes one and hands it to the
 // windows, which keep a reference to it.
 //
-// A system-wide install leaves the executable's directory unwritable for the technician; then the
-// settings file and the data files (.cur, .sav, .inc) go to the user's own folders instead, under
-// the same names. The two fallbacks stay empty while the directory can be written.
+// A system-wide install leaves the executable's directory unwritable for the technician; then
+// everything the tool writes (the settings it changes, the data files .cur, .sav, .inc) goes to the
+// user's own folders instead, under the same names. The settings file beside the executable is still
+// read whenever it exists: whoever installed the tool may have set the port there. The two fallbacks
+// stay empty while the directory is written to.
 struct ProgramPaths
 {
     QString name;
@@ -22,7 +24,11 @@ struct ProgramPaths
     QString settingsDir() const { return settingsFallback.isEmpty() ? dir : settingsFallback; }
     // The folder of the measurement log, the calibration data and the include files.
     QString dataDir() const { return dataFallback.isEmpty() ? dir : dataFallback; }
+    // The settings file the tool writes to and reads last.
     QString settingsFile() const { return settingsDir() + name + QStringLiteral(".ini"); }
+    // The settings file beside the executable, read first whenever it exists. The same file as
+    // settingsFile() unless the install is read-only.
+    QString installedSettingsFile() const { return dir + name + QStringLiteral(".ini"); }
 };
 
 // Splits an absolute executable path into the program name and directory.
@@ -38,9 +44,13 @@ struct UserFolders
 UserFolders userFoldersFrom(const QString& home, const QString& xdgConfigHome, const QString& xdgDataHome);
 UserFolders userFoldersFromEnvironment();
 
-// Sets the fallbacks when the executable's directory cannot be written: settings in
+// The one decision whether the tool writes beside the executable (a writable program folder) or
+// follows the rules of a read-only install (the user's folders). A packaged build forces the latter.
+bool writesBesideProgram(bool programDirWritable);
+
+// Sets the fallbacks when the tool does not write beside the executable: settings in
 // configHome/velmira/, data in dataHome/velmira/.
-ProgramPaths withFallbackFolders(ProgramPaths paths, bool dirWritable, const UserFolders& folders);
+ProgramPaths withFallbackFolders(ProgramPaths paths, bool writeBeside, const UserFolders& folders);
 
 // The paths of the running program: split from its path, the directory checked for writing as the
 // technician's own account (not by trying to write), the fallbacks taken from the environment.

@@ -3,6 +3,7 @@
 #include "Convert.h"
 #include "EventLog.h"
 #include "IniFile.h"
+#include "ProgramPaths.h"
 
 namespace {
 
@@ -16,11 +17,45 @@ QByteArray asciiUpper(const QString& text)
     return bytes;
 }
 
+// The installed file under the user's, key by key: a key the user's file lacks keeps the installed
+// value, and a key neither has keeps the caller's default.
+class LayeredSettings
+{
+public:
+    explicit LayeredSettings(const Settings& settings)
+        : own(settings.fileName), installed(settings.installedFileName)
+    {
+    }
+    QString readString(const QString& key, const QString& defaultValue) const
+    {
+        return own.readString(section, key,
+                              under() ? installed.readString(section, key, defaultValue) : defaultValue);
+    }
+    int readInteger(const QString& key, int defaultValue) const
+    {
+        return own.readInteger(section, key,
+                               under() ? installed.readInteger(section, key, defaultValue) : defaultValue);
+    }
+    bool readBool(const QString& key, bool defaultValue) const
+    {
+        return own.readBool(section, key,
+                            under() ? installed.readBool(section, key, defaultValue) : defaultValue);
+    }
+
+private:
+    bool under() const { return !installed.fileName().isEmpty(); }
+
+    const IniFile own;
+    const IniFile installed;
+    const QString section = QLatin1String(IniSection);
+};
+
 // A key whose text is not an integer within its bounds gives the default, and the technician is
 // told: a calibration read with the wrong number of samples would go unnoticed.
-int readBounded(const IniFile& ini, const QString& key, int low, int high, int defaultValue, EventLog& log)
+int readBounded(const LayeredSettings& ini, const QString& key, int low, int high, int defaultValue,
+                EventLog& log)
 {
-    const QString text = ini.readString(QLatin1String(IniSection), key, QString());
+    const QString text = ini.readString(key, QString());
     if (text.isEmpty())
         return defaultValue;
     int value = 0;
@@ -32,19 +67,19 @@ int readBounded(const IniFile& ini, const QString& key, int low, int high, int d
 
 } // namespace
 
-void Settings::nameFile(const QString& programDir, const QString& programName)
+void Settings::nameFiles(const ProgramPaths& paths)
 {
-    fileName = programDir + programName + QStringLiteral(".ini");
+    fileName = paths.settingsFile();
+    installedFileName = paths.installedSettingsFile() == fileName ? QString() : paths.installedSettingsFile();
 }
 
 void Settings::readStart(EventLog& log)
 {
-    const IniFile ini(fileName);
-    const QString section = QLatin1String(IniSection);
-    autoOpen = ini.readBool(section, QStringLiteral("AutoOpen"), autoOpen);
-    log.setLineLimit(ini.readInteger(section, QStringLiteral("LogLines"), log.lineLimit()));
-    gridLines = ini.readInteger(section, QStringLiteral("GridLines"), gridLines);
-    timerInterval = ini.readInteger(section, QStringLiteral("Timer"), timerInterval);
+    const LayeredSettings ini(*this);
+    autoOpen = ini.readBool(QStringLiteral("AutoOpen"), autoOpen);
+    log.setLineLimit(ini.readInteger(QStringLiteral("LogLines"), log.lineLimit()));
+    gridLines = ini.readInteger(QStringLiteral("GridLines"), gridLines);
+    timerInterval = ini.readInteger(QStringLiteral("Timer"), timerInterval);
     if (timerInterval < 1)
         timerInterval = 1;
     samples = readBounded(ini, QStringLiteral("Samples"), MinSamples, MaxSamples, DefaultSamples, log);
@@ -53,15 +88,16 @@ void Settings::readStart(EventLog& log)
 
 PortSettings Settings::readPort() const
 {
-    const IniFile ini(fileName);
-    const QString section = QLatin1String(IniSection);
+    const LayeredSettings ini(*this);
     PortSettings settings;
-    settings.port = asciiUpper(
-        portForThisRun.isEmpty() ? ini.readString(section, QStringLiteral("port"), QLatin1String(DefaultPort))
-                                 : portForThisRun);
-    settings.baud = ini.readInteger(section, QStringLiteral("baud"), DefaultBaud);
-    settings.portSet = !portForThisRun.isEmpty() ||
-                       !ini.readString(section, QStringLiteral("port"), QString()).trimmed().isEmpty();
+    settings.typed = portForThisRun.isEmpty()
+                         ? ini.readString(QStringLiteral("port"), QLatin1String(DefaultPort))
+                         : portForThisRun;
+    settings.forThisRun = !portForThisRun.isEmpty();
+    settings.port = asciiUpper(settings.typed);
+    settings.baud = ini.readInteger(QStringLiteral("baud"), DefaultBaud);
+    settings.portSet =
+        !portForThisRun.isEmpty() || !ini.readString(QStringLiteral("port"), QString()).trimmed().isEmpty();
     return settings;
 }
 

@@ -23,16 +23,24 @@ struct PortSettings
     QByteArray port; // upper-cased, as the port is opened under it
     int baud = DefaultBaud;
     bool portSet = true; // false when the file's port= is missing or empty and no port was given for this run
+    QString typed = {};  // as the technician typed it, for what the tool shows
+    bool forThisRun = false; // from --port or "Select port...", not from the file's port=
 };
 
 class EventLog;
+struct ProgramPaths;
 
-// The settings file beside the executable, section "init", and the start values read from it.
-// The entry point makes the tool's one instance and the main window reads it at start; the link
-// reads the port from it at every opening and the calibration window is built with its grid lines.
+// The settings file, section "init", and the start values read from it. The entry point makes the
+// tool's one instance and the main window reads it at start; the link reads the port from it at every
+// opening and the calibration window is built with its grid lines.
+//
+// In a read-only install two files take part: the one beside the executable (installedFileName), set up
+// by whoever installed the tool, and the technician's own (fileName), whose keys win one by one. The
+// tool writes only to fileName.
 struct Settings
 {
     QString fileName;
+    QString installedFileName; // empty when it is fileName itself
     bool autoOpen = DefaultAutoOpen;
     int gridLines = DefaultGridLines;
     // The polling interval in seconds; the technician may change it while the tool runs.
@@ -42,8 +50,8 @@ struct Settings
     int samples = DefaultSamples;
     int maxSpread = DefaultMaxSpread;
 
-    // Names the file from the program's directory and name.
-    void nameFile(const QString& programDir, const QString& programName);
+    // Names the files from the program's paths.
+    void nameFiles(const ProgramPaths& paths);
 
     // Reads "AutoOpen", "LogLines" (into the event log's line limit), "GridLines" and "Timer", in
     // that order, each with the current value as its default. A Timer below 1 becomes 1.

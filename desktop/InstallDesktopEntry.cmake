@@ -26,3 +26,6 @@ string(CONFIGURE "${template}" entry @ONLY)
 set(target "$ENV{DESTDIR}${prefix}/${VELMIRA_DATADIR}/applications/${VELMIRA_APP_ID}.desktop")
 message(STATUS "Installing: ${target}")
 file(WRITE "${target}" "${entry}")
+# Written by hand rather than by file(INSTALL), so it is added to install_manifest.txt here: the
+# manifest is what removes an install again.
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${target}")

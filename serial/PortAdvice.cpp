@@ -15,11 +15,21 @@
 
 namespace {
 
+const QString SelectPort = QStringLiteral("choose the port with \"Device\" \u2192 \"Select port...\"");
+const QString ListPorts = QStringLiteral("velmira --list-ports shows the ports present");
+
 QString groupName(gid_t gid)
 {
     if (const group* entry = ::getgrgid(gid))
         return QString::fromLocal8Bit(entry->gr_name);
     return QString::number(gid);
+}
+
+QString userName(uid_t uid)
+{
+    if (const passwd* entry = ::getpwuid(uid))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(uid);
 }
 
 // Whether the group database already lists this account in the group: then only a new login is
@@ -40,29 +50,91 @@ bool accountListedIn(gid_t gid)
     return std::find(groups.begin(), groups.end(), gid) != groups.end();
 }
 
+// "crw-rw----" as ls shows it.
+QString modeText(unsigned mode)
+{
+    QString text = S_ISCHR(mode)   ? QStringLiteral("c")
+                   : S_ISDIR(mode) ? QStringLiteral("d")
+                                   : QStringLiteral("-");
+    const char letters[] = "rwxrwxrwx";
+    for (int bit = 0; bit < 9; ++bit)
+        text += (mode & (0400u >> bit)) ? QLatin1Char(letters[bit]) : QLatin1Char('-');
+    return text;
+}
+
+bool readAndWrite(unsigned mode, unsigned read, unsigned write)
+{
+    return (mode & read) && (mode & write);
+}
+
 QString noPermission(const QString& path)
 {
     struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return QStringLiteral("Port %1: no permission to open it.").arg(path);
-    const QString group = groupName(status.st_gid);
-    if (accountListedIn(status.st_gid))
-        return QStringLiteral("Port %1 belongs to the group %2. Your account is in it, but this program was "
-                              "started before you joined: log out and in again, then start it anew.")
-            .arg(path, group);
-    return QStringLiteral("Port %1 belongs to the group %2, which your account is not in. Add it with: "
-                          "sudo usermod -aG %2 $USER - then log out and in again. The new group takes effect "
-                          "only at the next login, so this running program cannot use it yet.")
-        .arg(path, group);
+    return noPermissionAdvice({path, status.st_mode, userName(status.st_uid), groupName(status.st_gid),
+                               status.st_gid == 0, accountListedIn(status.st_gid)});
+}
+
+// The number of a pseudo-terminal's slave, /dev/pts/N, or -1 for any other node.
+int ptyIndex(const QString& canonicalPath)
+{
+    const QString prefix = QStringLiteral("/dev/pts/");
+    if (!canonicalPath.startsWith(prefix))
+        return -1;
+    bool number = false;
+    const int index = canonicalPath.mid(prefix.size()).toInt(&number);
+    return number ? index : -1;
+}
+
+// Whether the process holds the master of pseudo-terminal `index` on descriptor fd.
+bool holdsPtyMaster(const QString& processDir, const QString& fd, int index)
+{
+    QFile info(processDir + QStringLiteral("/fdinfo/") + fd);
+    if (!info.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray wanted = "tty-index:\t" + QByteArray::number(index) + '\n';
+    return info.readAll().contains(wanted);
 }
 
 } // namespace
+
+QString noPermissionAdvice(const NodeAccess& node)
+{
+    if (readAndWrite(node.mode, S_IRGRP, S_IWGRP) && !node.rootGroup) {
+        if (node.accountInGroup)
+            return QStringLiteral(
+                       "Port %1 belongs to the group %2. Your account is in it, but this program was "
+                       "started before you joined: log out and in again, then start it anew.")
+                .arg(node.path, node.group);
+        return QStringLiteral(
+                   "Port %1 belongs to the group %2, which your account is not in. Add it with: "
+                   "sudo usermod -aG %2 $USER - then log out and in again. The new group takes effect "
+                   "only at the next login, so this running program cannot use it yet.")
+            .arg(node.path, node.group);
+    }
+    // Joining the group cannot help (it may not read and write), and joining root's group is harmful.
+    QString who;
+    if (readAndWrite(node.mode, S_IRUSR, S_IWUSR))
+        who = QStringLiteral("its owner %1").arg(node.owner);
+    if (readAndWrite(node.mode, S_IRGRP, S_IWGRP))
+        who += (who.isEmpty() ? QString() : QStringLiteral(" and ")) +
+               QStringLiteral("the group %1").arg(node.group);
+    if (who.isEmpty())
+        who = QStringLiteral("the administrator (root)");
+    return QStringLiteral(
+               "Port %1 (%2 %3 %4) may be opened only by %5; joining a group does not help. Ask the "
+               "administrator to give the port to the group dialout (for example with a udev rule), "
+               "or %6.")
+        .arg(node.path, modeText(node.mode), node.owner, node.group, who, SelectPort);
+}
 
 QString programsHolding(const QString& path, const QString& procRoot)
 {
     const QString target = QFileInfo(path).canonicalFilePath();
     if (target.isEmpty())
         return {};
+    const int pty = ptyIndex(target);
     QStringList holders;
     const QString self = QString::number(::getpid());
     const QDir proc(procRoot);
@@ -72,26 +144,41 @@ QString programsHolding(const QString& path, const QString& procRoot)
         if (!isPid || pid == self)
             continue;
         // Another account's descriptors cannot be listed without root; those are simply not seen.
-        const QDir fds(procRoot + QLatin1Char('/') + pid + QStringLiteral("/fd"));
+        const QString processDir = procRoot + QLatin1Char('/') + pid;
+        const QDir fds(processDir + QStringLiteral("/fd"));
+        bool holds = false;
+        bool deviceEnd = false;
         for (const QFileInfo& fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-            if (fd.symLinkTarget() == target) {
-                QFile comm(procRoot + QLatin1Char('/') + pid + QStringLiteral("/comm"));
-                const QString name =
-                    comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
-                holders << QStringLiteral("%1, pid %2").arg(name.isEmpty() ? QStringLiteral("?") : name, pid);
-                break;
-            }
+            const QString link = fd.symLinkTarget();
+            if (link == target)
+                holds = true;
+            else if (pty >= 0 && link.endsWith(QStringLiteral("ptmx")) &&
+                     holdsPtyMaster(processDir, fd.fileName(), pty))
+                deviceEnd = true;
         }
+        if (!holds || deviceEnd)
+            continue;
+        QFile comm(processDir + QStringLiteral("/comm"));
+        const QString name =
+            comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+        holders << QStringLiteral("%1, pid %2").arg(name.isEmpty() ? QStringLiteral("?") : name, pid);
     }
     return holders.join(QStringLiteral("; "));
 }
 
 QString portOpenAdvice(const PortOpenFailure& failure, const QString& procRoot)
 {
-    const QString listPorts = QStringLiteral("velmira --list-ports shows the ports present");
     if (!failure.portSet)
-        return QStringLiteral("No port is set: put port= and the port's path into the section [init] of %1; %2.")
-            .arg(failure.settingsFile, listPorts);
+        return QStringLiteral(
+                   "No port is set: %1, or put port= and the port's path into the section [init] of %2; "
+                   "%3.")
+            .arg(SelectPort, failure.settingsFile, ListPorts);
+    // Where the technician changes the port: the settings file only when the port came from it.
+    const QString change =
+        failure.forThisRun
+            ? SelectPort
+            : SelectPort +
+                  QStringLiteral(" or set port= in the section [init] of %1").arg(failure.settingsFile);
     switch (failure.error) {
     case EACCES:
     case EPERM:
@@ -100,8 +187,18 @@ QString portOpenAdvice(const PortOpenFailure& failure, const QString& procRoot)
     case ENOTDIR:
     case ENXIO:
     case ENODEV:
-        return QStringLiteral("Port %1 is not there. %2; the port is set by port= in the section [init] of %3.")
-            .arg(failure.path, listPorts, failure.settingsFile);
+        return QStringLiteral("Port %1 is not there. %2; %3.").arg(failure.path, ListPorts, change);
+    case EISDIR:
+    case ENOTTY:
+    case EINVAL:
+        return QStringLiteral(
+                   "%1 is not a serial port. velmira --list-ports shows the serial ports present; %2.")
+            .arg(failure.path, change);
+    case ENAMETOOLONG:
+        return QStringLiteral(
+                   "%1 is not a serial port: the name is too long for the system. velmira --list-ports "
+                   "shows the serial ports present; %2.")
+            .arg(failure.path, change);
     case EBUSY: {
         const QString holders = programsHolding(failure.path, procRoot);
         if (holders.isEmpty())
@@ -113,4 +210,22 @@ QString portOpenAdvice(const PortOpenFailure& failure, const QString& procRoot)
     default:
         return QStringLiteral("Port %1.").arg(failure.path);
     }
+}
+
+QString linkLostAdvice(const QString& path)
+{
+    return QStringLiteral(
+               "The connection on port %1 was lost and the port is closed. Check that the adapter is "
+               "plugged in, the cable is seated and the device is powered; then use \"Device\" \u2192 "
+               "\"Open COM port\", or %2 if the adapter came back under another name (%3).")
+        .arg(path, SelectPort, ListPorts);
+}
+
+QString sharedPortNotice(const QString& path, const QString& holders)
+{
+    if (holders.isEmpty())
+        return {};
+    return QStringLiteral("Port %1 is also open in %2: that program may take the device's replies. Close it "
+                          "before sending commands.")
+        .arg(path, holders);
 }

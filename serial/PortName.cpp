@@ -88,17 +88,13 @@ std::string mapComName(std::string_view name)
 std::string resolvePortName(std::string_view name, std::string_view base)
 {
     const bool absolute = !name.empty() && name.front() == '/';
-    std::string listed; // the directory listed for the next component
-    std::string result; // what is returned: relative names stay relative when base is empty
-    if (absolute) {
-        listed = "/";
-        result = "/";
-    } else if (base.empty()) {
-        listed = ".";
-    } else {
-        listed = std::string(base);
-        result = std::string(base);
-    }
+    // Built rather than assigned: GCC 12 warns (-Wrestrict) about the assignment of a literal here.
+    // The directory listed for the next component:
+    std::string listed = absolute       ? std::string(1, '/')
+                         : base.empty() ? std::string(1, '.')
+                                        : std::string(base);
+    // What is returned: relative names stay relative when base is empty.
+    std::string result = absolute ? std::string(1, '/') : std::string(base);
     for (std::string_view component : splitPath(name)) {
         std::string entry = matchEntry(listed, component);
         auto join = [&entry](std::string& path) {

@@ -107,6 +107,7 @@ void ReceiveThread::pass()
     // sleep until "Close COM port", a reopening or the program's end instead of polling the dead
     // line. Commands still fail at their write as before.
     if (!queried && woke == ComWaitResult::Line) {
+        emit lineLost();
         waitForStopRequest();
         return;
     }

@@ -43,6 +43,10 @@ public:
     // Receive threads whose body is running, in the whole program: never more than one.
     static int running() { return RunningCount.load(); }
 
+signals:
+    // The line went dead (adapter unplugged, far end closed); emitted once, from this thread.
+    void lineLost();
+
 protected:
     void run() override;
 

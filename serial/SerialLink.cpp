@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <array>
+#include <cerrno>
 #include <utility>
 
 namespace {
@@ -46,7 +47,18 @@ QString frameDump(const QByteArray& frame)
     return dump;
 }
 
+// A write that fails with one of these found the line gone, not a port that was never open.
+bool lineGone(int error)
+{
+    return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE;
+}
+
 } // namespace
+
+QString shownPortPath(const PortSettings& port)
+{
+    return QString::fromStdString(resolvePortName(mapComName(port.typed.toStdString())));
+}
 
 SerialLink::SerialLink(const Settings& settings, QObject* parent) : QObject(parent), settings(settings) {}
 
@@ -142,20 +154,32 @@ void SerialLink::stopReadThread(bool settle)
 
 bool SerialLink::failStep(const QString& step)
 {
+    const int error = comLastError();
     const QString text = systemText();
-    errorBox(QStringLiteral("ComHandle ") + step + QLatin1Char(' ') + text + QLatin1Char('\r') + text);
+    const QString box =
+        QStringLiteral("ComHandle ") + step + QLatin1Char(' ') + text + QLatin1Char('\r') + text;
+    // A directory, a pipe, /dev/null or a plain file opens but has no line to set up.
+    if (error != ENOTTY && error != EINVAL) {
+        errorBox(box);
+        return false;
+    }
+    const QString advice = portOpenAdvice({OpenedPath, ENOTTY, true, settings.fileName, OpenedForThisRun});
+    addLog(advice);
+    errorBoxWithAdvice(box, advice);
     return false;
 }
 
 bool SerialLink::initComPort()
 {
     const PortSettings port = settings.readPort();
+    OpenedPath = shownPortPath(port);
+    OpenedForThisRun = port.forThisRun;
     comHandle_ = comCreateFile(port.port.toStdString());
     if (comHandle_ == InvalidPortHandle) {
         const int error = comLastError();
         const QString text = QStringLiteral("CreateFile INVALID_HANDLE_VALUE\r") + systemText();
-        const QString path = QString::fromStdString(resolvePortName(mapComName(port.port.toStdString())));
-        const QString advice = portOpenAdvice({path, error, port.portSet, settings.fileName});
+        const QString advice =
+            portOpenAdvice({OpenedPath, error, port.portSet, settings.fileName, port.forThisRun});
         addLog(advice);
         errorBoxWithAdvice(text, advice);
         return false;
@@ -194,9 +218,16 @@ void SerialLink::doOpenComPort()
     QThread::msleep(SettleMs);
     flushInput();
     receiver = std::make_unique<ReceiveThread>(comHandle_, received, traceMode, this);
+    LinkLost = false;
+    connect(receiver.get(), &ReceiveThread::lineLost, this,
+            [this, opening = ++Openings] { lineLost(opening); });
     receiver->start(QThread::NormalPriority);
     PortOpen = true;
     addLog(QStringLiteral("COM port opened"));
+    // A terminal program reading the same adapter without a lock would take the device's replies.
+    SharedWith = programsHolding(OpenedPath, QStringLiteral("/proc"));
+    if (!SharedWith.isEmpty())
+        addLog(sharedPortNotice(OpenedPath, SharedWith));
     emit portStateChanged(true);
 }
 
@@ -207,8 +238,26 @@ void SerialLink::doClose()
         PortOpen = false;
         comHandle_ = NoPortHandle;
     }
+    SharedWith.clear();
     addLog(QStringLiteral("COM port closed"));
     emit portStateChanged(PortOpen);
+}
+
+// The receive thread found the line dead: the port is closed at once, or when the running command
+// has given up, so the technician sees it closed and the next command opens it afresh.
+void SerialLink::lineLost(unsigned opening)
+{
+    if (opening != Openings || LinkLost || !PortOpen)
+        return;
+    LinkLost = true;
+    if (!CmdBusy)
+        closeLostLink();
+}
+
+void SerialLink::closeLostLink()
+{
+    addLog(QStringLiteral("Connection lost on port %1").arg(OpenedPath));
+    closePort();
 }
 
 void SerialLink::doShutDown()
@@ -243,8 +292,25 @@ void SerialLink::sendCommand(const QByteArray& frame, std::uint8_t expected)
         return;
     }
     CmdBusy = true;
-    auto idle = qScopeGuard([this] { CmdBusy = false; });
+    FailureAdvice.clear();
+    emit busyChanged(true);
+    {
+        auto idle = qScopeGuard([this] {
+            CmdBusy = false;
+            try {
+                emit busyChanged(false);
+            } catch (...) {
+                // Only enables a menu item; the command's own error is what the technician must see.
+            }
+        });
+        transactOnce(frame, expected);
+    }
+    if (LinkLost && PortOpen)
+        closeLostLink();
+}
 
+void SerialLink::transactOnce(const QByteArray& frame, std::uint8_t expected)
+{
     emit transactionText(QString());
     if (!PortOpen)
         openComPort();
@@ -267,7 +333,15 @@ bool SerialLink::writeCommand(const QByteArray& frame)
     received.clear();
     std::uint32_t written = 0;
     if (!comWrite(comHandle_, frame.constData(), static_cast<std::uint32_t>(frame.size()), written)) {
-        errorBox(systemText());
+        const int error = comLastError();
+        if (!lineGone(error) || !PortOpen) {
+            errorBox(systemText());
+            return false;
+        }
+        LinkLost = true;
+        const QString advice = linkLostAdvice(OpenedPath);
+        addLog(advice);
+        errorBoxWithAdvice(systemText(), advice);
         return false;
     }
     return true;
@@ -282,7 +356,15 @@ bool SerialLink::waitForReply(std::uint8_t expected)
         QThread::msleep(WaitPassMs);
         const bool timedOut = deadline.hasExpired();
         QCoreApplication::processEvents();
-        if (timedOut || received.receivedCount() >= expected)
+        if (received.receivedCount() >= expected)
             return !timedOut;
+        // A dead line brings no reply: no use waiting out the time.
+        if (LinkLost) {
+            FailureAdvice = linkLostAdvice(OpenedPath);
+            addLog(FailureAdvice);
+            return false;
+        }
+        if (timedOut)
+            return false;
     }
 }

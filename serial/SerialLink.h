@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <memory>
 
+// The device path the settings name, for showing it: as the technician typed it (COMn mapped), with
+// each component that names an existing entry ignoring case spelled as that entry.
+QString shownPortPath(const PortSettings& port);
+
 // The serial link to the meter: the port's lifetime, its receive thread and the command
 // transaction. Lives in the main thread; the device session owns one and passes transactionText() on
 // to the main window's status bar.
@@ -59,6 +63,11 @@ public:
     PortHandle comHandle() const { return comHandle_; }
     bool portOpen() const { return PortOpen; }
     bool cmdBusy() const { return CmdBusy; }
+    // The other programs that had the port open when it was opened ("minicom, pid 4242"); empty
+    // when none, or when the port is closed.
+    const QString& sharedWith() const { return SharedWith; }
+    // What to check after the last command failed because the connection was lost; empty otherwise.
+    const QString& failureAdvice() const { return FailureAdvice; }
     const ReceiveThread* receiveThread() const { return receiver.get(); }
 
 signals:
@@ -67,6 +76,8 @@ signals:
     void transactionText(const QString& text);
     // The port was opened or closed.
     void portStateChanged(bool open);
+    // A command started (true) or ended (false).
+    void busyChanged(bool busy);
 
 private:
     enum class PortAction { None, Open, Close, Destroy };
@@ -78,6 +89,9 @@ private:
     void doShutDown();
     void stopReadThread(bool settle);
     bool failStep(const QString& step);
+    void transactOnce(const QByteArray& frame, std::uint8_t expected);
+    void lineLost(unsigned opening);
+    void closeLostLink();
 
     const Settings& settings;
     PortHandle comHandle_ = NoPortHandle;
@@ -86,6 +100,16 @@ private:
     bool CmdBusy = false;
     bool PortActionRunning = false;
     PortAction PendingAction = PortAction::None;
+    // The port as the technician named it (COMn mapped, case resolved where a node matches), for the
+    // texts that name it; and whether it came from the settings file.
+    QString OpenedPath;
+    bool OpenedForThisRun = false;
+    QString SharedWith;
+    QString FailureAdvice;
+    // Counts the openings, so a dead line reported by an earlier opening's thread is not taken for
+    // the present one.
+    unsigned Openings = 0;
+    bool LinkLost = false;
     ReceiveBuffer received;
     std::unique_ptr<ReceiveThread> receiver;
 };

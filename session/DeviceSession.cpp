@@ -3,7 +3,7 @@
 #include "DeviceCommands.h"
 #include "EventLogOff.h"
 #include "Guard.h"
-#include "PortName.h"
+#include "MessageBoxes.h"
 #include "SerialLink.h"
 #include "Settings.h"
 
@@ -18,6 +18,7 @@ DeviceSession::DeviceSession(const Settings& settings, QObject* parent)
 {
     connect(link.get(), &SerialLink::transactionText, this, &DeviceSession::transactionText);
     connect(link.get(), &SerialLink::portStateChanged, this, &DeviceSession::portStateChanged);
+    connect(link.get(), &SerialLink::busyChanged, this, [this] { emit busyChanged(busy()); });
 }
 
 DeviceSession::~DeviceSession()
@@ -47,12 +48,38 @@ bool DeviceSession::portOpen() const
 
 QString DeviceSession::portPath() const
 {
-    return QString::fromStdString(resolvePortName(mapComName(settings.readPort().port.toStdString())));
+    return shownPortPath(settings.readPort());
 }
 
 bool DeviceSession::commandRunning() const
 {
     return link->cmdBusy();
+}
+
+bool DeviceSession::busy() const
+{
+    return link->cmdBusy() || readRunning;
+}
+
+void DeviceSession::setReadRunning(bool running)
+{
+    const bool before = busy();
+    readRunning = running;
+    if (busy() != before)
+        emit busyChanged(busy());
+}
+
+QString DeviceSession::portSharedWith() const
+{
+    return link->sharedWith();
+}
+
+void DeviceSession::commandFailed(const QString& text) const
+{
+    if (link->failureAdvice().isEmpty())
+        errorBox(text);
+    else
+        errorBoxWithAdvice(text, link->failureAdvice());
 }
 
 QByteArray DeviceSession::transact(const QByteArray& frame, std::uint8_t expected)

@@ -59,6 +59,14 @@ public:
     QString portPath() const;
     // A command is waiting for its reply; another one now would be refused.
     bool commandRunning() const;
+    // A command runs, or a read of several records holds the session: the port must not be changed
+    // under it.
+    bool busy() const;
+    // The other programs that had the port open when it was opened ("minicom, pid 4242"), or empty.
+    QString portSharedWith() const;
+    // Shows a command's error box; when the command failed because the connection was lost, with the
+    // port and what to check under it.
+    void commandFailed(const QString& text) const;
 
     // The status record, or none when the reply was missing or not 23 bytes long.
     std::optional<DeviceStatus> status();
@@ -88,7 +96,7 @@ public:
     // A read of the phase channels takes its current records one after the other; a status poll
     // between two of them would be refused or would refuse the next record. Polls due meanwhile
     // wait for the read's end and then go out at the next tick.
-    void setReadRunning(bool running) { readRunning = running; }
+    void setReadRunning(bool running);
     bool readInProgress() const { return readRunning; }
 
 signals:
@@ -96,6 +104,8 @@ signals:
     void transactionText(const QString& text);
     // The port was opened or closed.
     void portStateChanged(bool open);
+    // busy() changed.
+    void busyChanged(bool busy);
 
 private:
     // Sends one frame and returns the counted reply bytes, copied before another command can run.

@@ -140,7 +140,7 @@ void CalibrationWindow::startRead(int row)
         return;
     case AdcReader::Outcome::Failed:
         statusBar()->clearMessage();
-        errorBox(QStringLiteral("GetCurrent error!"));
+        session->commandFailed(QStringLiteral("GetCurrent error!"));
         return;
     case AdcReader::Outcome::Read:
         break;

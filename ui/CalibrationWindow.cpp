@@ -124,6 +124,7 @@ void CalibrationWindow::buildMenu()
 {
     QMenu* data = menuBar()->addMenu(QStringLiteral("Data"));
     saveAction = data->addAction(QStringLiteral("Save"));
+    saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     loadAction = data->addAction(QStringLiteral("Load"));
     loadAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     clearAction = data->addAction(QStringLiteral("Clear"));

@@ -288,6 +288,9 @@ void MainWindow::buildStatusBar()
     bar->addWidget(countdownPanel, 0);
     bar->addWidget(transactionPanel, 1);
     portPanel = new ElidedLabel(bar);
+    // The desktop's own font, smaller than the panel's: at the narrowest window the last transaction
+    // and the whole state word ("closed") both fit beside the countdown.
+    portPanel->setFont(QApplication::font());
     portPanel->setFrameShape(QFrame::Panel);
     portPanel->setFrameShadow(QFrame::Sunken);
     bar->addPermanentWidget(portPanel, 0);
@@ -326,6 +329,9 @@ void MainWindow::connectHandlers()
     onTrigger(restartAction, [this] { restartDevice(); });
     onTrigger(selectPortAction, [this] { selectPort(); });
     connect(&session, &DeviceSession::portStateChanged, this, [this] { showPortState(); });
+    // Changing the port under a running command or read would make it fail, and its boxes follow.
+    connect(&session, &DeviceSession::busyChanged, selectPortAction,
+            [this](bool busy) { selectPortAction->setEnabled(!busy); });
 
     // toggled, not clicked: the boxes must also follow a state that ShowStatus sets, and only
     // when it changes.
@@ -399,7 +405,7 @@ void MainWindow::startUp()
     const QString measurementLog = paths.dataDir() + paths.name + QStringLiteral(".cur");
     if (!QFile::exists(measurementLog))
         appendToFile(MeasurementLogHeader, measurementLog);
-    toolSettings.nameFile(paths.settingsDir(), paths.name);
+    toolSettings.nameFiles(paths);
     toolSettings.readStart(theEventLog());
     for (QLineEdit* box : {currentEdit, phase1Edit, phase2Edit, phase3Edit})
         box->setText(QStringLiteral("?"));
@@ -522,7 +528,7 @@ void MainWindow::getCurrent()
 {
     const std::optional<DeviceCurrents> currents = session.currents();
     if (!currents) {
-        errorBox(QStringLiteral("GetCurrent error!"));
+        session.commandFailed(QStringLiteral("GetCurrent error!"));
         return;
     }
     addLog(QStringLiteral(">"));
@@ -533,7 +539,7 @@ void MainWindow::getCurrent()
 void MainWindow::getData()
 {
     if (!getStatus(true))
-        errorBox(QStringLiteral("GetStatus error!"));
+        session.commandFailed(QStringLiteral("GetStatus error!"));
 }
 
 void MainWindow::manualCurrentToggled()
@@ -586,7 +592,7 @@ void MainWindow::toggleRelay()
     // The window is not updated from this status: it only tells whether and which way to switch.
     const std::optional<DeviceStatus> status = session.status();
     if (!status) {
-        errorBox(QStringLiteral("GetStatus error!"));
+        session.commandFailed(QStringLiteral("GetStatus error!"));
         return;
     }
     if (!status->has(UseManual)) {
@@ -607,7 +613,7 @@ void MainWindow::restartDevice()
     if (askYesNo(QStringLiteral("Are you sure?")) != IDYES)
         return;
     if (!session.restart())
-        errorBox(QStringLiteral("Restart error!"));
+        session.commandFailed(QStringLiteral("Restart error!"));
 }
 
 void MainWindow::requestInfo()
@@ -647,21 +653,36 @@ void MainWindow::pollTick()
 
 void MainWindow::showPortState()
 {
-    portPanel->setFullText(session.portPath() +
-                           (session.portOpen() ? QStringLiteral(" open") : QStringLiteral(" closed")));
+    if (!session.portOpen()) {
+        portPanel->setFullText(session.portPath() + QStringLiteral(" closed"));
+        return;
+    }
+    const QString others = session.portSharedWith();
+    if (others.isEmpty())
+        portPanel->setFullText(session.portPath() + QStringLiteral(" open"));
+    else
+        portPanel->setFullText(session.portPath() + QStringLiteral(" open, shared with ") + others,
+                               QStringLiteral("shared"));
 }
 
 void MainWindow::selectPort()
 {
     const std::optional<QString> port = currentUserInterface().choosePort(
         findSerialPorts(QStringLiteral("/dev"), QStringLiteral("/sys")), session.portPath());
-    if (!port)
+    // A command that started while the dialog was open keeps its port.
+    if (!port || session.busy())
         return;
     // The choice holds for this run even when the settings file cannot be written.
-    toolSettings.portForThisRun = *port;
+    const QString previous = std::exchange(toolSettings.portForThisRun, *port);
     if (session.portOpen())
         session.closePort();
     session.openPort();
+    if (!session.portOpen()) {
+        // A port that did not open is not kept: its boxes have said why.
+        toolSettings.portForThisRun = previous;
+        showPortState();
+        return;
+    }
     showPortState();
     // Raises "Unable to write to ..." when the file is read-only, as the interval does.
     toolSettings.writePort(*port);

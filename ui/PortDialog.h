@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 
@@ -22,4 +23,5 @@ public:
 private:
     QListWidget* list = nullptr;
     QLineEdit* pathEdit = nullptr;
+    QLabel* note = nullptr; // why OK is refused
 };

@@ -311,3 +311,67 @@ TEST_F(StartSettings, SamplesAndMaxSpreadWithinTheirBoundsOrTheDefaultAndALogLin
         EXPECT_EQ(lines, c.log) << c.lines;
     }
 }
+
+// A read-only install: the file beside the program, set up by whoever installed the tool, is read
+// first and the technician's own file over it, key by key; what the tool writes goes to the own file.
+TEST_F(StartSettings, TheOwnFileIsReadOverTheInstalledOneKeyByKey)
+{
+    const QString installed = dir.filePath(QStringLiteral("installed.ini"));
+    struct Case
+    {
+        const char* what;
+        QByteArray installedLines; // empty: no installed file
+        QByteArray ownLines;       // empty: no own file
+        bool autoOpen;
+        int gridLines;
+        int timer;
+        QByteArray port;
+        int baud;
+    };
+    const Case cases[] = {
+        {"installed only", "AutoOpen=0\r\nGridLines=7\r\nport=/dev/ttyUSB3\r\nbaud=9600\r\n", "", false, 7, 5,
+         "/DEV/TTYUSB3", 9600},
+        {"own only", "", "GridLines=9\r\nport=/dev/ttyACM0\r\n", true, 9, 5, "/DEV/TTYACM0", 19200},
+        {"own keys win, the others stay", "AutoOpen=0\r\nGridLines=7\r\nport=/dev/ttyUSB3\r\nTimer=8\r\n",
+         "Timer=12\r\nport=/dev/ttyUSB4\r\n", false, 7, 12, "/DEV/TTYUSB4", 19200},
+        {"an own value that is no number gives the installed one", "GridLines=7\r\n", "GridLines=x\r\n", true,
+         7, 5, "\\\\.\\COM1", 19200},
+        {"neither", "", "", true, 15, 5, "\\\\.\\COM1", 19200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(installed);
+        QFile::remove(path);
+        if (!c.installedLines.isEmpty()) {
+            QFile file(installed);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("[init]\r\n" + c.installedLines);
+        }
+        if (!c.ownLines.isEmpty())
+            write("[init]\r\n" + c.ownLines);
+        Settings read;
+        read.fileName = path;
+        read.installedFileName = installed;
+        EventLog caseLog;
+        read.readStart(caseLog);
+        EXPECT_EQ(read.autoOpen, c.autoOpen);
+        EXPECT_EQ(read.gridLines, c.gridLines);
+        EXPECT_EQ(read.timerInterval, c.timer);
+        EXPECT_EQ(read.readPort().port, c.port);
+        EXPECT_EQ(read.readPort().baud, c.baud);
+        EXPECT_TRUE(read.readPort().portSet || c.port == "\\\\.\\COM1");
+    }
+
+    // The interval the technician sets goes to the own file; the installed one is left as it was.
+    QFile file(installed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[init]\r\nTimer=8\r\n");
+    file.close();
+    settings.installedFileName = installed;
+    settings.writeTimerInterval(10);
+    settings.readStart(log);
+    EXPECT_EQ(settings.timerInterval, 10);
+    EXPECT_TRUE(content().contains("timer=10"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("[init]\r\nTimer=8\r\n"));
+}

@@ -1,7 +1,8 @@
 #include "MainWindow.h"
-#include "CalibrationWindow.h"
 #include "AppError.h"
+#include "CalibrationWindow.h"
 #include "Convert.h"
+#include "ElidedLabel.h"
 #include "EventLog.h"
 #include "Guard.h"
 #include "LogView.h"
@@ -517,6 +518,8 @@ TEST_F(MainWindowTest, AtItsNarrowestTheStatusBarShowsTheWholeTransaction)
     EXPECT_EQ(portPanel->toolTip(), portPanel->text());
     EXPECT_GT(portPanel->contentsRect().width(), 0);
     EXPECT_LE(portPanel->mapTo(&form, QPoint(portPanel->width(), 0)).x(), form.width());
+    // The state word stays whole, not "…sed".
+    EXPECT_EQ(named<ElidedLabel>(form, "portPanel")->shownText(), QStringLiteral("closed"));
 
     // With room enough, nothing is cut.
     form.resize(1000, form.height());

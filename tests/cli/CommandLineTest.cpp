@@ -91,7 +91,22 @@ TEST(CommandLineAnswer, HelpAndVersionGoToStandardOutputWithSuccess)
     EXPECT_TRUE(help.out.contains(QStringLiteral("\nSettings file:   /opt/meter/meter.ini\n")))
         << help.out.toStdString();
     EXPECT_TRUE(help.out.contains(QStringLiteral("\nData folder:     /opt/meter/\n")));
+    EXPECT_FALSE(help.out.contains(QStringLiteral("Read first:")));
     EXPECT_EQ(help.err, QString());
+
+    // A read-only install names both files: the one written and the installed one read under it.
+    const ProgramPaths readOnly = withFallbackFolders(
+        splitProgramPath(QStringLiteral("/opt/meter/meter")), false,
+        {QStringLiteral("/home/tech/.config"), QStringLiteral("/home/tech/.local/share")});
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    answerCommandLine({CommandLineAction::ShowHelp, {}}, readOnly, outStream, errStream);
+    EXPECT_TRUE(out.contains(
+        QStringLiteral("\nSettings file:   /home/tech/.config/velmira/meter.ini\n"
+                       "Read first:      /opt/meter/meter.ini (the settings file's keys win)\n")))
+        << out.toStdString();
 
     const Answer version = answerFor({CommandLineAction::ShowVersion, {}});
     EXPECT_EQ(version.code, 0);

@@ -485,6 +485,24 @@ TEST_F(CalibrationBoxes, SaveIntoAMissingFolderReportsAndKeepsTheDataUnsaved)
     expectCloseStillAsks(boxes);
 }
 
+// Ctrl+S, pressed where the technician types the readings, saves through the real dialog.
+TEST_F(CalibrationBoxes, CtrlSSavesFromTheGrid)
+{
+    RealBoxes boxes;
+    startEdit(2, 3, '7');
+    QTest::keyClick(focus(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_TRUE(graph->isModified());
+    const QString path = dir.filePath(QStringLiteral("ctrl-s.sav"));
+    boxes.onDialog(RealBoxes::typeAndAccept(path));
+    QTest::keyClick(focus(), Qt::Key_S, Qt::ControlModifier);
+    boxes.settle(500);
+    EXPECT_EQ(boxes.dialogsSeen, 1);
+    EXPECT_EQ(boxes.texts(), QStringList());
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(graph->isModified());
+}
+
 namespace {
 
 // A way of closing the tool, or the calibration window on the way, while a reading typed into

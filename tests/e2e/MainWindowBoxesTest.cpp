@@ -202,7 +202,8 @@ TEST_F(MainWindowBoxes, FirstActivationOpensThePortOnce)
     EXPECT_EQ(boxes.texts(), QStringList{NoPortBox});
     // Under the message: the port's path and where the ports present are listed, also in the log.
     const QString advice = boxes.seen.constFirst().advice;
-    EXPECT_TRUE(advice.startsWith(QStringLiteral("Port %1 is not there.").arg(dir.filePath(QStringLiteral("NO-PORT")))))
+    EXPECT_TRUE(advice.startsWith(
+        QStringLiteral("Port %1 is not there.").arg(dir.filePath(QStringLiteral("no-port")))))
         << advice.toStdString();
     EXPECT_TRUE(advice.contains(QStringLiteral("velmira --list-ports")));
     EXPECT_TRUE(theEventLog().lines().contains(advice));
@@ -224,7 +225,7 @@ TEST_F(MainWindowBoxes, SelectPortWritesThePortAndOpensIt)
     start(false);
     QLabel* panel = named<QLabel>(*main, "portPanel");
     const QString before = panel->text();
-    EXPECT_EQ(before, dir.filePath(QStringLiteral("NO-PORT")) + QStringLiteral(" closed"));
+    EXPECT_EQ(before, dir.filePath(QStringLiteral("no-port")) + QStringLiteral(" closed"));
     QFile ini(paths.dir + paths.name + QStringLiteral(".ini"));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QByteArray written = ini.readAll();

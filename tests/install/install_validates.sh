@@ -22,6 +22,10 @@ icon="$prefix/share/icons/hicolor/scalable/apps/$id.svg"
 [ -f "$icon" ] && grep -q '<svg' "$icon" || fail "no SVG icon"
 
 desktop-file-validate "$entry" || fail "desktop-file-validate"
+# Every installed file is in the manifest that removes the install again.
+for f in "$entry" "$metainfo" "$icon" "$prefix/bin/velmira"; do
+    grep -qxF "$f" "$build/install_manifest.txt" || fail "install_manifest.txt lacks $f"
+done
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
 
 # Undo the desktop file's string escapes, then the quoting of the command line.

@@ -409,30 +409,33 @@ TEST_F(SerialLinkTest, CommandOnAPortThatCannotOpenShowsBothFailures)
     EXPECT_EQ(panel.last(), QStringLiteral("0x05 0x00 0x00 0x00 0x00 "));
 }
 
-TEST_F(SerialLinkTest, HangUpDuringATransactionLeavesTheToolWorking)
+// The adapter unplugged during a command: the wait ends without running out its time, the
+// technician learns which port was lost and what to check, and the port is closed, so the window
+// shows it closed and the next command opens it afresh.
+TEST_F(SerialLinkTest, HangUpDuringATransactionClosesThePortAndSaysWhatToCheck)
 {
     Open();
+    const QString port = QString::fromStdString(device.slavePath());
     device.setFault(ReplyFault::HangUp);
     link.sendCommand(statusFrame, StatusLength);
     EXPECT_TRUE(device.hungUp());
     EXPECT_TRUE(log().contains(QStringLiteral("Receive error!")));
+    EXPECT_TRUE(link.failureAdvice().contains(port)) << link.failureAdvice().toStdString();
+    EXPECT_TRUE(link.failureAdvice().contains(QStringLiteral("plugged in")))
+        << link.failureAdvice().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("Connection lost on port %1").arg(port)));
+    EXPECT_FALSE(link.portOpen());
+    EXPECT_EQ(link.receiveThread(), nullptr);
+    EXPECT_EQ(ReceiveThread::running(), 0);
 
-    // A dead line brings no byte again: the thread sleeps until the port is closed or reopened
-    // instead of looking at it every 10 ms.
-    const auto before = link.receiveThread()->passes();
-    pumpFor(500);
-    EXPECT_LE(link.receiveThread()->passes() - before, 1u);
-
-    // The next command fails at the write, and the technician can open another port.
-    link.sendCommand(statusFrame, StatusLength);
-    EXPECT_EQ(ui.texts(BoxKind::Error), QStringList{QStringLiteral("Input/output error")});
+    // The technician can open another port and go on.
     VirtualDevice replacement;
     ASSERT_TRUE(replacement.isValid());
     replacement.start();
     writeSettings(replacement.slavePath());
-    link.openComPort();
     link.sendCommand(statusFrame, StatusLength);
     EXPECT_EQ(link.receivedCount(), StatusLength);
+    EXPECT_TRUE(link.failureAdvice().isEmpty());
     link.shutDown();
 }
 
@@ -530,28 +533,24 @@ TEST_F(SerialLinkTest, SilentOpenPortMakesNoPasses)
     EXPECT_EQ(traceLines(), QStringList{QStringLiteral("R: 05 1A FF")});
 }
 
-// The adapter unplugged while the receive thread waits for a silent port: the dead line costs no
-// passes however long the port stays open, the next command fails at the write, and the port still
-// closes.
-TEST_F(SerialLinkTest, HangUpWhileWaitingIsNoticed)
+// The adapter unplugged while the receive thread waits for a silent port: the port is closed at
+// once, so the window shows it closed before the technician sends anything.
+TEST_F(SerialLinkTest, HangUpWhileWaitingClosesThePort)
 {
     Open();
     pumpFor(50);
-    const auto before = link.receiveThread()->passes();
+    std::vector<bool> states;
+    QObject::connect(&link, &SerialLink::portStateChanged, [&states](bool open) { states.push_back(open); });
     device.hangUp();
-    ASSERT_TRUE(pumpUntil([&] { return device.hungUp(); }));
-    pumpFor(500);
-    EXPECT_LE(link.receiveThread()->passes() - before, 1u);
-
-    link.sendCommand(statusFrame, StatusLength);
-    EXPECT_EQ(ui.texts(BoxKind::Error), QStringList{QStringLiteral("Input/output error")});
-    EXPECT_EQ(log(), QStringList{QStringLiteral("S: 5B")});
-    EXPECT_EQ(link.receivedCount(), 0u);
-
-    theEventLog().clear();
-    link.closePort();
-    EXPECT_EQ(log(), QStringList{QStringLiteral("COM port closed")});
+    ASSERT_TRUE(pumpUntil([&] { return !link.portOpen(); }));
+    EXPECT_EQ(states, std::vector<bool>{false});
+    EXPECT_EQ(
+        log(),
+        (QStringList{
+            QStringLiteral("Connection lost on port %1").arg(QString::fromStdString(device.slavePath())),
+            QStringLiteral("COM port closed")}));
     EXPECT_EQ(ReceiveThread::running(), 0);
+    EXPECT_TRUE(ui.boxes.isEmpty());
 }
 
 TEST_F(SerialLinkTest, ThreadErrorIsShownAndReceptionGoesOn)
