@@ -97,7 +97,6 @@ public:
     // between two of them would be refused or would refuse the next record. Polls due meanwhile
     // wait for the read's end and then go out at the next tick.
     void setReadRunning(bool running);
-    bool readInProgress() const { return readRunning; }
 
 signals:
     // The running command for the status bar: "", "Sending data...", then the dump of the frame sent.

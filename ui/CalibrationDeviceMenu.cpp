@@ -84,12 +84,8 @@ void CalibrationWindow::readAdcValues()
     }
     const QModelIndex current = gridView->currentIndex();
     const int row = current.isValid() ? CalGridModel::gridRow(current) : 1;
-    // Readings without their reference current are no calibration point, and Ctrl+R on the wrong
-    // row would put them where the technician does not look.
-    if (!hasCurrent(currentText(grid_, row))) {
-        statusBar()->showMessage(QStringLiteral("Type the reference current first"));
+    if (!rowHasCurrent(row))
         return;
-    }
     // Ctrl+R during a poll or another command runs inside that command's reply wait, which cannot
     // end before this handler does: the read takes its turn afterwards, from the window's own events.
     if (session->commandRunning()) {
@@ -108,7 +104,21 @@ void CalibrationWindow::startWaitingRead()
     if (waitingReadRow == 0 || session->commandRunning() || QApplication::activeModalWidget())
         return;
     readTurnTimer->stop();
-    startRead(std::exchange(waitingReadRow, 0));
+    const int row = std::exchange(waitingReadRow, 0);
+    setReadRunning(false);
+    // The current may have been cleared while the read waited.
+    if (rowHasCurrent(row))
+        startRead(row);
+}
+
+bool CalibrationWindow::rowHasCurrent(int row)
+{
+    // Readings without their reference current are no calibration point, and Ctrl+R on the wrong
+    // row would put them where the technician does not look.
+    if (hasCurrent(currentText(grid_, row)))
+        return true;
+    statusBar()->showMessage(QStringLiteral("Type the reference current first"));
+    return false;
 }
 
 void CalibrationWindow::cancelRead()

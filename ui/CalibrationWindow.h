@@ -105,6 +105,8 @@ private:
     // The read itself, once no command runs.
     void startRead(int row);
     void startWaitingRead();
+    // False, with the status-bar message that asks for it, when the row has no reference current.
+    bool rowHasCurrent(int row);
     void setReadRunning(bool running);
     void writeReadings(int row, const PhaseReadings& readings);
     // A reading cell of a row read from the meter that the technician typed over.
