@@ -17,6 +17,7 @@ class CalGridModel;
 class CalGridView;
 class DeviceSession;
 class QAction;
+class QMenu;
 class GraphImage;
 struct Settings;
 
@@ -71,6 +72,11 @@ public:
     // "Read ADC values": averages a number of current records into the readings of the current
     // cell's row, then moves on to the next row's current.
     void readAdcValues();
+    // "Save calibration record...": the grid's points with the technician's fields, written as
+    // PDF, CSV and JSON into the records folder.
+    void saveCalibrationRecord();
+    // "Calibration records...": the list of the records written so far.
+    void showCalibrationRecords();
 
     // Edited since creation or the last Save or Load.
     bool isModified() const { return dataModified; }
@@ -96,6 +102,9 @@ private:
 
     void nameControls();
     void buildDeviceMenu();
+    void buildRecordMenu(QMenu* data);
+    // The meter's info text for the record, when the port is open and the meter answers.
+    QString deviceInfoText();
     void writeReadings(int row, const PhaseReadings& readings);
     // The deviation view in place of the graph, and its summary in the log.
     void drawDeviation();
@@ -117,6 +126,8 @@ private:
     QAction* readAdcAction = nullptr;
     QAction* cancelReadAction = nullptr;
     QAction* showDeviationAction = nullptr;
+    QAction* saveRecordAction = nullptr;
+    QAction* recordsAction = nullptr;
 
     DeviceSession* session = nullptr;
     AdcReader* adcReader = nullptr;
