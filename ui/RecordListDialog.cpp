@@ -49,6 +49,7 @@ RecordListDialog::RecordListDialog(QString folder, QWidget* parent)
     folderButton->setObjectName(QStringLiteral("showFolderButton"));
     // Return opens the chosen record rather than closing the list.
     openButton->setDefault(true);
+    openButton->setAutoDefault(true);
 
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(filterLabel);
@@ -59,7 +60,8 @@ RecordListDialog::RecordListDialog(QString folder, QWidget* parent)
     layout->addWidget(buttons);
 
     connect(deviceFilter, &QLineEdit::textChanged, this, &RecordListDialog::showRecords);
-    connect(recordList, &QTreeWidget::itemActivated, this, &RecordListDialog::openSelected);
+    // Return reaches the default button "Open" from the list as well; a double click opens too.
+    connect(recordList, &QTreeWidget::itemDoubleClicked, this, &RecordListDialog::openSelected);
     connect(openButton, &QPushButton::clicked, this, &RecordListDialog::openSelected);
     connect(folderButton, &QPushButton::clicked, this, &RecordListDialog::showFolder);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
