@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cstdlib>
+
 namespace {
 
 template <typename T> QJsonValue optionalValue(const std::optional<T>& value)
@@ -71,6 +73,17 @@ QJsonArray channelsArray(const CalibrationRecord& record)
 
 } // namespace
 
+QString isoDateTimeWithOffset(const QDateTime& dateTime)
+{
+    const int offset = dateTime.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return dateTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+           (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
 QString verdictText(const CalibrationRecord& record)
 {
     const int outside = record.pointsOutside();
@@ -92,7 +105,7 @@ QJsonObject recordJsonObject(const CalibrationRecord& record)
         {QStringLiteral("referenceInstrument"), record.fields.referenceInstrument},
         {QStringLiteral("referenceDue"), record.fields.referenceDue},
         {QStringLiteral("remarks"), record.fields.remarks},
-        {QStringLiteral("dateTime"), record.taken.toString(Qt::ISODate)},
+        {QStringLiteral("dateTime"), isoDateTimeWithOffset(record.taken)},
         {QStringLiteral("program"), record.programName},
         {QStringLiteral("version"), record.programVersion},
         {QStringLiteral("settings"), settings},

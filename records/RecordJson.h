@@ -12,5 +12,9 @@
 QJsonObject recordJsonObject(const CalibrationRecord& record);
 QByteArray recordJson(const CalibrationRecord& record);
 
+// ISO 8601 with the offset from UTC always written out ("+00:00", never "Z"), so a record read
+// anywhere tells the local time of the calibration as well.
+QString isoDateTimeWithOffset(const QDateTime& dateTime);
+
 // "PASS", or "FAIL" with the number of points outside the limit.
 QString verdictText(const CalibrationRecord& record);

@@ -232,7 +232,7 @@ void paintFoot(PagePainter& page, const CalibrationRecord& record)
     page.y = dots(PageHeightMm - MarginMm) - page.lineHeight();
     page.rule();
     page.text(page.left, QStringLiteral("%1 %2").arg(record.programName, record.programVersion));
-    const QString taken = record.taken.toString(Qt::ISODate);
+    const QString taken = isoDateTimeWithOffset(record.taken);
     page.text(page.left + page.width - painter.fontMetrics().horizontalAdvance(taken), taken);
 }
 

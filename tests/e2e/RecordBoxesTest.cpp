@@ -231,7 +231,7 @@ TEST_F(RecordBoxes, ACalibrationReadFromTheMeterIsRecordedWithTheGridsValuesAndG
     EXPECT_EQ(json.value("verdict").toString(), QStringLiteral("PASS"));
     EXPECT_EQ(json.value("settings").toObject().value("Samples").toInt(), 2);
     EXPECT_TRUE(QDateTime::fromString(json.value("dateTime").toString(), Qt::ISODate).isValid());
-    EXPECT_TRUE(json.value("dateTime").toString().contains(QRegularExpression("[+-]\\d\\d:\\d\\d$|Z$")));
+    EXPECT_TRUE(json.value("dateTime").toString().contains(QRegularExpression("[+-]\\d\\d:\\d\\d$")));
 
     // The entries in the JSON are those Generate writes into the include files.
     named<QAction>(*graph, "correctionTablesAction")->trigger();

@@ -174,6 +174,11 @@ TEST(CalibrationRecord, JsonHoldsTheFieldsSettingsPointsAndVerdicts)
     EXPECT_EQ(json.value("referenceDue").toString(), QStringLiteral("2027-03-01"));
     EXPECT_EQ(json.value("remarks").toString(), QStringLiteral("first line\nsecond line"));
     EXPECT_EQ(json.value("dateTime").toString(), QStringLiteral("2026-12-16T03:04:05+01:00"));
+    for (const auto& [offset, text] :
+         {std::pair{0, "2026-12-16T03:04:05+00:00"}, {-5 * 3600 - 1800, "2026-12-16T03:04:05-05:30"}})
+        EXPECT_EQ(
+            isoDateTimeWithOffset(QDateTime(QDate(2026, 12, 16), QTime(3, 4, 5), Qt::OffsetFromUTC, offset)),
+            QString::fromLatin1(text));
     EXPECT_EQ(json.value("version").toString(), QStringLiteral("1.0"));
     EXPECT_EQ(json.value("verdict").toString(), QStringLiteral("FAIL"));
     EXPECT_EQ(json.value("pointsOutside").toInt(), 1);
