@@ -11,6 +11,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <algorithm>
 
 namespace {
 
@@ -125,11 +126,18 @@ void paintHeader(PagePainter& page, const CalibrationRecord& record)
         page.y += page.lineHeight();
     }
     page.text(page.left, QStringLiteral("Remarks:"));
-    const QRect remarks(valueX, page.y, page.left + page.width - valueX, RemarksLines * page.lineHeight());
+    // The page keeps room for a few lines of remarks; longer ones are whole in the JSON file.
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    const QRect room(valueX, page.y, page.left + page.width - valueX, RemarksLines * page.lineHeight());
+    const int needed =
+        painter.boundingRect(room.x(), room.y(), room.width(), 0, flags, fields.remarks).height();
     painter.setPen(Qt::black);
-    painter.drawText(remarks, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, fields.remarks);
-    page.y += std::max(1, std::min(RemarksLines, int(fields.remarks.count(QLatin1Char('\n')) + 1))) *
-              page.lineHeight();
+    painter.drawText(room, flags, fields.remarks);
+    page.y += std::clamp(needed, page.lineHeight(), room.height());
+    if (needed > room.height()) {
+        page.text(valueX, QStringLiteral("(the remarks continue in the record's JSON file)"));
+        page.y += page.lineHeight();
+    }
     page.gap(2);
 }
 

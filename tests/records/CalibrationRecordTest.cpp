@@ -243,6 +243,8 @@ TEST(CalibrationRecord, ThirtyFivePointsFitOneA4PageWhoseTextCanBeSearched)
     }
     CalibrationRecord record = makeRecord(grid, {});
     record.fields.device = QStringLiteral("SN 4711");
+    // More remarks than the page has room for: they must not push the table off the page.
+    record.fields.remarks = QStringLiteral("remark line\n").repeated(8).trimmed();
     record.taken = QDateTime(QDate(2026, 12, 16), QTime(3, 4, 5));
     record.programName = QStringLiteral("velmira");
     record.programVersion = QStringLiteral("1.0");
@@ -279,4 +281,5 @@ TEST(CalibrationRecord, ThirtyFivePointsFitOneA4PageWhoseTextCanBeSearched)
     }
     EXPECT_TRUE(page.contains(QStringLiteral("0.667*"))) << "an outside value is marked";
     EXPECT_TRUE(page.contains(QStringLiteral("velmira 1.0")));
+    EXPECT_TRUE(page.contains(QStringLiteral("(the remarks continue in the record's JSON file)")));
 }
