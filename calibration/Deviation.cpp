@@ -21,6 +21,11 @@ double deviationAmps(double reading, double amps)
                                amps);
 }
 
+bool outsideDeviationLimit(double deviation)
+{
+    return std::fabs(deviation) > DeviationLimitAmps + LimitTolerance;
+}
+
 std::vector<DeviationPoint> deviationPoints(tiarray points)
 {
     sortPoints(points, SortByCurrent);
@@ -28,7 +33,7 @@ std::vector<DeviationPoint> deviationPoints(tiarray points)
     result.reserve(points.size());
     for (const CalPoint& point : points) {
         const double deviation = deviationAmps(point.ADC, point.I);
-        result.push_back({point.I, deviation, std::fabs(deviation) > DeviationLimitAmps + LimitTolerance});
+        result.push_back({point.I, deviation, outsideDeviationLimit(deviation)});
     }
     return result;
 }

@@ -20,6 +20,8 @@ struct DeviationPoint
 };
 
 double deviationAmps(double reading, double amps);
+// Beyond the 0.5 A limit; a reading exactly 15 counts off lies on it.
+bool outsideDeviationLimit(double deviation);
 // The channel's points by current, each with its deviation.
 std::vector<DeviationPoint> deviationPoints(tiarray points);
 

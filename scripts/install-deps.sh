@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation fontconfig
   gputils
+  poppler-utils  # pdftotext reads the calibration record's text back in the tests
   desktop-file-utils appstream
   locales
   libqt6svg6  # renders the SVG icon into the PNGs the build puts into the program

@@ -1,6 +1,7 @@
 // velmira-shots OUTDIR: renders the main window after "Get Data" against the virtual meter and the
 // calibration window with a small calibration loaded, as OUTDIR/main-window.png and
-// OUTDIR/calibration-window.png. Runs offscreen; any box the windows raise is a failure.
+// OUTDIR/calibration-window.png, and saves that calibration's record through the real dialog as
+// OUTDIR/calibration-record.pdf. Runs offscreen; any box the windows raise is a failure.
 #include "CalibrationWindow.h"
 #include "MainWindow.h"
 #include "MessageBoxes.h"
@@ -8,10 +9,15 @@
 #include "VelmiraApplication.h"
 #include "VirtualDevice.h"
 
+#include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -53,6 +59,39 @@ bool save(QWidget& window, const QString& path)
     if (window.grab().save(path))
         return true;
     std::fprintf(stderr, "velmira-shots: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+// Fills in "Save calibration record" as a technician would and confirms it.
+void fillRecordDialog()
+{
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) {
+        QTimer::singleShot(10, fillRecordDialog);
+        return;
+    }
+    const std::pair<const char*, const char*> fields[] = {
+        {"deviceEdit", "SN 4711"},
+        {"technicianEdit", "Ann Tester"},
+        {"referenceEdit", "Fluke 8846A #12"},
+        {"referenceDueEdit", "2027-03-01"},
+    };
+    for (const auto& [name, text] : fields)
+        dialog->findChild<QLineEdit*>(QLatin1String(name))->setText(QLatin1String(text));
+    dialog->findChild<QPlainTextEdit*>(QStringLiteral("remarksEdit"))
+        ->setPlainText(QStringLiteral("as found"));
+    dialog->accept();
+}
+
+bool saveRecord(CalibrationWindow& window, const QString& recordsDir, const QString& path)
+{
+    QTimer::singleShot(0, fillRecordDialog);
+    window.findChild<QAction*>(QStringLiteral("saveRecordAction"))->trigger();
+    const QStringList pages = QDir(recordsDir).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    QFile::remove(path);
+    if (pages.size() == 1 && QFile::copy(QDir(recordsDir).filePath(pages.first()), path))
+        return true;
+    std::fprintf(stderr, "velmira-shots: no record written to %s\n", qPrintable(path));
     return false;
 }
 
@@ -109,6 +148,9 @@ int main(int argc, char* argv[])
 
     calibrationWindow.load();
     saved = save(calibrationWindow, out.filePath(QStringLiteral("calibration-window.png"))) && saved;
+    saved = saveRecord(calibrationWindow, programDir.filePath(QStringLiteral("records")),
+                       out.filePath(QStringLiteral("calibration-record.pdf"))) &&
+            saved;
     device.stop();
     return saved && !boxes.failed ? 0 : 1;
 }

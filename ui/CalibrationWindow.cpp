@@ -135,6 +135,7 @@ void CalibrationWindow::buildMenu()
     showAxisAction->setChecked(false);
     data->addSeparator();
     correctionTablesAction = data->addAction(QStringLiteral("Generate CORRTABLE.INC files"));
+    buildRecordMenu(data);
 
     connect(saveAction, &QAction::triggered, this, [this] { guarded([this] { save(); }); });
     connect(loadAction, &QAction::triggered, this, [this] { guarded([this] { load(); }); });

@@ -18,6 +18,7 @@ class CalGridView;
 class DeviceSession;
 class QAction;
 class QTimer;
+class QMenu;
 class GraphImage;
 struct Settings;
 
@@ -76,6 +77,11 @@ public:
     void readAdcValues();
     // Ends a read, or one waiting for its turn, without writing anything (Escape, closing the tool).
     void cancelRead();
+    // "Save calibration record...": the grid's points with the technician's fields, written as
+    // PDF, CSV and JSON into the records folder.
+    void saveCalibrationRecord();
+    // "Calibration records...": the list of the records written so far.
+    void showCalibrationRecords();
 
     // Edited since creation or the last Save or Load.
     bool isModified() const { return dataModified; }
@@ -108,6 +114,9 @@ private:
     // False, with the status-bar message that asks for it, when the row has no reference current.
     bool rowHasCurrent(int row);
     void setReadRunning(bool running);
+    void buildRecordMenu(QMenu* data);
+    // The meter's info text for the record, when the port is open and the meter answers.
+    QString deviceInfoText();
     void writeReadings(int row, const PhaseReadings& readings);
     // A reading cell of a row read from the meter that the technician typed over.
     void forgetTypedOverReading(int col, int row);
@@ -131,6 +140,8 @@ private:
     QAction* readAdcAction = nullptr;
     QAction* cancelReadAction = nullptr;
     QAction* showDeviationAction = nullptr;
+    QAction* saveRecordAction = nullptr;
+    QAction* recordsAction = nullptr;
 
     DeviceSession* session = nullptr;
     AdcReader* adcReader = nullptr;

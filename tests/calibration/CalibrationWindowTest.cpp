@@ -111,8 +111,10 @@ TEST_F(CalibrationWindowTest, OpensWithItsMenuGridAndDesignedGraphSize)
     QStringList captions;
     for (const QAction* item : items)
         captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    // The records follow the original items after a separator of their own.
     EXPECT_EQ(captions, QStringList({"Save", "Load", "Clear", "Update Graph", "Show axis", "-",
-                                     "Generate CORRTABLE.INC files"}));
+                                     "Generate CORRTABLE.INC files", "-", "Save calibration record...",
+                                     "Calibration records..."}));
     EXPECT_EQ(form.menuBar()->actions().constFirst()->text(), QStringLiteral("Data"));
     EXPECT_EQ(named<QAction>(form, "loadAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
     EXPECT_EQ(named<QAction>(form, "updateGraphAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));

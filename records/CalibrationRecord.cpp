@@ -1,0 +1,93 @@
+#include "CalibrationRecord.h"
+
+#include "Convert.h"
+#include "Deviation.h"
+#include "GridPoints.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int DeviationDecimals = 3;
+
+// What "Generate CORRTABLE.INC files" would put into the channel's include file, without
+// writing it: nothing for a channel it skips.
+void computeCorrections(tiarray points, RecordChannel& channel)
+{
+    if (points.size() < 2)
+        return;
+    sortPoints(points, SortByCurrent);
+    if (points.front().I != 0)
+        return;
+    const CorrectionRow row = computeCorrectionRow(points);
+    std::array<int, CorrectedAmperes> entries{};
+    for (int i = 0; i < CorrectedAmperes; ++i)
+        entries[i] = row.entries[i];
+    channel.corrections = entries;
+    channel.saturations = row.saturations;
+}
+
+} // namespace
+
+int CalibrationRecord::pointsOutside() const
+{
+    int outside = 0;
+    for (const RecordChannel& channel : channels)
+        outside += channel.outside;
+    return outside;
+}
+
+CalibrationRecord makeRecord(CalGrid& grid, const QMap<int, PhaseReadings>& deviceReadings)
+{
+    CalibrationRecord record;
+    // The graph's and Generate's own reading of the grid first: a text they refuse ends the
+    // record with their error, before anything is made of the rows.
+    std::array<tiarray, PhaseChannels> collected;
+    for (int channel = 0; channel < PhaseChannels; ++channel) {
+        int count = 0;
+        collectPoints(grid, collected[channel], count, CalGrid::FirstReadingColumn + channel);
+    }
+    for (int channel = 0; channel < PhaseChannels; ++channel)
+        computeCorrections(collected[channel], record.channels[channel]);
+
+    for (int row = 1; row <= grid.dataRows(); ++row) {
+        const QString current = currentText(grid, row);
+        if (!hasCurrent(current))
+            continue;
+        RecordPoint point;
+        point.row = row;
+        point.currentText = current;
+        point.amps = storeDouble(strToFloat(current));
+        const auto read = deviceReadings.constFind(row);
+        bool anyReading = false;
+        for (int channel = 0; channel < PhaseChannels; ++channel) {
+            const QStringView text = blanksTrimmed(grid.cell(CalGrid::FirstReadingColumn + channel, row));
+            if (text.isEmpty())
+                continue;
+            anyReading = true;
+            const int counts = strToInt(text);
+            const double deviation = deviationAmps(counts, point.amps);
+            point.reading[channel] = counts;
+            point.deviation[channel] = deviation;
+            point.within[channel] = !outsideDeviationLimit(deviation);
+            if (read != deviceReadings.constEnd())
+                point.spread[channel] = (*read)[channel].spread;
+            RecordChannel& summary = record.channels[channel];
+            ++summary.points;
+            if (!point.within[channel])
+                ++summary.outside;
+            if (std::fabs(deviation) > std::fabs(summary.largestDeviation))
+                summary.largestDeviation = deviation;
+        }
+        if (anyReading)
+            record.points.push_back(point);
+    }
+    return record;
+}
+
+QString deviationText(double deviation)
+{
+    // A reading on the line shows as 0.000, never as the -0.000 of a last-bit difference.
+    const double shown = std::nearbyint(deviation * 1000.0) / 1000.0;
+    return format("%.3f", shown == 0.0 ? 0.0 : shown);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+// The folder of the calibration records inside the data folder (which ends with a separator).
+QString recordsFolder(const QString& dataDir);
+
+// The device text as it may stand in a file name: letters, digits, ".", "_" and "-" kept,
+// anything else "_", no leading "." (a hidden file), "device" when nothing is left.
+QString deviceFileName(const QString& device);
+// "<device>-<YYYYMMDD-HHMMSS>" in the record's local time.
+QString recordStem(const QString& device, const QDateTime& taken);
+
+struct RecordFile
+{
+    QString suffix; // ".csv"
+    QByteArray bytes;
+};
+
+// Writes the files of one record into folder (created when missing) under stem, or stem-2,
+// stem-3, ... when a file of that stem is already there: an existing record is never
+// overwritten. Each file is written whole beside its name first and only then given it, the
+// files in the order given; when one fails, those already named are removed again, so a
+// record is there whole or not at all. Returns the stem's full path. Raises AppError naming
+// the file or folder and the system's text.
+QString writeRecordFiles(const QString& folder, const QString& stem, const std::vector<RecordFile>& files);

@@ -1,0 +1,403 @@
+// Calibration records through the real windows, dialogs and boxes: a calibration read from a
+// virtual meter with known channel errors, then "Save calibration record..." typed in as a
+// technician would, and the files compared with the grid and with Generate's include files.
+#include "CalGridView.h"
+#include "CalibrationWindow.h"
+#include "DesktopOpener.h"
+#include "EventLog.h"
+#include "Named.h"
+#include "RealBoxes.h"
+#include "ToolWindows.h"
+#include "VirtualDevice.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+const QString MeterInfo = QStringLiteral("VELMIRA PIC v1.0");
+
+struct Typed
+{
+    QString technician;
+    QString reference;
+    QString due;
+    QStringList remarks;
+};
+
+class RecordBoxes : public ToolWindows
+{
+public:
+    VirtualDevice device;
+
+    void start(ChannelError adc1, const QByteArray& moreSettings = "Samples=2\r\n")
+    {
+        ASSERT_TRUE(device.isValid());
+        ReferenceCurrent reference;
+        reference.errors[0] = adc1;
+        reference.errors[1] = {1.004, -2.0};
+        reference.errors[2] = {1.0, 1.0};
+        device.setReference(reference);
+        device.start();
+        StartWindows(QByteArray::fromStdString(device.slavePath()), false, "GridLines=6\r\n" + moreSettings);
+        showGraph();
+        graph->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(graph.get()));
+        named<CalGridView>(*graph, "gridView")->setFocus();
+        QApplication::processEvents();
+    }
+    static QWidget* focus() { return QApplication::focusWidget(); }
+    // Types each current into the current row and reads the meter with Ctrl+R; the last row keeps
+    // its default 34.1 A and 1023 counts, a typed point.
+    void readRows(const std::vector<double>& currents)
+    {
+        for (const double amps : currents) {
+            device.changeReference([amps](ReferenceCurrent& reference) { reference.amps = amps; });
+            // The first key starts the cell's editor, which takes the others.
+            for (const QChar c : QString::number(amps))
+                QTest::keyClick(focus(), c.toLatin1());
+            QTest::keyClick(focus(), Qt::Key_R, Qt::ControlModifier);
+        }
+    }
+    QString recordsDir() const { return paths.dir + QStringLiteral("records/"); }
+    QStringList recordFiles() const
+    {
+        QStringList names = QDir(recordsDir()).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    }
+    // "Save calibration record..." filled in from the keyboard and confirmed with Return; the
+    // device field's text as the dialog opened, and whether it had the focus.
+    struct Opened
+    {
+        QString device;
+        QString technician;
+        bool deviceFocused = false;
+    };
+    Opened saveRecord(RealBoxes& boxes, const QString& device, const Typed& typed)
+    {
+        Opened opened;
+        boxes.onDialog([&](QWidget* dialog) {
+            auto* deviceEdit = named<QLineEdit>(*dialog, "deviceEdit");
+            opened.device = deviceEdit->text();
+            opened.technician = named<QLineEdit>(*dialog, "technicianEdit")->text();
+            opened.deviceFocused = dialog->focusWidget() == deviceEdit;
+            const auto replace = [](QWidget* edit, const QString& text) {
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(edit, Qt::Key_Delete);
+                QTest::keyClicks(edit, text);
+            };
+            replace(deviceEdit, device);
+            QTest::keyClick(deviceEdit, Qt::Key_Tab);
+            replace(dialog->focusWidget(), typed.technician);
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+            replace(dialog->focusWidget(), typed.reference);
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+            replace(dialog->focusWidget(), typed.due);
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+            QWidget* remarks = dialog->focusWidget();
+            EXPECT_EQ(remarks, named<QPlainTextEdit>(*dialog, "remarksEdit"));
+            for (qsizetype i = 0; i < typed.remarks.size(); ++i) {
+                if (i > 0)
+                    QTest::keyClick(remarks, Qt::Key_Return); // a new line, not OK
+                QTest::keyClicks(remarks, typed.remarks[i]);
+            }
+            QTest::keyClick(remarks, Qt::Key_Tab, Qt::ShiftModifier);
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+        });
+        named<QAction>(*graph, "saveRecordAction")->trigger();
+        return opened;
+    }
+    QByteArray readFile(const QString& name) const
+    {
+        QFile file(name);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        return file.readAll();
+    }
+    // The stem of the one record written, without its folder.
+    QString onlyStem() const
+    {
+        const QStringList json = QDir(recordsDir()).entryList({QStringLiteral("*.json")}, QDir::Files);
+        EXPECT_EQ(json.size(), 1) << json.join(' ').toStdString();
+        return json.isEmpty() ? QString() : json.first().chopped(5);
+    }
+    static QString pdfText(const QString& pdf)
+    {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(text.waitForFinished(30000));
+        return QString::fromUtf8(text.readAllStandardOutput());
+    }
+    // Entries 0..34 of a channel's include file, back from sign and magnitude.
+    QList<int> includeEntries(int channel) const
+    {
+        QList<int> entries;
+        for (const QByteArray& line :
+             readFile(paths.dir + QStringLiteral("corrtable%1.inc").arg(channel)).split('\n')) {
+            if (line.startsWith("     retlw .") && entries.size() < 35) {
+                const int code = line.mid(12).trimmed().toInt();
+                entries << (code >= 128 ? 128 - code : code);
+            }
+        }
+        return entries;
+    }
+    // The spreads "Read ADC values" logged for a row.
+    static QStringList loggedSpreads(int row)
+    {
+        const QRegularExpression line(
+            QStringLiteral("^Row %1 read: .*\\(spread (\\d+), (\\d+), (\\d+)\\)").arg(row));
+        for (const QString& text : theEventLog().lines()) {
+            const QRegularExpressionMatch match = line.match(text);
+            if (match.hasMatch())
+                return {match.captured(1), match.captured(2), match.captured(3)};
+        }
+        return {};
+    }
+};
+
+const Typed Ann{QStringLiteral("Ann Tester"),
+                QStringLiteral("Fluke 8846A #12"),
+                QStringLiteral("2027-03-01"),
+                {QStringLiteral("as found"), QStringLiteral("no adjustment")}};
+
+} // namespace
+
+TEST_F(RecordBoxes, ACalibrationReadFromTheMeterIsRecordedWithTheGridsValuesAndGeneratesEntries)
+{
+    start({0.995, 2.0});
+    readRows({0, 5, 10, 20, 30});
+    RealBoxes boxes;
+    const Opened opened = saveRecord(boxes, MeterInfo, Ann);
+    ASSERT_TRUE(boxes.waitForBoxes(0));
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.texts().join('|').toStdString();
+    EXPECT_EQ(opened.device, MeterInfo) << "taken from the meter's Info reply";
+    EXPECT_TRUE(opened.deviceFocused);
+
+    const QString stem = onlyStem();
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    EXPECT_TRUE(stem.startsWith(QStringLiteral("VELMIRA_PIC_v1.0-") + today)) << stem.toStdString();
+    EXPECT_EQ(recordFiles(), QStringList({stem + ".csv", stem + ".json", stem + ".pdf"}));
+
+    // Every line of the CSV against the grid's cells and the spreads the reads logged.
+    const QList<QByteArray> lines = readFile(recordsDir() + stem + ".csv").split('\n');
+    ASSERT_EQ(lines.size(), 8); // header, six points, the empty rest after the last CR LF
+    EXPECT_EQ(lines[0],
+              "Row,I/A,ADC1,ADC2,ADC3,Spread1,Spread2,Spread3,Deviation1/A,Deviation2/A,Deviation3/A,"
+              "Within1,Within2,Within3\r");
+    const CalGrid& grid = graph->grid();
+    for (int row = 1; row <= 6; ++row) {
+        const QStringList fields = QString::fromUtf8(lines[row].chopped(1)).split(QLatin1Char(','));
+        ASSERT_EQ(fields.size(), 14) << row;
+        EXPECT_EQ(fields[0].toInt(), row);
+        const double amps = QString(grid.cell(2, row)).remove(QLatin1Char(' ')).toDouble();
+        EXPECT_DOUBLE_EQ(fields[1].toDouble(), amps) << row;
+        const QStringList spreads = loggedSpreads(row);
+        for (int channel = 0; channel < 3; ++channel) {
+            const int reading = grid.cell(3 + channel, row).trimmed().toInt();
+            EXPECT_EQ(fields[2 + channel].toInt(), reading) << row;
+            EXPECT_EQ(fields[5 + channel], row == 6 ? QString() : spreads.value(channel, QStringLiteral("?")))
+                << row;
+            const double deviation = reading * 34.1 / 1023 - amps;
+            EXPECT_EQ(fields[8 + channel], QString::asprintf("%.3f", deviation + 0.0))
+                << row << " ADC" << channel + 1;
+            EXPECT_EQ(fields[11 + channel],
+                      std::fabs(deviation) <= 0.5 ? QStringLiteral("yes") : QStringLiteral("no"));
+        }
+    }
+
+    const QJsonObject json = QJsonDocument::fromJson(readFile(recordsDir() + stem + ".json")).object();
+    EXPECT_EQ(json.value("device").toString(), MeterInfo);
+    EXPECT_EQ(json.value("technician").toString(), Ann.technician);
+    EXPECT_EQ(json.value("referenceInstrument").toString(), Ann.reference);
+    EXPECT_EQ(json.value("referenceDue").toString(), Ann.due);
+    EXPECT_EQ(json.value("remarks").toString(), QStringLiteral("as found\nno adjustment"));
+    EXPECT_EQ(json.value("verdict").toString(), QStringLiteral("PASS"));
+    EXPECT_EQ(json.value("settings").toObject().value("Samples").toInt(), 2);
+    EXPECT_TRUE(QDateTime::fromString(json.value("dateTime").toString(), Qt::ISODate).isValid());
+    EXPECT_TRUE(json.value("dateTime").toString().contains(QRegularExpression("[+-]\\d\\d:\\d\\d$")));
+
+    // The entries in the JSON are those Generate writes into the include files.
+    named<QAction>(*graph, "correctionTablesAction")->trigger();
+    ASSERT_TRUE(boxes.waitForBoxes(3)) << boxes.texts().join('|').toStdString();
+    const QJsonArray channels = json.value("channels").toArray();
+    for (int channel = 0; channel < 3; ++channel) {
+        QList<int> recorded;
+        for (const QJsonValue entry : channels[channel].toObject().value("corrections").toArray())
+            recorded << entry.toInt();
+        EXPECT_EQ(recorded, includeEntries(channel + 1)) << "ADC" << channel + 1;
+    }
+
+    const QString page = pdfText(recordsDir() + stem + ".pdf");
+    EXPECT_TRUE(page.contains(MeterInfo));
+    EXPECT_TRUE(page.contains(QStringLiteral("PASS")));
+    EXPECT_TRUE(page.contains(Ann.technician));
+    for (const auto& [row, current] :
+         {std::pair{1, "0"}, {2, "5"}, {3, "10"}, {4, "20"}, {5, "30"}, {6, "34.1"}}) {
+        const QRegularExpression line(QStringLiteral("^\\s*%1\\s+%2\\s").arg(row).arg(QLatin1String(current)),
+                                      QRegularExpression::MultilineOption);
+        EXPECT_TRUE(page.contains(line)) << current << " A\n" << page.toStdString();
+    }
+
+    // The fields worth keeping are in the settings file, as 8-bit text with CR LF, and come back.
+    EXPECT_TRUE(readFile(paths.dir + "velmira.ini")
+                    .contains("[record]\r\nTechnician=Ann Tester\r\nReferenceInstrument=Fluke 8846A #12\r\n"
+                              "ReferenceDue=2027-03-01\r\n"));
+    const Opened again = saveRecord(boxes, QStringLiteral("SN 2"), Ann);
+    EXPECT_EQ(again.technician, Ann.technician);
+    EXPECT_EQ(again.device, MeterInfo);
+}
+
+TEST_F(RecordBoxes, AChannelReadingLowIsRecordedAsFailWithItsPointsMarked)
+{
+    // ADC1 reads 3 % low: 0.6 A low at 20 A and 0.9 A low at 30 A.
+    start({0.97, 0.0});
+    readRows({0, 5, 10, 20, 30});
+    RealBoxes boxes;
+    saveRecord(boxes, QStringLiteral("SN 4711"), Ann);
+    ASSERT_TRUE(boxes.waitForBoxes(0));
+    const QString stem = onlyStem();
+    EXPECT_TRUE(stem.startsWith(QStringLiteral("SN_4711-")));
+
+    const QJsonObject json = QJsonDocument::fromJson(readFile(recordsDir() + stem + ".json")).object();
+    EXPECT_EQ(json.value("verdict").toString(), QStringLiteral("FAIL"));
+    EXPECT_EQ(json.value("pointsOutside").toInt(), 2);
+    EXPECT_EQ(json.value("channels").toArray()[0].toObject().value("verdict").toString(),
+              QStringLiteral("FAIL"));
+    EXPECT_EQ(json.value("channels").toArray()[1].toObject().value("verdict").toString(),
+              QStringLiteral("PASS"));
+
+    const QList<QByteArray> lines = readFile(recordsDir() + stem + ".csv").split('\n');
+    EXPECT_TRUE(lines[4].startsWith("4,20,582,")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[4].endsWith(",-0.600,0.000,0.033,no,yes,yes\r")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[5].endsWith(",no,yes,yes\r")) << lines[5].toStdString();
+
+    const QString page = pdfText(recordsDir() + stem + ".pdf");
+    EXPECT_TRUE(page.contains(QStringLiteral("FAIL (2 points outside)"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("-0.600*")));
+    EXPECT_TRUE(page.contains(QStringLiteral("SN 4711")));
+}
+
+TEST_F(RecordBoxes, BadInputIsRefusedWithItsBoxAndWritesNothing)
+{
+    start({1.0, 0.0});
+    RealBoxes boxes;
+
+    // Cancel: no record, no folder, nothing remembered.
+    named<QAction>(*graph, "saveRecordAction")->trigger();
+    ASSERT_TRUE(boxes.waitForBoxes(0));
+    EXPECT_EQ(boxes.dialogsSeen, 1);
+    EXPECT_FALSE(QFileInfo::exists(recordsDir()));
+
+    // A file where the records folder belongs: root cannot write there either.
+    QFile blocker(paths.dir + QStringLiteral("records"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    saveRecord(boxes, QStringLiteral("SN 1"), Ann);
+    ASSERT_TRUE(boxes.waitForBoxes(1));
+    EXPECT_EQ(boxes.seen.last().title, QStringLiteral("Error"));
+    EXPECT_EQ(boxes.seen.last().text, recordsDir() + QStringLiteral(": Not a directory"));
+    EXPECT_FALSE(readFile(paths.dir + "velmira.ini").contains("[record]"));
+    ASSERT_TRUE(blocker.remove());
+
+    // A reading the graph cannot read: its error, and no dialog.
+    graph->grid().setCell(3, 1, QStringLiteral("1 2 "));
+    named<QAction>(*graph, "saveRecordAction")->trigger();
+    ASSERT_TRUE(boxes.waitForBoxes(2));
+    EXPECT_EQ(boxes.seen.last().text, QStringLiteral("'1 2' is not a valid integer value"));
+    EXPECT_EQ(boxes.dialogsSeen, 2);
+
+    // No point left: refused.
+    graph->grid().setCell(3, 1, QString());
+    for (int col = 3; col <= 5; ++col)
+        graph->grid().setCell(col, 6, QString());
+    named<QAction>(*graph, "saveRecordAction")->trigger();
+    ASSERT_TRUE(boxes.waitForBoxes(3));
+    EXPECT_EQ(boxes.seen.last().text,
+              QStringLiteral("No calibration points: a record needs a reference current with a reading."));
+    EXPECT_EQ(boxes.dialogsSeen, 2);
+    EXPECT_FALSE(QFileInfo::exists(recordsDir()));
+}
+
+TEST_F(RecordBoxes, AMeterThatDoesNotAnswerLeavesTheDeviceForTypingWithoutABox)
+{
+    start({1.0, 0.0});
+    readRows({0});
+    device.stop(); // unplugged with the port still open
+    RealBoxes boxes;
+    const Opened opened = saveRecord(boxes, QStringLiteral("SN 7"), Ann);
+    ASSERT_TRUE(boxes.waitForBoxes(0));
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.texts().join('|').toStdString();
+    EXPECT_EQ(opened.device, QString());
+    EXPECT_TRUE(onlyStem().startsWith(QStringLiteral("SN_7-")));
+}
+
+TEST_F(RecordBoxes, TheListShowsRecordsNewestFirstFiltersByDeviceAndOpensThem)
+{
+    start({1.0, 0.0});
+    QList<QUrl> opened;
+    bool openerWorks = true;
+    setUrlOpener([&](const QUrl& url) {
+        opened << url;
+        return openerWorks;
+    });
+    const auto restore = qScopeGuard([] { setUrlOpener({}); });
+
+    // The port was never opened: the device is typed. Two records of one device may fall into
+    // one second; each keeps its own stem.
+    RealBoxes boxes;
+    saveRecord(boxes, QStringLiteral("SN 1"), Ann);
+    saveRecord(boxes, QStringLiteral("SN 1"), Ann);
+    QTest::qWait(1100);
+    saveRecord(boxes, QStringLiteral("Meter B"), Ann);
+    ASSERT_TRUE(boxes.waitForBoxes(0));
+    ASSERT_EQ(recordFiles().size(), 9) << recordFiles().join(' ').toStdString();
+
+    QStringList devices, filtered;
+    QString pdfOfFirst;
+    boxes.onDialog([&](QWidget* dialog) {
+        auto* list = named<QTreeWidget>(*dialog, "recordList");
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            devices << list->topLevelItem(i)->text(1) + QLatin1Char(' ') + list->topLevelItem(i)->text(3);
+        pdfOfFirst = list->topLevelItem(0)->toolTip(1);
+        QTest::keyClick(list, Qt::Key_Return); // opens the newest
+        QTest::keyClicks(named<QLineEdit>(*dialog, "deviceFilter"), QStringLiteral("sn"));
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            filtered << list->topLevelItem(i)->text(1);
+        QTest::mouseClick(named<QPushButton>(*dialog, "showFolderButton"), Qt::LeftButton);
+        // The box of a failed opening is answered while this action is over; then Escape
+        // closes the list.
+        QTimer::singleShot(0, dialog, [&openerWorks, dialog] {
+            openerWorks = false;
+            QTest::mouseClick(named<QPushButton>(*dialog, "openButton"), Qt::LeftButton);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+    });
+    named<QAction>(*graph, "recordsAction")->trigger();
+    ASSERT_TRUE(boxes.waitForBoxes(1));
+
+    EXPECT_EQ(devices, QStringList({"Meter B PASS", "SN 1 PASS", "SN 1 PASS"}));
+    EXPECT_EQ(filtered, QStringList({"SN 1", "SN 1"}));
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(pdfOfFirst));
+    EXPECT_TRUE(pdfOfFirst.startsWith(recordsDir() + QStringLiteral("Meter_B-"))) << pdfOfFirst.toStdString();
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(recordsDir()));
+    EXPECT_TRUE(opened[2].toLocalFile().startsWith(recordsDir() + QStringLiteral("SN_1-")));
+    EXPECT_EQ(boxes.seen.last().text, QStringLiteral("Cannot open ") + opened[2].toLocalFile());
+}

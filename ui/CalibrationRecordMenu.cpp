@@ -1,0 +1,89 @@
+// The calibration window's records: "Save calibration record..." and "Calibration records..." in
+// its "Data" menu.
+#include "CalibrationWindow.h"
+
+#include "CalGridView.h"
+#include "EventLog.h"
+#include "Guard.h"
+#include "MessageBoxes.h"
+#include "RecordCsv.h"
+#include "RecordDialog.h"
+#include "RecordFiles.h"
+#include "RecordJson.h"
+#include "RecordListDialog.h"
+#include "RecordPdf.h"
+#include "RecordSettings.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QStatusBar>
+
+void CalibrationWindow::buildRecordMenu(QMenu* data)
+{
+    data->addSeparator();
+    saveRecordAction = data->addAction(QStringLiteral("Save calibration record..."));
+    saveRecordAction->setObjectName(QStringLiteral("saveRecordAction"));
+    recordsAction = data->addAction(QStringLiteral("Calibration records..."));
+    recordsAction->setObjectName(QStringLiteral("recordsAction"));
+    connect(saveRecordAction, &QAction::triggered, this,
+            [this] { guarded([this] { saveCalibrationRecord(); }); });
+    connect(recordsAction, &QAction::triggered, this,
+            [this] { guarded([this] { showCalibrationRecords(); }); });
+}
+
+void CalibrationWindow::saveCalibrationRecord()
+{
+    if (!endEdit())
+        return;
+    CalibrationRecord record;
+    {
+        const auto refresh = qScopeGuard([this] { idealTextsChanged(); });
+        record = makeRecord(grid_, readFromDevice);
+    }
+    if (record.points.empty()) {
+        errorBox(QStringLiteral("No calibration points: a record needs a reference current with a reading."));
+        return;
+    }
+    const QString settingsFile = paths.settingsFile();
+    const RecordSettings remembered = RecordSettings::read(settingsFile);
+    // A reference source, once one is configured, names itself (instrument and due date) here in
+    // place of the remembered ones, and its settle time goes into record.settleMs.
+    RecordFields initial;
+    initial.technician = remembered.technician;
+    initial.referenceInstrument = remembered.referenceInstrument;
+    initial.referenceDue = remembered.referenceDue;
+    saveRecordAction->setEnabled(false);
+    const auto enable = qScopeGuard([this] { saveRecordAction->setEnabled(true); });
+    initial.device = deviceInfoText();
+
+    RecordDialog dialog(initial, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    record.fields = dialog.fields();
+    const QDateTime now = QDateTime::currentDateTime();
+    record.taken = now.toOffsetFromUtc(now.offsetFromUtc());
+    record.programName = paths.name;
+    record.programVersion = QStringLiteral(VELMIRA_VERSION);
+    record.samples = readSamples;
+    record.maxSpread = maxSpread;
+
+    // The JSON last: the list of records reads it, so it never shows a record in the making.
+    const QString stem =
+        writeRecordFiles(recordsFolder(paths.dataDir()), recordStem(record.fields.device, record.taken),
+                         {{QStringLiteral(".csv"), recordCsv(record)},
+                          {QStringLiteral(".pdf"), recordPdf(record)},
+                          {QStringLiteral(".json"), recordJson(record)}});
+    addLog(QStringLiteral("Calibration record ") + stem + QStringLiteral(".pdf written"));
+    statusBar()->showMessage(QStringLiteral("Record written: ") + stem + QStringLiteral(".pdf"));
+    RecordSettings chosen{record.fields.technician, record.fields.referenceInstrument,
+                          record.fields.referenceDue};
+    chosen.write(settingsFile, remembered);
+}
+
+void CalibrationWindow::showCalibrationRecords()
+{
+    RecordListDialog dialog(recordsFolder(paths.dataDir()), this);
+    dialog.exec();
+}
