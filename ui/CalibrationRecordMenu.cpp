@@ -3,6 +3,7 @@
 #include "CalibrationWindow.h"
 
 #include "CalGridView.h"
+#include "DefaultRow.h"
 #include "EventLog.h"
 #include "Guard.h"
 #include "MessageBoxes.h"
@@ -46,6 +47,14 @@ void CalibrationWindow::saveCalibrationRecord()
         errorBox(QStringLiteral("No calibration points: a record needs a reference current with a reading."));
         return;
     }
+    // The record keeps such a row as a point as Generate does; the technician hears of it once,
+    // before filling in the fields, and again beside the file's name.
+    QString defaultRowWarning;
+    if (const std::optional<int> row = untouchedDefaultRow(grid_, readFromDevice.keys())) {
+        defaultRowWarning = untouchedDefaultRowText(*row);
+        addLog(defaultRowWarning);
+        statusBar()->showMessage(defaultRowWarning);
+    }
     const QString settingsFile = paths.settingsFile();
     const RecordSettings remembered = RecordSettings::read(settingsFile);
     // A reference source, once one is configured, names itself (instrument and due date) here in
@@ -76,7 +85,10 @@ void CalibrationWindow::saveCalibrationRecord()
                           {QStringLiteral(".pdf"), recordPdf(record)},
                           {QStringLiteral(".json"), recordJson(record)}});
     addLog(QStringLiteral("Calibration record ") + stem + QStringLiteral(".pdf written"));
-    statusBar()->showMessage(QStringLiteral("Record written: ") + stem + QStringLiteral(".pdf"));
+    QString written = QStringLiteral("Record written: ") + stem + QStringLiteral(".pdf");
+    if (!defaultRowWarning.isEmpty())
+        written += QStringLiteral("; ") + defaultRowWarning;
+    statusBar()->showMessage(written);
     RecordSettings chosen{record.fields.technician, record.fields.referenceInstrument,
                           record.fields.referenceDue};
     chosen.write(settingsFile, remembered);

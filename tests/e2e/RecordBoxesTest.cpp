@@ -189,6 +189,8 @@ TEST_F(RecordBoxes, ACalibrationReadFromTheMeterIsRecordedWithTheGridsValuesAndG
     EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.texts().join('|').toStdString();
     EXPECT_EQ(opened.device, MeterInfo) << "taken from the meter's Info reply";
     EXPECT_TRUE(opened.deviceFocused);
+    // Rows 1-5 came from the meter; row 6 still holds the grid's full-scale default.
+    EXPECT_EQ(theEventLog().lines().filter(QStringLiteral("Row 6 still holds the default 34.1 A")).size(), 1);
 
     const QString stem = onlyStem();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
