@@ -30,7 +30,9 @@ QString planProblem(const CalibrationPlan& plan, double maxCurrent)
         return QStringLiteral("no row of the grid holds a reference current");
     for (const PlanPoint& point : plan) {
         if (point.amps < 0)
-            return QStringLiteral("row %1: %2 A is below 0 A").arg(point.row).arg(QString::number(point.amps, 'f', 3));
+            return QStringLiteral("row %1: %2 A is below 0 A")
+                .arg(point.row)
+                .arg(QString::number(point.amps, 'f', 3));
         if (point.amps > maxCurrent)
             return QStringLiteral("row %1: %2 A is above MaxCurrent=%3 A")
                 .arg(point.row)

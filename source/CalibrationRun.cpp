@@ -44,7 +44,8 @@ CalibrationRun::Outcome CalibrationRun::sourceFailure()
     if (cancelRequested)
         return Outcome::Cancelled;
     const QString text = source.settings().name() + QStringLiteral(": ") + source.lastError();
-    return stop(text.contains(QLatin1String("no answer")) ? Outcome::SourceSilent : Outcome::SourceError, text);
+    return stop(text.contains(QLatin1String("no answer")) ? Outcome::SourceSilent : Outcome::SourceError,
+                text);
 }
 
 CalibrationRun::Outcome CalibrationRun::run(const CalibrationPlan& plan)
@@ -80,8 +81,8 @@ CalibrationRun::Outcome CalibrationRun::run(const CalibrationPlan& plan)
             return sourceFailure();
         if (!error->isEmpty())
             return stop(Outcome::SourceError,
-                        QStringLiteral("%1 reports %2 at %3 A").arg(source.settings().name(), *error,
-                                                                    QString::number(point.amps, 'f', 3)));
+                        QStringLiteral("%1 reports %2 at %3 A")
+                            .arg(source.settings().name(), *error, QString::number(point.amps, 'f', 3)));
         AdcReader::Result result;
         for (int attempt = 1; attempt <= 2; ++attempt) {
             if (!settle())
@@ -90,8 +91,8 @@ CalibrationRun::Outcome CalibrationRun::run(const CalibrationPlan& plan)
             if (result.outcome == AdcReader::Outcome::Cancelled || cancelRequested)
                 return Outcome::Cancelled;
             if (result.outcome == AdcReader::Outcome::Failed)
-                return stop(Outcome::DeviceFailed, QStringLiteral("the meter gave no current record at row %1")
-                                                       .arg(point.row));
+                return stop(Outcome::DeviceFailed,
+                            QStringLiteral("the meter gave no current record at row %1").arg(point.row));
             if (readingSteady(result.readings, options.maxSpread))
                 break;
             if (attempt == 1)
@@ -129,7 +130,8 @@ void CalibrationRun::switchOff()
     const bool zero = source.setCurrent(0.0);
     const QString name = source.settings().name();
     if (off && zero)
-        addLog(QStringLiteral("%1: output off (%2), current set to 0 A").arg(name, source.settings().offCommand));
+        addLog(QStringLiteral("%1: output off (%2), current set to 0 A")
+                   .arg(name, source.settings().offCommand));
     else
         addLog(QStringLiteral("%1: switching the output off failed: %2 - switch it off at the instrument")
                    .arg(name, off ? source.lastError() : offError));

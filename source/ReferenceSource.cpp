@@ -40,7 +40,10 @@ ReferenceSource::ReferenceSource(const SourceSettings& settings, std::unique_ptr
 {
 }
 
-ReferenceSource::ReferenceSource(const SourceSettings& settings) : ReferenceSource(settings, transportFor(settings)) {}
+ReferenceSource::ReferenceSource(const SourceSettings& settings)
+    : ReferenceSource(settings, transportFor(settings))
+{
+}
 
 bool ReferenceSource::connect()
 {
@@ -138,10 +141,10 @@ std::optional<QByteArray> ReferenceSource::query(const QString& command)
     case SourceTransport::ReadOutcome::Line:
         return result.line;
     case SourceTransport::ReadOutcome::Timeout:
-        lastError_ = QStringLiteral("no answer to %1 within %2 s (check the cable, the baud rate and that the "
-                                    "source is in remote mode)")
-                         .arg(command)
-                         .arg(ReplyTimeoutMs / 1000);
+        lastError_ =
+            QStringLiteral("no answer to %1 within %2 s (check the cable, the baud rate and that the "
+                           "source is in remote mode)")
+                .arg(command, QString::number(ReplyTimeoutMs / 1000));
         break;
     case SourceTransport::ReadOutcome::Aborted:
         lastError_ = QStringLiteral("the wait for the answer to %1 was cancelled").arg(command);

@@ -106,7 +106,8 @@ SourceTransport::Wait SerialSourceTransport::receive(int ms, QString& error)
     case ComWaitResult::Woken:
         return Wait::Nothing;
     case ComWaitResult::Line:
-        error = QStringLiteral("the line to %1 hung up (check the cable and that the source is on)").arg(port);
+        error =
+            QStringLiteral("the line to %1 hung up (check the cable and that the source is on)").arg(port);
         return Wait::Failed;
     case ComWaitResult::Input:
         break;

@@ -18,7 +18,8 @@ int readBounded(const IniFile& ini, const QString& key, int low, int high, int d
     int value = 0;
     if (tryStrToInt(text, value) && value >= low && value <= high)
         return value;
-    log.add(format("[source] %s=%s is not a number from %d to %d, using %d", key, text, low, high, defaultValue));
+    log.add(
+        format("[source] %s=%s is not a number from %d to %d, using %d", key, text, low, high, defaultValue));
     return defaultValue;
 }
 
@@ -64,7 +65,8 @@ QString SourceSettings::name() const
 QString SourceSettings::templateProblem() const
 {
     if (!setCurrentCommand.contains(QLatin1String("%1")))
-        return QStringLiteral("SetCurrent=%1 has no %1 for the current").arg(setCurrentCommand);
+        return QStringLiteral("SetCurrent=") + setCurrentCommand +
+               QStringLiteral(" has no %1 for the current");
     if (offCommand.trimmed().isEmpty())
         return QStringLiteral("Off= is empty: the output could not be switched off");
     if (onCommand.trimmed().isEmpty())

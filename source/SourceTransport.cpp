@@ -10,7 +10,8 @@ constexpr int WaitPassMs = 10;
 
 } // namespace
 
-SourceTransport::ReadResult SourceTransport::readLine(QDeadlineTimer deadline, const std::function<bool()>& abort)
+SourceTransport::ReadResult SourceTransport::readLine(QDeadlineTimer deadline,
+                                                      const std::function<bool()>& abort)
 {
     for (;;) {
         const qsizetype end = pending.indexOf('\n');

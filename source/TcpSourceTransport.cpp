@@ -40,7 +40,8 @@ bool TcpSourceTransport::open(QString& error)
     QObject::connect(&socket, &QAbstractSocket::errorOccurred, &waiting, &QEventLoop::quit);
     limit.start(ConnectTimeoutMs);
     socket.connectToHost(host, static_cast<quint16>(port));
-    if (socket.state() != QAbstractSocket::ConnectedState && socket.state() != QAbstractSocket::UnconnectedState)
+    if (socket.state() != QAbstractSocket::ConnectedState &&
+        socket.state() != QAbstractSocket::UnconnectedState)
         waiting.exec();
     QObject::disconnect(&socket, nullptr, &waiting, nullptr);
     if (socket.state() == QAbstractSocket::ConnectedState) {

@@ -45,12 +45,14 @@ void CalibrationRunDialog::updateAction(QAction* action, const Settings* setting
     const SourceSettings source = SourceSettings::read(settings->fileName, quiet);
     const bool configured = source.link() != SourceSettings::Link::None;
     action->setEnabled(configured);
-    action->setToolTip(configured ? QStringLiteral("Drive the %1 through the grid's currents and read each point")
-                                        .arg(source.name())
-                                  : sourceHowTo(settings->fileName));
+    action->setToolTip(configured
+                           ? QStringLiteral("Drive the %1 through the grid's currents and read each point")
+                                 .arg(source.name())
+                           : sourceHowTo(settings->fileName));
 }
 
-void CalibrationRunDialog::runCalibration(CalibrationWindow& window, const Settings& settings, DeviceSession& session)
+void CalibrationRunDialog::runCalibration(CalibrationWindow& window, const Settings& settings,
+                                          DeviceSession& session)
 {
     const SourceSettings sourceSettings = SourceSettings::read(settings.fileName, theEventLog());
     if (sourceSettings.link() == SourceSettings::Link::None) {
@@ -89,7 +91,8 @@ CalibrationRunDialog::CalibrationRunDialog(CalibrationWindow& window, const Sett
     setWindowTitle(QStringLiteral("Run calibration"));
     setObjectName(QStringLiteral("calibrationRunDialog"));
     auto* layout = new QVBoxLayout(this);
-    auto* identity = new QLabel(QStringLiteral("Source: %1 (%2)").arg(source.identity(), source.settings().name()));
+    auto* identity =
+        new QLabel(QStringLiteral("Source: %1 (%2)").arg(source.identity(), source.settings().name()));
     identity->setObjectName(QStringLiteral("identityLabel"));
     identity->setTextInteractionFlags(Qt::TextSelectableByMouse);
     planLabel = new QLabel;
@@ -150,8 +153,8 @@ void CalibrationRunDialog::showPlan()
                      : QStringLiteral("Settle %1 ms, %2 samples a point: %3")
                            .arg(source.settings().settleMs)
                            .arg(settings.samples)
-                           .arg(durationText(estimatedRunSeconds(plan, source.settings().settleMs, settings.samples,
-                                                                 TransactionSeconds))));
+                           .arg(durationText(estimatedRunSeconds(plan, source.settings().settleMs,
+                                                                 settings.samples, TransactionSeconds))));
 }
 
 void CalibrationRunDialog::fillPlan()
@@ -162,6 +165,9 @@ void CalibrationRunDialog::fillPlan()
     if (fillStandardPlan(window.grid()))
         window.gridRefilled();
     showPlan();
+    // Return after filling starts the run, as it does before.
+    startButton->setDefault(true);
+    startButton->setFocus();
 }
 
 void CalibrationRunDialog::start()
@@ -174,7 +180,8 @@ void CalibrationRunDialog::start()
     if (problem.isEmpty())
         problem = planProblem(plan, source.settings().maxCurrent);
     if (!problem.isEmpty()) {
-        const QString text = QStringLiteral("%1: %2; nothing was sent").arg(source.settings().name(), problem);
+        const QString text =
+            QStringLiteral("%1: %2; nothing was sent").arg(source.settings().name(), problem);
         addLog(text);
         errorBox(text);
         return;
@@ -208,7 +215,8 @@ void CalibrationRunDialog::finish(CalibrationRun::Outcome outcome)
     const int points = run.pointsRead();
     switch (outcome) {
     case CalibrationRun::Outcome::Finished:
-        window.statusBar()->showMessage(QStringLiteral("Calibration run finished: %1 points read").arg(points));
+        window.statusBar()->showMessage(
+            QStringLiteral("Calibration run finished: %1 points read").arg(points));
         addLog(QStringLiteral("Calibration run finished: %1 points read").arg(points));
         accept();
         return;
@@ -224,7 +232,8 @@ void CalibrationRunDialog::finish(CalibrationRun::Outcome outcome)
     case CalibrationRun::Outcome::DeviceFailed:
         break;
     }
-    window.statusBar()->showMessage(QStringLiteral("Calibration run stopped after %1 points; output off").arg(points));
+    window.statusBar()->showMessage(
+        QStringLiteral("Calibration run stopped after %1 points; output off").arg(points));
     addLog(QStringLiteral("Calibration run stopped: %1").arg(run.failure()));
     QDialog::reject();
     if (outcome == CalibrationRun::Outcome::DeviceFailed)
