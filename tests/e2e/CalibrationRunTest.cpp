@@ -84,8 +84,9 @@ public:
     void expectSwitchedOff() const
     {
         // The source takes its lines on a thread of its own, a moment after they were sent.
-        QTest::qWaitFor(
-            [this] { return !source.received().empty() && source.received().back() == "OUT 0.000 A"; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return !source.received().empty() && source.received().back() == "OUT 0.000 A"; },
+            5000));
         const auto lines = source.received();
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[lines.size() - 2], "STBY");
