@@ -53,6 +53,7 @@ CalibrationRun::Outcome CalibrationRun::run(const CalibrationPlan& plan)
     if (running_)
         return Outcome::Refused;
     failure_.clear();
+    switchedOff_ = true;
     pointsRead_ = 0;
     cancelRequested = false;
     // Checked before anything is sent: one current too high refuses the whole run.
@@ -129,6 +130,7 @@ void CalibrationRun::switchOff()
     const QString offError = off ? QString() : source.lastError();
     const bool zero = source.setCurrent(0.0);
     const QString name = source.settings().name();
+    switchedOff_ = off && zero;
     if (off && zero)
         addLog(QStringLiteral("%1: output off (%2), current set to 0 A")
                    .arg(name, source.settings().offCommand));

@@ -47,6 +47,9 @@ public:
     QString failure() const { return failure_; }
     // The points read so far.
     int pointsRead() const { return pointsRead_; }
+    // False when Off or the 0 A could not be sent on the way out: the technician must switch the
+    // output off at the instrument.
+    bool switchedOff() const { return switchedOff_; }
 
 signals:
     // Before point `number` of `count` (counting from 1) is set.
@@ -68,5 +71,6 @@ private:
     bool cancelRequested = false;
     bool outputMayBeLive = false;
     int pointsRead_ = 0;
+    bool switchedOff_ = true;
     QString failure_;
 };

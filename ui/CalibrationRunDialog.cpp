@@ -213,6 +213,16 @@ void CalibrationRunDialog::showPoint(int number, int count, const PlanPoint& poi
 void CalibrationRunDialog::finish(CalibrationRun::Outcome outcome)
 {
     const int points = run.pointsRead();
+    if (!run.switchedOff()) {
+        // The log has the reason; the technician must act at the instrument now.
+        window.statusBar()->showMessage(
+            QStringLiteral("Calibration run ended: switch the source's output off"));
+        QDialog::reject();
+        errorBox(
+            QStringLiteral("%1: the output could not be switched off (%2). Switch it off at the instrument.")
+                .arg(source.settings().name(), run.failure().isEmpty() ? source.lastError() : run.failure()));
+        return;
+    }
     switch (outcome) {
     case CalibrationRun::Outcome::Finished:
         window.statusBar()->showMessage(
