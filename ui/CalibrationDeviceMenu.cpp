@@ -4,8 +4,8 @@
 
 #include "AdcReader.h"
 #include "CalGridModel.h"
-#include "CalibrationRunDialog.h"
 #include "CalGridView.h"
+#include "CalibrationRunDialog.h"
 #include "Convert.h"
 #include "DeviationGraph.h"
 #include "DeviceSession.h"
