@@ -1,5 +1,6 @@
 // velmira-sim: a virtual meter on a pseudo-terminal, for demonstrations and manual testing of the tool.
 #include "VirtualDevice.h"
+#include "VirtualSource.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -26,14 +28,20 @@ constexpr const char* kUsage =
     "                   [--flags BYTE] [--fault silent|short:N|extra|split:MS|hangup]\n"
     "                   [--current A] [--gainK G] [--offsetK C] [--noise N]   (K = 1, 2, 3)\n"
     "                   [--garbage BYTES_PER_SECOND]\n"
+    "                   [--source-link PATH] [--source-tcp PORT] [--source-settle MS]\n"
+    "                   [--source-error-above A]\n"
     "Prints the path of its port and answers the meter's commands on it until SIGINT or SIGTERM.\n"
     "A reference current (--current, or any of the reference options) makes ADC1..ADC3 read\n"
     "round(A x 30 x G + C) plus up to +-N counts of noise.\n"
     "--garbage sends that many bytes of noise a second, unasked, as a faulty meter or a wrong\n"
     "baud rate does; \"garbage 0\" stops it.\n"
+    "A reference source (--source-link: a second port, --source-tcp: 127.0.0.1 only) takes\n"
+    "*IDN? OUT <A> A, OPER, STBY, OUT?, OPER?, ERR? and *RST; while its output is on it sets the\n"
+    "reference current, in standby the current is 0 A. Its port and TCP port follow on the next lines.\n"
     "Commands on standard input: adc K WORD | drift N | fault KIND[:N] | send HEX... | flood N | hangup | "
     "state\n"
-    "                            current A | gain K G | offset K C | noise N\n";
+    "                            current A | gain K G | offset K C | noise N\n"
+    "                            source-silent | source-answer\n";
 
 std::optional<long> parseNumber(const std::string& text)
 {
@@ -189,7 +197,7 @@ private:
 };
 
 // One line from standard input; false when it could not be understood.
-bool runCommand(VirtualDevice& device, GarbageStream& garbage, const std::string& line)
+bool runCommand(VirtualDevice& device, GarbageStream& garbage, VirtualSource* source, const std::string& line)
 {
     std::istringstream in(line);
     std::string command;
@@ -253,8 +261,31 @@ bool runCommand(VirtualDevice& device, GarbageStream& garbage, const std::string
         });
         return ok;
     } else if (command == "state") {
+        if (source) {
+            const VirtualSource::State s = source->state();
+            std::printf("source %.3f A output %s\n", s.setting, s.outputOn ? "on" : "off");
+        }
         printState(device.state());
+    } else if (source && (command == "source-silent" || command == "source-answer")) {
+        source->setSilent(command == "source-silent");
     } else {
+        return false;
+    }
+    return true;
+}
+
+// A link of ours at path to the port; an old link there is replaced, never a real file.
+bool placeLink(const std::string& path, const std::string& target)
+{
+    if (path.empty())
+        return true;
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        ::unlink(path.c_str());
+    if (::symlink(target.c_str(), path.c_str()) != 0) {
+        std::perror(("velmira-sim: " + path).c_str());
         return false;
     }
     return true;
@@ -273,6 +304,10 @@ int main(int argc, char** argv)
     int faultParam = 0;
     std::optional<ReferenceCurrent> reference;
     GarbageStream garbage;
+    std::string sourceLink;
+    std::optional<long> sourceTcp;
+    long sourceSettle = 0;
+    std::optional<double> sourceErrorAbove;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -315,6 +350,18 @@ int main(int argc, char** argv)
             ok = n && *n >= 0;
             if (ok)
                 garbage.setRate(*n);
+        } else if (arg == "--source-link") {
+            sourceLink = value;
+        } else if (arg == "--source-tcp") {
+            sourceTcp = parseNumber(value);
+            ok = sourceTcp && *sourceTcp >= 0 && *sourceTcp <= 65535;
+        } else if (arg == "--source-settle") {
+            auto n = parseNumber(value);
+            ok = n && *n >= 0;
+            sourceSettle = ok ? *n : 0;
+        } else if (arg == "--source-error-above") {
+            sourceErrorAbove = parseReal(value);
+            ok = sourceErrorAbove.has_value();
         } else {
             ok = false;
         }
@@ -352,20 +399,36 @@ int main(int argc, char** argv)
         device.setReference(*reference);
     device.setFault(fault, faultParam);
 
-    if (!link.empty()) {
-        struct stat st
-        {
-        };
-        // Replace an old link of ours, never a real file.
-        if (::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-            ::unlink(link.c_str());
-        if (::symlink(device.slavePath().c_str(), link.c_str()) != 0) {
-            std::perror(("velmira-sim: " + link).c_str());
+    // The source's output is the meter's reference current: its setting while on, 0 A in standby.
+    std::unique_ptr<VirtualSource> source;
+    if (!sourceLink.empty() || sourceTcp) {
+        source = std::make_unique<VirtualSource>([&device](double amps) {
+            device.changeReference([amps](ReferenceCurrent& r) { r.amps = amps; });
+        });
+        device.changeReference([](ReferenceCurrent& r) { r.amps = 0.0; });
+        source->setSettle(std::chrono::milliseconds(sourceSettle));
+        source->setErrorAbove(sourceErrorAbove);
+        if (!sourceLink.empty() && !source->openLink()) {
+            std::perror("velmira-sim: source pseudo-terminal");
+            return 1;
+        }
+        if (sourceTcp && !source->listenTcp(static_cast<std::uint16_t>(*sourceTcp))) {
+            std::perror("velmira-sim: source TCP port");
             return 1;
         }
     }
+
+    if (!placeLink(link, device.slavePath()) || (source && !placeLink(sourceLink, source->slavePath())))
+        return 1;
     device.start();
     std::printf("%s\n", device.slavePath().c_str());
+    if (source) {
+        source->start();
+        if (!sourceLink.empty())
+            std::printf("source %s\n", source->slavePath().c_str());
+        if (sourceTcp)
+            std::printf("source tcp 127.0.0.1:%u\n", unsigned(source->tcpPort()));
+    }
     std::fflush(stdout);
 
     bool readInput = true;
@@ -389,14 +452,18 @@ int main(int argc, char** argv)
             for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
                 const std::string line = pending.substr(0, end);
                 pending.erase(0, end + 1);
-                if (!runCommand(device, garbage, line))
+                if (!runCommand(device, garbage, source.get(), line))
                     std::fprintf(stderr, "velmira-sim: not understood: %s\n", line.c_str());
             }
         }
     }
 
+    if (source)
+        source->stop();
     device.stop();
     if (!link.empty())
         ::unlink(link.c_str());
+    if (!sourceLink.empty())
+        ::unlink(sourceLink.c_str());
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "AdcReader.h"
 #include "CalGridModel.h"
 #include "CalGridView.h"
+#include "CalibrationRunDialog.h"
 #include "Convert.h"
 #include "DeviationGraph.h"
 #include "DeviceSession.h"
@@ -37,6 +38,7 @@ CalibrationWindow::CalibrationWindow(const ProgramPaths& paths, const Settings& 
     : CalibrationWindow(paths, settings.gridLines, parent)
 {
     this->session = session;
+    toolSettings = &settings;
     readSamples = settings.samples;
     maxSpread = settings.maxSpread;
     if (!session)
@@ -49,6 +51,7 @@ CalibrationWindow::CalibrationWindow(const ProgramPaths& paths, const Settings& 
     readTurnTimer->setInterval(ReadTurnPollMs);
     connect(readTurnTimer, &QTimer::timeout, this, [this] { guarded([this] { startWaitingRead(); }); });
     readAdcAction->setEnabled(true);
+    CalibrationRunDialog::updateAction(runCalibrationAction, toolSettings, session);
 }
 
 void CalibrationWindow::buildDeviceMenu()
@@ -59,6 +62,14 @@ void CalibrationWindow::buildDeviceMenu()
     readAdcAction->setEnabled(false);
     showDeviationAction = device->addAction(QStringLiteral("Show deviation"));
     showDeviationAction->setCheckable(true);
+    runCalibrationAction = device->addAction(QStringLiteral("Run calibration..."));
+    runCalibrationAction->setEnabled(false);
+    device->setToolTipsVisible(true);
+    connect(device, &QMenu::aboutToShow, this,
+            [this] { CalibrationRunDialog::updateAction(runCalibrationAction, toolSettings, session); });
+    connect(runCalibrationAction, &QAction::triggered, this, [this] {
+        guarded([this] { CalibrationRunDialog::runCalibration(*this, *toolSettings, *session); });
+    });
     // Escape stops a read; otherwise it stays the grid's key for cancelling an edit.
     cancelReadAction = new QAction(this);
     cancelReadAction->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -165,6 +176,21 @@ void CalibrationWindow::startRead(int row)
     // An unsteady read is to be read again: the current cell stays on its row for the next Ctrl+R.
     if (steady && row < grid_.dataRows())
         gridView->setCurrentIndex(gridModel->indexOf(CalGrid::CurrentColumn, row + 1));
+}
+
+void CalibrationWindow::followRow(int row)
+{
+    const QModelIndex index = gridModel->indexOf(CalGrid::CurrentColumn, row);
+    gridView->setCurrentIndex(index);
+    gridView->scrollTo(index);
+}
+
+void CalibrationWindow::gridRefilled()
+{
+    readFromDevice.clear();
+    dataModified = true;
+    gridTextsChanged(CalGrid::IdealColumn, CalGrid::LastReadingColumn);
+    drawGraph();
 }
 
 void CalibrationWindow::writeReadings(int row, const PhaseReadings& readings)

@@ -92,6 +92,7 @@ void CalibrationWindow::nameControls()
         {readAdcAction, "readAdcAction"},
         {cancelReadAction, "cancelReadAction"},
         {showDeviationAction, "showDeviationAction"},
+        {runCalibrationAction, "runCalibrationAction"},
     };
     for (const auto& [control, name] : controls)
         control->setObjectName(QLatin1String(name));
@@ -306,6 +307,7 @@ void CalibrationWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    emit closing();
     QMainWindow::closeEvent(event);
 }
 

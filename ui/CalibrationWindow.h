@@ -93,6 +93,16 @@ public:
     // are forgotten when the grid is loaded or cleared. A Save keeps them.
     const QMap<int, PhaseReadings>& deviceReadings() const { return readFromDevice; }
 
+    // "Run calibration..." writes each point as "Read ADC values" does, keeps the point's row in
+    // view, and after filling in a plan has the grid redrawn and marked modified.
+    void writeDeviceReadings(int row, const PhaseReadings& readings) { writeReadings(row, readings); }
+    void followRow(int row);
+    void gridRefilled();
+
+signals:
+    // The window is about to hide (closed by the technician or with the tool): a run stops.
+    void closing();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -142,6 +152,8 @@ private:
     QAction* showDeviationAction = nullptr;
     QAction* saveRecordAction = nullptr;
     QAction* recordsAction = nullptr;
+    QAction* runCalibrationAction = nullptr;
+    const Settings* toolSettings = nullptr;
 
     DeviceSession* session = nullptr;
     AdcReader* adcReader = nullptr;

@@ -1,0 +1,271 @@
+#include "VirtualSource.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t ReadChunk = 1024;
+// A line longer than this is no command of the dialect; it is dropped rather than grown for ever.
+constexpr std::size_t MaxLineLength = 4096;
+
+void closeFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+void writeAll(int fd, const std::string& text)
+{
+    std::size_t sent = 0;
+    while (sent < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + sent, text.size() - sent);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd out{fd, POLLOUT, 0};
+            ::poll(&out, 1, 100);
+        } else {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+VirtualSource::VirtualSource(CurrentSink sink) : sink(std::move(sink))
+{
+    wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+VirtualSource::~VirtualSource()
+{
+    stop();
+    for (Connection& connection : connections) {
+        if (connection.ownsFd)
+            closeFd(connection.fd);
+    }
+    closeFd(master);
+    closeFd(slaveFd);
+    closeFd(listener);
+    closeFd(wakeFd);
+}
+
+bool VirtualSource::openLink()
+{
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0)
+        return false;
+    char name[128];
+    termios tio{};
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0 ||
+        (slaveFd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0 || ::tcgetattr(slaveFd, &tio) != 0) {
+        const int err = errno;
+        closeFd(slaveFd);
+        closeFd(master);
+        errno = err;
+        return false;
+    }
+    // Raw from the start, so a command is never echoed back before the tool has set the line up.
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slaveFd, TCSANOW, &tio);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    slave = name;
+    connections.push_back({master, false, {}});
+    return true;
+}
+
+bool VirtualSource::listenTcp(std::uint16_t port)
+{
+    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listener < 0)
+        return false;
+    const int yes = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 4) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        const int err = errno;
+        closeFd(listener);
+        errno = err;
+        return false;
+    }
+    boundPort = ntohs(address.sin_port);
+    return true;
+}
+
+void VirtualSource::start()
+{
+    if (worker.joinable() || wakeFd < 0)
+        return;
+    stopRequested = false;
+    worker = std::thread(&VirtualSource::run, this);
+}
+
+void VirtualSource::stop()
+{
+    if (!worker.joinable())
+        return;
+    stopRequested = true;
+    wake();
+    worker.join();
+}
+
+void VirtualSource::wake()
+{
+    if (wakeFd >= 0) {
+        std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(wakeFd, &one, sizeof one);
+    }
+}
+
+void VirtualSource::setSettle(std::chrono::milliseconds value)
+{
+    std::lock_guard lock(mutex);
+    settle = value;
+}
+
+void VirtualSource::setErrorAbove(std::optional<double> amps)
+{
+    std::lock_guard lock(mutex);
+    model.setErrorAbove(amps);
+}
+
+void VirtualSource::setSilent(bool value)
+{
+    std::lock_guard lock(mutex);
+    silent = value;
+}
+
+VirtualSource::State VirtualSource::state() const
+{
+    std::lock_guard lock(mutex);
+    return {model.setting(), model.outputOn(), model.flowing()};
+}
+
+std::vector<std::string> VirtualSource::received() const
+{
+    std::lock_guard lock(mutex);
+    return lines;
+}
+
+void VirtualSource::clearReceived()
+{
+    std::lock_guard lock(mutex);
+    lines.clear();
+}
+
+void VirtualSource::run()
+{
+    while (!stopRequested) {
+        std::vector<pollfd> fds;
+        fds.push_back({wakeFd, POLLIN, 0});
+        fds.push_back({listener, POLLIN, 0});
+        for (const Connection& connection : connections)
+            fds.push_back({connection.fd, POLLIN, 0});
+        ::poll(fds.data(), fds.size(), msToNextChange());
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] auto n = ::read(wakeFd, &count, sizeof count);
+        }
+        if (fds[1].revents & POLLIN) {
+            const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (client >= 0) {
+                const int yes = 1;
+                ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+                connections.push_back({client, true, {}});
+            }
+        }
+        // Only the connections polled above: one accepted just now waits for the next pass.
+        for (std::size_t i = 2; i < fds.size(); ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            Connection& connection = connections[i - 2];
+            if (!readFrom(connection) && connection.ownsFd)
+                closeFd(connection.fd);
+        }
+        std::erase_if(connections, [](const Connection& connection) { return connection.fd < 0; });
+        applyDueChanges();
+    }
+}
+
+bool VirtualSource::readFrom(Connection& connection)
+{
+    char buffer[ReadChunk];
+    const ssize_t n = ::read(connection.fd, buffer, sizeof buffer);
+    if (n == 0)
+        return false;
+    if (n < 0)
+        return errno == EAGAIN || errno == EINTR || errno == EIO; // EIO: the tool's side is closed
+    connection.partial.append(buffer, static_cast<std::size_t>(n));
+    for (auto end = connection.partial.find('\n'); end != std::string::npos;
+         end = connection.partial.find('\n')) {
+        const std::string line = connection.partial.substr(0, end);
+        connection.partial.erase(0, end + 1);
+        handleLine(connection, line);
+    }
+    if (connection.partial.size() > MaxLineLength)
+        connection.partial.clear();
+    return true;
+}
+
+void VirtualSource::handleLine(Connection& connection, const std::string& line)
+{
+    std::optional<std::string> reply;
+    {
+        std::lock_guard lock(mutex);
+        std::string text = line;
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        lines.push_back(text);
+        const double before = model.flowing();
+        reply = model.answer(text);
+        if (model.flowing() != before)
+            changes.push_back({Clock::now() + settle, model.flowing()});
+        if (silent)
+            reply.reset();
+    }
+    if (reply)
+        writeAll(connection.fd, *reply + "\n");
+}
+
+void VirtualSource::applyDueChanges()
+{
+    std::vector<double> due;
+    {
+        std::lock_guard lock(mutex);
+        const auto now = Clock::now();
+        while (!changes.empty() && changes.front().due <= now) {
+            due.push_back(changes.front().amps);
+            changes.pop_front();
+        }
+    }
+    for (double amps : due)
+        sink(amps);
+}
+
+int VirtualSource::msToNextChange() const
+{
+    std::lock_guard lock(mutex);
+    if (changes.empty())
+        return -1;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(changes.front().due - Clock::now());
+    return wait.count() < 0 ? 0 : static_cast<int>(wait.count());
+}

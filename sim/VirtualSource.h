@@ -1,0 +1,96 @@
+#pragma once
+
+#include "SourceModel.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A programmable reference current source on a second pseudo-terminal and/or a raw TCP socket on
+// 127.0.0.1, speaking SourceModel's dialect. What flows out of it is handed to a sink (the virtual
+// meter's reference current) once the settling time has passed after each change.
+class VirtualSource
+{
+public:
+    using CurrentSink = std::function<void(double amps)>;
+
+    explicit VirtualSource(CurrentSink sink);
+    ~VirtualSource();
+    VirtualSource(const VirtualSource&) = delete;
+    VirtualSource& operator=(const VirtualSource&) = delete;
+
+    // A pseudo-terminal for the tool's serial port; false (with errno set) when none could be made.
+    bool openLink();
+    const std::string& slavePath() const { return slave; }
+    // Listens on 127.0.0.1 only, never on another interface; port 0 takes a free one. False (with
+    // errno set) when the port is taken.
+    bool listenTcp(std::uint16_t port);
+    std::uint16_t tcpPort() const { return boundPort; }
+
+    void start();
+    void stop();
+
+    // The current reaches its new value this long after each change.
+    void setSettle(std::chrono::milliseconds settle);
+    void setErrorAbove(std::optional<double> amps);
+    // A silent source still obeys what it is told but answers no query, as one whose reply line broke.
+    void setSilent(bool silent);
+
+    struct State
+    {
+        double setting = 0.0;
+        bool outputOn = false;
+        double flowing = 0.0;
+    };
+    State state() const;
+    // Every line received, in order (without its line end).
+    std::vector<std::string> received() const;
+    void clearReceived();
+
+private:
+    struct Connection
+    {
+        int fd = -1;
+        bool ownsFd = false; // a TCP client, closed on hang-up; the pseudo-terminal master is kept
+        std::string partial;
+    };
+    struct Change
+    {
+        std::chrono::steady_clock::time_point due;
+        double amps = 0.0;
+    };
+
+    void run();
+    // Handles the bytes of one connection; false when it hung up.
+    bool readFrom(Connection& connection);
+    void handleLine(Connection& connection, const std::string& line);
+    void applyDueChanges();
+    int msToNextChange() const;
+    void wake();
+
+    CurrentSink sink;
+    int master = -1;
+    int slaveFd = -1; // held open so the line stays up while the tool closes and reopens it
+    int listener = -1;
+    int wakeFd = -1;
+    std::string slave;
+    std::uint16_t boundPort = 0;
+
+    mutable std::mutex mutex;
+    SourceModel model;
+    std::chrono::milliseconds settle{0};
+    bool silent = false;
+    std::deque<Change> changes;
+    std::vector<std::string> lines;
+    std::vector<Connection> connections;
+
+    std::thread worker;
+    std::atomic<bool> stopRequested{false};
+};

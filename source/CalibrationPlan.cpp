@@ -1,0 +1,98 @@
+#include "CalibrationPlan.h"
+
+#include "CalGrid.h"
+#include "GridPoints.h"
+
+#include <cmath>
+
+CalibrationPlan planFromGrid(const CalGrid& grid, QString& problem)
+{
+    problem.clear();
+    CalibrationPlan plan;
+    for (int row = 1; row <= grid.dataRows(); ++row) {
+        const QString text = currentText(grid, row);
+        if (!hasCurrent(text))
+            continue;
+        bool ok = false;
+        const double amps = text.toDouble(&ok); // "C" locale, as the grid's texts are
+        if (!ok || !std::isfinite(amps)) {
+            problem = QStringLiteral("row %1: \"%2\" is no current").arg(row).arg(text);
+            return {};
+        }
+        plan.push_back({row, amps});
+    }
+    return plan;
+}
+
+QString planProblem(const CalibrationPlan& plan, double maxCurrent)
+{
+    if (plan.empty())
+        return QStringLiteral("no row of the grid holds a reference current");
+    for (const PlanPoint& point : plan) {
+        if (point.amps < 0)
+            return QStringLiteral("row %1: %2 A is below 0 A")
+                .arg(point.row)
+                .arg(QString::number(point.amps, 'f', 3));
+        if (point.amps > maxCurrent)
+            return QStringLiteral("row %1: %2 A is above MaxCurrent=%3 A")
+                .arg(point.row)
+                .arg(QString::number(point.amps, 'f', 3), QString::number(maxCurrent, 'f', 3));
+    }
+    return {};
+}
+
+bool gridHasTypedRows(const CalGrid& grid)
+{
+    const CalGrid cleared(grid.dataRows());
+    for (int row = 1; row <= grid.dataRows(); ++row) {
+        for (int col = CalGrid::CurrentColumn; col <= CalGrid::LastReadingColumn; ++col) {
+            if (grid.cell(col, row).trimmed() != cleared.cell(col, row).trimmed())
+                return true;
+        }
+    }
+    return false;
+}
+
+bool fillStandardPlan(CalGrid& grid)
+{
+    if (grid.dataRows() < StandardPlanPoints)
+        return false;
+    grid.clear();
+    for (int row = 1; row <= grid.dataRows(); ++row) {
+        for (int col = CalGrid::CurrentColumn; col <= CalGrid::LastReadingColumn; ++col)
+            grid.setCell(col, row, QString());
+    }
+    for (int row = 1; row <= StandardPlanPoints; ++row)
+        grid.setCell(CalGrid::CurrentColumn, row, QStringLiteral("%1.0").arg(row - 1));
+    return true;
+}
+
+QString planSummary(const CalibrationPlan& plan)
+{
+    if (plan.empty())
+        return QStringLiteral("No points: type reference currents into column I, or fill the plan");
+    double low = plan.front().amps;
+    double high = low;
+    for (const PlanPoint& point : plan) {
+        low = std::min(low, point.amps);
+        high = std::max(high, point.amps);
+    }
+    return QStringLiteral("Rows %1-%2: %3 A to %4 A, %5 points")
+        .arg(plan.front().row)
+        .arg(plan.back().row)
+        .arg(QString::number(low, 'f', 3), QString::number(high, 'f', 3))
+        .arg(plan.size());
+}
+
+double estimatedRunSeconds(const CalibrationPlan& plan, int settleMs, int samples, double transactionSeconds)
+{
+    return double(plan.size()) * (settleMs / 1000.0 + samples * transactionSeconds);
+}
+
+QString durationText(double seconds)
+{
+    const long total = std::lround(std::ceil(seconds));
+    if (total < 60)
+        return QStringLiteral("about %1 s").arg(total);
+    return QStringLiteral("about %1 min %2 s").arg(total / 60).arg(total % 60);
+}

@@ -1,0 +1,140 @@
+#include "CalibrationRun.h"
+
+#include "AdcReader.h"
+#include "Convert.h"
+#include "EventLog.h"
+#include "ReferenceSource.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QScopeGuard>
+#include <QThread>
+
+namespace {
+
+// Escape is seen within this while the current settles.
+constexpr int SettlePassMs = 10;
+
+} // namespace
+
+CalibrationRun::CalibrationRun(ReferenceSource& source, AdcReader& reader, Options options, QObject* parent)
+    : QObject(parent), source(source), reader(reader), options(options)
+{
+}
+
+CalibrationRun::~CalibrationRun()
+{
+    switchOff();
+}
+
+void CalibrationRun::cancel()
+{
+    cancelRequested = true;
+    reader.cancel();
+}
+
+CalibrationRun::Outcome CalibrationRun::stop(Outcome outcome, const QString& failure)
+{
+    failure_ = failure;
+    return outcome;
+}
+
+CalibrationRun::Outcome CalibrationRun::sourceFailure()
+{
+    if (cancelRequested)
+        return Outcome::Cancelled;
+    const QString text = source.settings().name() + QStringLiteral(": ") + source.lastError();
+    return stop(text.contains(QLatin1String("no answer")) ? Outcome::SourceSilent : Outcome::SourceError,
+                text);
+}
+
+CalibrationRun::Outcome CalibrationRun::run(const CalibrationPlan& plan)
+{
+    if (running_)
+        return Outcome::Refused;
+    failure_.clear();
+    switchedOff_ = true;
+    pointsRead_ = 0;
+    cancelRequested = false;
+    // Checked before anything is sent: one current too high refuses the whole run.
+    const QString problem = planProblem(plan, source.settings().maxCurrent);
+    if (!problem.isEmpty())
+        return stop(Outcome::Refused, source.settings().name() + QStringLiteral(": ") + problem);
+
+    running_ = true;
+    source.abortWait = [this] { return cancelRequested; };
+    const auto safe = qScopeGuard([this] {
+        switchOff();
+        source.abortWait = nullptr;
+        running_ = false;
+    });
+    const int count = int(plan.size());
+    for (int index = 0; index < count; ++index) {
+        const PlanPoint& point = plan[std::size_t(index)];
+        if (cancelRequested)
+            return Outcome::Cancelled;
+        emit pointStarted(index + 1, count, point);
+        outputMayBeLive = true;
+        if (!source.setCurrent(point.amps) || (index == 0 && !source.switchOn()))
+            return sourceFailure();
+        const std::optional<QString> error = source.errors();
+        if (!error)
+            return sourceFailure();
+        if (!error->isEmpty())
+            return stop(Outcome::SourceError,
+                        QStringLiteral("%1 reports %2 at %3 A")
+                            .arg(source.settings().name(), *error, QString::number(point.amps, 'f', 3)));
+        AdcReader::Result result;
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            if (!settle())
+                return Outcome::Cancelled;
+            result = reader.read(options.samples);
+            if (result.outcome == AdcReader::Outcome::Cancelled || cancelRequested)
+                return Outcome::Cancelled;
+            if (result.outcome == AdcReader::Outcome::Failed)
+                return stop(Outcome::DeviceFailed,
+                            QStringLiteral("the meter gave no current record at row %1").arg(point.row));
+            if (readingSteady(result.readings, options.maxSpread))
+                break;
+            if (attempt == 1)
+                addLog(format("Row %d not steady, reading again after settling", point.row));
+        }
+        addLog(readingLogLine(point.row, result.readings, options.maxSpread));
+        ++pointsRead_;
+        emit pointRead(point.row, result.readings);
+    }
+    return Outcome::Finished;
+}
+
+bool CalibrationRun::settle()
+{
+    const QDeadlineTimer deadline(options.settleMs);
+    while (!deadline.hasExpired()) {
+        if (cancelRequested)
+            return false;
+        QCoreApplication::processEvents();
+        const qint64 left = deadline.remainingTime();
+        if (left > 0)
+            QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, SettlePassMs)));
+    }
+    return !cancelRequested;
+}
+
+void CalibrationRun::switchOff()
+{
+    if (!outputMayBeLive)
+        return;
+    outputMayBeLive = false;
+    // Both are sent even when the first fails: one of them may still reach the instrument.
+    const bool off = source.switchOff();
+    const QString offError = off ? QString() : source.lastError();
+    const bool zero = source.setCurrent(0.0);
+    const QString name = source.settings().name();
+    switchedOff_ = off && zero;
+    if (off && zero)
+        addLog(QStringLiteral("%1: output off (%2), current set to 0 A")
+                   .arg(name, source.settings().offCommand));
+    else
+        addLog(QStringLiteral("%1: switching the output off failed: %2 - switch it off at the instrument")
+                   .arg(name, off ? source.lastError() : offError));
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "AdcAverage.h"
+#include "CalibrationPlan.h"
+
+#include <QObject>
+#include <QString>
+
+class AdcReader;
+class ReferenceSource;
+
+// An unattended calibration: for each planned row the source is set, switched on (at the first
+// point), asked for errors, left to settle, and the meter's channels are read as "Read ADC values"
+// reads them. A channel that spreads too far is read once more after another settling time.
+//
+// Whatever ends the run (the last point, cancel(), a source error, a source or meter that does not
+// answer, an exception, the object's destruction) passes through one guard that sends Off and then
+// a current of 0 A, and logs it: the output is never left live behind the technician's back.
+class CalibrationRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Outcome {
+        Finished,
+        Cancelled,
+        Refused,      // the plan is unsafe or empty; nothing was sent
+        SourceError,  // the source reported an error or a command could not be sent
+        SourceSilent, // the source did not answer within its time limit
+        DeviceFailed, // the meter did not answer with a current record
+    };
+    struct Options
+    {
+        int samples = 8;
+        int maxSpread = 3;
+        int settleMs = 2000;
+    };
+
+    CalibrationRun(ReferenceSource& source, AdcReader& reader, Options options, QObject* parent = nullptr);
+    ~CalibrationRun() override;
+
+    Outcome run(const CalibrationPlan& plan);
+    // Stops a running run at its next step; the output goes off on the way out.
+    void cancel();
+    bool running() const { return running_; }
+    // What stopped the run, in the technician's terms (empty after Finished and Cancelled).
+    QString failure() const { return failure_; }
+    // The points read so far.
+    int pointsRead() const { return pointsRead_; }
+    // False when Off or the 0 A could not be sent on the way out: the technician must switch the
+    // output off at the instrument.
+    bool switchedOff() const { return switchedOff_; }
+
+signals:
+    // Before point `number` of `count` (counting from 1) is set.
+    void pointStarted(int number, int count, const PlanPoint& point);
+    // A point's averaged readings, to be written into its row.
+    void pointRead(int row, const PhaseReadings& readings);
+
+private:
+    Outcome stop(Outcome outcome, const QString& failure);
+    Outcome sourceFailure();
+    // Waits the settling time with events handled; false when cancelled meanwhile.
+    bool settle();
+    void switchOff();
+
+    ReferenceSource& source;
+    AdcReader& reader;
+    Options options;
+    bool running_ = false;
+    bool cancelRequested = false;
+    bool outputMayBeLive = false;
+    int pointsRead_ = 0;
+    bool switchedOff_ = true;
+    QString failure_;
+};

@@ -1,0 +1,422 @@
+// An unattended calibration through the real windows and dialogs: the tool drives the virtual
+// reference source, whose output is the virtual meter's reference current, and reads each point.
+// Every way the run ends is checked at the source: output off and 0 A.
+#include "CalGridView.h"
+#include "CalibrationWindow.h"
+#include "EventLog.h"
+#include "MainWindow.h"
+#include "Named.h"
+#include "RealBoxes.h"
+#include "ToolWindows.h"
+#include "VirtualDevice.h"
+#include "VirtualSource.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr ChannelError Errors[3] = {{0.991, 4.0}, {1.004, -2.0}, {1.0, 5.3}};
+
+// What a channel reads at a current, computed here from the errors, not by the meter's model.
+int expectedReading(double amps, int channel)
+{
+    const double counts = amps * 30.0 * Errors[channel].gain + Errors[channel].offset;
+    return std::clamp(static_cast<int>(std::nearbyint(counts)), 0, 1023);
+}
+
+class CalibrationRunWindows : public ToolWindows
+{
+public:
+    VirtualDevice device;
+    VirtualSource source{[this](double amps) {
+        device.changeReference([amps](ReferenceCurrent& reference) { reference.amps = amps; });
+    }};
+    RealBoxes boxes;
+
+    // sourceLines: the keys of [source]; "%PORT%" stands for the virtual source's serial port.
+    void start(QByteArray sourceLines, const QByteArray& initLines = "GridLines=35\r\nSamples=2\r\n")
+    {
+        ASSERT_TRUE(device.isValid());
+        ReferenceCurrent reference;
+        for (int k = 0; k < 3; ++k)
+            reference.errors[k] = Errors[k];
+        device.setReference(reference);
+        device.start();
+        ASSERT_TRUE(source.openLink());
+        ASSERT_TRUE(source.listenTcp(0));
+        source.start();
+        sourceLines.replace("%PORT%", QByteArray::fromStdString(source.slavePath()));
+        sourceLines.replace("%TCP%", QByteArray::number(source.tcpPort()));
+        StartWindows(QByteArray::fromStdString(device.slavePath()), false,
+                     initLines + "[source]\r\n" + sourceLines);
+        showGraph();
+    }
+    QAction* runAction() const { return named<QAction>(*graph, "runCalibrationAction"); }
+    QDialog* dialog() const { return graph->findChild<QDialog*>(QStringLiteral("calibrationRunDialog")); }
+    QString cell(int col, int row) const { return graph->grid().cell(col, row); }
+    int linesStartingWith(const std::string& prefix) const
+    {
+        const auto lines = source.received();
+        return int(std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
+    }
+    // The source's last two lines must be the switch-off, and its output off at 0 A.
+    void expectSwitchedOff() const
+    {
+        // The source takes its lines on a thread of its own, a moment after they were sent.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return !source.received().empty() && source.received().back() == "OUT 0.000 A"; },
+            5000));
+        const auto lines = source.received();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], "STBY");
+        EXPECT_EQ(lines.back(), "OUT 0.000 A");
+        EXPECT_FALSE(source.state().outputOn);
+        EXPECT_EQ(source.state().setting, 0.0);
+        EXPECT_FALSE(
+            theEventLog().lines().filter(QStringLiteral("output off (STBY), current set to 0 A")).isEmpty());
+    }
+    // Opens "Run calibration..." as the menu does, and acts on the dialog once it shows; the
+    // action runs after the box poller's own turn, so boxes it opens are answered.
+    void openRun(std::function<void(QDialog*)> act)
+    {
+        boxes.onDialog([act](QWidget* widget) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            QTimer::singleShot(0, widget, [act, dialog] { act(dialog); });
+        });
+        QTimer::singleShot(0, runAction(), &QAction::trigger);
+    }
+    // The run goes on inside the dialog's own event loop, under whatever the test waits in: what
+    // happens mid-run is done from a timer, which fires there too.
+    bool acted = false;
+    void actWhen(std::function<bool()> condition, std::function<void()> action)
+    {
+        auto* timer = new QTimer(graph.get());
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, condition, action] {
+            if (acted || !condition())
+                return;
+            acted = true;
+            timer->stop();
+            action();
+        });
+        timer->start(5);
+    }
+    static void pressStart(QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Return); }
+    static void clickFill(QDialog* dialog)
+    {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("fillPlanButton")), Qt::LeftButton);
+    }
+    // Types a few currents into the grid as the technician would have, rows 1.. in order.
+    void typeCurrents(std::initializer_list<const char*> currents)
+    {
+        int row = 1;
+        for (const char* amps : currents)
+            graph->grid().setCell(2, row++, QString::fromLatin1(amps));
+        for (; row <= graph->grid().dataRows(); ++row)
+            for (int col = 2; col <= 5; ++col)
+                graph->grid().setCell(col, row, QString());
+        graph->gridRefilled();
+        graph->setModified(false);
+    }
+    bool waitForRunToEnd(int ms = 30000)
+    {
+        // The dialog opened (the box poller saw it) and is gone again.
+        return QTest::qWaitFor([this] { return boxes.dialogsSeen > 0 && !dialog(); }, ms);
+    }
+};
+
+} // namespace
+
+TEST_F(CalibrationRunWindows, AWholeRunFillsEveryRowWithTheChannelsFormulaAndGeneratesTheTables)
+{
+    start("port=%PORT%\r\nSettle=0\r\n");
+    ASSERT_TRUE(runAction()->isEnabled());
+    // A current typed into the grid: filling the plan asks before replacing it.
+    graph->grid().setCell(2, 3, QStringLiteral("7.5"));
+    boxes.answer(QMessageBox::Yes);
+    openRun([](QDialog* dialog) {
+        clickFill(dialog);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Run calibration"));
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("identityLabel"))->text().section(' ', 1, 1),
+                  QStringLiteral("VELMIRA,SIM-SOURCE,0,1.0"));
+        EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("planLabel"))->text().startsWith("Rows 1-35"))
+            << dialog->findChild<QLabel*>(QStringLiteral("planLabel"))->text().toStdString();
+        pressStart(dialog);
+    });
+    ASSERT_TRUE(boxes.waitForBoxes(1, 60000)) << boxes.texts().join('|').toStdString();
+    ASSERT_TRUE(waitForRunToEnd());
+    EXPECT_EQ(boxes.texts(),
+              QStringList{QStringLiteral("Replace the grid's rows with the plan 0, 1, 2 ... 34 A?")});
+
+    for (int amps = 0; amps <= 34; ++amps) {
+        const int row = amps + 1;
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_EQ(cell(3 + channel, row).trimmed(), QString::number(expectedReading(amps, channel)))
+                << amps << " A, ADC" << channel + 1;
+        EXPECT_TRUE(graph->deviceReadings().contains(row)) << row;
+    }
+    expectSwitchedOff();
+    EXPECT_EQ(linesStartingWith("OPER"), 1);
+    EXPECT_EQ(linesStartingWith("OUT "), 36); // 35 points and the 0 A of the switch-off
+    EXPECT_TRUE(graph->isModified());
+    EXPECT_EQ(graph->statusBar()->currentMessage(),
+              QStringLiteral("Calibration run finished: 35 points read"));
+    // Nothing generated on its own: the tables come when the technician asks.
+    EXPECT_FALSE(QFile::exists(paths.dir + QStringLiteral("corrtable1.inc")));
+    named<QAction>(*graph, "correctionTablesAction")->trigger();
+    boxes.settle();
+    for (int channel = 1; channel <= 3; ++channel)
+        EXPECT_TRUE(QFile::exists(paths.dir + QStringLiteral("corrtable%1.inc").arg(channel))) << channel;
+}
+
+TEST_F(CalibrationRunWindows, OverLoopbackTcpTheRunReadsThePlannedRowsAndSwitchesOff)
+{
+    start("host=127.0.0.1\r\ntcp=%TCP%\r\nSettle=0\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"2.5", "", "12", "30"});
+    openRun(pressStart);
+    ASSERT_TRUE(waitForRunToEnd());
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+    const double planned[] = {2.5, 0, 12, 30};
+    for (int row : {1, 3, 4})
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_EQ(cell(3 + channel, row).trimmed(),
+                      QString::number(expectedReading(planned[row - 1], channel)));
+    EXPECT_TRUE(cell(3, 2).isEmpty());
+    EXPECT_EQ(linesStartingWith("OUT 2.500 A"), 1);
+    expectSwitchedOff();
+}
+
+// The ways a run is stopped from outside while it goes: each leaves the output off.
+TEST_F(CalibrationRunWindows, EscapeMidRunStopsWithTheOutputOffAndLeavesTheLaterRowsAlone)
+{
+    start("port=%PORT%\r\nSettle=200\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"1", "2", "3", "4", "5", "6", "7", "8"});
+    openRun(pressStart);
+    bool wasOn = false;
+    actWhen([this] { return linesStartingWith("OUT 3.000") == 1; },
+            [&] {
+                wasOn = source.state().outputOn;
+                QTest::keyClick(dialog(), Qt::Key_Escape);
+            });
+    ASSERT_TRUE(waitForRunToEnd());
+    EXPECT_TRUE(acted);
+    EXPECT_TRUE(wasOn);
+    expectSwitchedOff();
+    EXPECT_TRUE(cell(3, 6).trimmed().isEmpty());
+    EXPECT_FALSE(cell(3, 1).trimmed().isEmpty());
+    EXPECT_TRUE(graph->statusBar()->currentMessage().startsWith("Calibration run cancelled after"));
+}
+
+TEST_F(CalibrationRunWindows, ClosingTheCalibrationWindowMidRunSwitchesOffAtOnce)
+{
+    start("port=%PORT%\r\nSettle=60000\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"5", "6"});
+    openRun(pressStart);
+    actWhen([this] { return source.state().outputOn; }, [this] { graph->close(); });
+    // Far below the minute the current would settle for.
+    ASSERT_TRUE(waitForRunToEnd(5000));
+    EXPECT_TRUE(acted);
+    expectSwitchedOff();
+}
+
+TEST_F(CalibrationRunWindows, QuittingTheToolMidRunSwitchesOffAndTheEventLoopEnds)
+{
+    start("port=%PORT%\r\nSettle=60000\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"5", "6"});
+    openRun(pressStart);
+    actWhen([this] { return source.state().outputOn; }, [this] { main->close(); });
+    // The tool's own loop, ended as closing the main window ends it; it returns only once the
+    // run has unwound.
+    QApplication::setQuitOnLastWindowClosed(true);
+    QApplication::exec();
+    EXPECT_TRUE(acted);
+    EXPECT_FALSE(dialog());
+    expectSwitchedOff();
+}
+
+TEST_F(CalibrationRunWindows, ASourceErrorStopsTheRunWithTheOutputOff)
+{
+    source.setErrorAbove(10.0);
+    start("port=%PORT%\r\nSettle=0\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"5", "10", "12", "14"});
+    openRun(pressStart);
+    ASSERT_TRUE(boxes.waitForBoxes(1, 30000));
+    ASSERT_TRUE(waitForRunToEnd());
+    EXPECT_TRUE(boxes.texts().front().contains("-222,Data out of range at 12.000 A"))
+        << boxes.texts().front().toStdString();
+    EXPECT_TRUE(boxes.texts().front().contains("switched off"));
+    EXPECT_FALSE(cell(3, 2).trimmed().isEmpty());
+    EXPECT_TRUE(cell(3, 3).trimmed().isEmpty());
+    expectSwitchedOff();
+}
+
+TEST_F(CalibrationRunWindows, ASourceThatStopsAnsweringTimesOutWithTheOutputOff)
+{
+    start("port=%PORT%\r\nSettle=0\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"1", "2", "3", "4"});
+    openRun(pressStart);
+    actWhen([this] { return linesStartingWith("OUT 2.000") == 1; }, [this] { source.setSilent(true); });
+    ASSERT_TRUE(boxes.waitForBoxes(1, 20000));
+    ASSERT_TRUE(waitForRunToEnd());
+    EXPECT_TRUE(boxes.texts().front().contains("no answer to ERR? within 5 s"))
+        << boxes.texts().front().toStdString();
+    expectSwitchedOff();
+}
+
+TEST_F(CalibrationRunWindows, AMeterThatStopsAnsweringEndsTheRunWithTheOutputOff)
+{
+    start("port=%PORT%\r\nSettle=0\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"1", "2", "3", "4"});
+    openRun(pressStart);
+    actWhen([this] { return linesStartingWith("OUT 2.000") == 1; },
+            [this] { device.setFault(ReplyFault::Silent); });
+    ASSERT_TRUE(boxes.waitForBoxes(1, 20000));
+    ASSERT_TRUE(waitForRunToEnd());
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("GetCurrent error!")});
+    expectSwitchedOff();
+}
+
+TEST_F(CalibrationRunWindows, ACurrentAboveMaxCurrentIsRefusedBeforeAnythingIsSent)
+{
+    start("port=%PORT%\r\nSettle=0\r\nMaxCurrent=20\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"5", "25"});
+    openRun([](QDialog* dialog) {
+        pressStart(dialog);
+        QTimer::singleShot(500, dialog, [dialog] { QTest::keyClick(dialog, Qt::Key_Escape); });
+    });
+    ASSERT_TRUE(boxes.waitForBoxes(1, 20000));
+    ASSERT_TRUE(waitForRunToEnd());
+    EXPECT_TRUE(boxes.texts().front().contains("row 2: 25.000 A is above MaxCurrent=20.000 A"))
+        << boxes.texts().front().toStdString();
+    EXPECT_EQ(source.received(), std::vector<std::string>{"*IDN?"});
+    EXPECT_TRUE(cell(3, 1).isEmpty());
+}
+
+TEST_F(CalibrationRunWindows, WithoutASourceTheItemIsDisabledAndSaysHowToConfigureOne)
+{
+    start("", "GridLines=10\r\n");
+    EXPECT_FALSE(runAction()->isEnabled());
+    EXPECT_TRUE(runAction()->toolTip().contains("[source]"));
+    EXPECT_TRUE(runAction()->toolTip().contains("host= and tcp="));
+}
+
+namespace {
+
+// A line that answers every command with bytes no instrument's identity is made of.
+class GarbageLine
+{
+public:
+    GarbageLine()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[128];
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+            ::ptsname_r(master, name, sizeof name) != 0)
+            return;
+        path = name;
+        worker = std::thread([this] {
+            while (!stop) {
+                pollfd p{master, POLLIN, 0};
+                if (::poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+                    char buffer[256];
+                    if (::read(master, buffer, sizeof buffer) > 0) [[maybe_unused]]
+                        auto n = ::write(master, "\x01\xfe\x80\x7f\n", 5);
+                }
+            }
+        });
+    }
+    ~GarbageLine()
+    {
+        stop = true;
+        if (worker.joinable())
+            worker.join();
+        if (master >= 0)
+            ::close(master);
+    }
+    std::string path;
+
+private:
+    int master = -1;
+    std::atomic<bool> stop{false};
+    std::thread worker;
+};
+
+} // namespace
+
+// What the technician may have got wrong in [source]: a box that names the source and what to
+// check, nothing switched on, the grid as it was.
+TEST_F(CalibrationRunWindows, BadSourceSettingsGiveABoxAndEnergizeNothing)
+{
+    GarbageLine garbage;
+    ASSERT_FALSE(garbage.path.empty());
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QByteArray refusedPort = QByteArray::number(closed.serverPort());
+    closed.close();
+    struct Case
+    {
+        const char* what;
+        QByteArray lines;
+        QStringList expected; // fragments of the box's text
+    };
+    QTemporaryDir scratch;
+    const QByteArray plainFile = QFile::encodeName(scratch.filePath(QStringLiteral("not-a-port")));
+    QFile(QString::fromLocal8Bit(plainFile)).open(QIODevice::WriteOnly);
+    const Case cases[] = {
+        {"template without %1",
+         "port=%PORT%\r\nSetCurrent=OUT A\r\n",
+         {"SetCurrent=OUT A has no %1", "[source]"}},
+        {"garbage identity",
+         "port=" + QByteArray::fromStdString(garbage.path) + "\r\n",
+         {"is no identity", "check the baud rate"}},
+        {"unresolvable host",
+         "host=velmira-source.invalid\r\ntcp=5025\r\n",
+         {"source velmira-source.invalid:5025", "check host="}},
+        {"refused connection", "host=127.0.0.1\r\ntcp=" + refusedPort + "\r\n", {"refused", "check tcp="}},
+        {"no serial port",
+         "port=" + plainFile + "\r\n",
+         {"no serial port", "check that port= names a serial port"}},
+    };
+    start("port=%PORT%\r\n", "GridLines=10\r\n");
+    const QString rowsBefore = graph->grid().cell(2, 10) + graph->grid().cell(3, 10);
+    for (const Case& c : cases) {
+        QFile ini(paths.dir + paths.name + QStringLiteral(".ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        QByteArray lines = c.lines;
+        lines.replace("%PORT%", QByteArray::fromStdString(source.slavePath()));
+        ini.write("[init]\r\nAutoOpen=0\r\nport=" + QByteArray::fromStdString(device.slavePath()) +
+                  "\r\nGridLines=10\r\n[source]\r\n" + lines);
+        ini.close();
+        const int before = int(boxes.seen.size());
+        runAction()->trigger();
+        ASSERT_TRUE(boxes.waitForBoxes(before + 1, 20000)) << c.what;
+        EXPECT_EQ(boxes.dialogsSeen, 0) << c.what;
+        const QString text = boxes.seen.back().text;
+        for (const QString& fragment : c.expected)
+            EXPECT_TRUE(text.contains(fragment)) << c.what << ": " << text.toStdString();
+    }
+    EXPECT_TRUE(source.received().empty());
+    EXPECT_FALSE(source.state().outputOn);
+    EXPECT_EQ(graph->grid().cell(2, 10) + graph->grid().cell(3, 10), rowsBefore);
+    EXPECT_FALSE(graph->isModified());
+}
