@@ -33,6 +33,12 @@ void CalibrationRun::cancel()
     reader.cancel();
 }
 
+void CalibrationRun::switchOffNow()
+{
+    cancel();
+    switchOff();
+}
+
 CalibrationRun::Outcome CalibrationRun::stop(Outcome outcome, const QString& failure)
 {
     failure_ = failure;
@@ -75,7 +81,8 @@ CalibrationRun::Outcome CalibrationRun::run(const CalibrationPlan& plan)
             return Outcome::Cancelled;
         emit pointStarted(index + 1, count, point);
         outputMayBeLive = true;
-        if (!source.setCurrent(point.amps) || (index == 0 && !source.switchOn()))
+        // Stopped while the current was being set: the output is not switched on after that.
+        if (!source.setCurrent(point.amps) || cancelRequested || (index == 0 && !source.switchOn()))
             return sourceFailure();
         const std::optional<QString> error = source.errors();
         if (!error)

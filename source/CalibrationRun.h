@@ -42,6 +42,9 @@ public:
     Outcome run(const CalibrationPlan& plan);
     // Stops a running run at its next step; the output goes off on the way out.
     void cancel();
+    // Stops the run and switches the output off now, from inside any of the run's waits: for a
+    // question that has to be answered before the run can unwind (quitting with unsaved readings).
+    void switchOffNow();
     bool running() const { return running_; }
     // What stopped the run, in the technician's terms (empty after Finished and Cancelled).
     QString failure() const { return failure_; }

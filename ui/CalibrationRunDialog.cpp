@@ -135,6 +135,7 @@ CalibrationRunDialog::CalibrationRunDialog(CalibrationWindow& window, const Sett
     connect(&run, &CalibrationRun::pointRead, this, [this](int row, const PhaseReadings& readings) {
         this->window.writeDeviceReadings(row, readings);
     });
+    connect(&window, &CalibrationWindow::toolClosing, this, [this] { run.switchOffNow(); });
     connect(&window, &CalibrationWindow::closing, this, [this] {
         run.cancel();
         if (!run.running())

@@ -102,6 +102,8 @@ public:
 signals:
     // The window is about to hide (closed by the technician or with the tool): a run stops.
     void closing();
+    // The tool is about to close: a run switches the output off before any question is asked.
+    void toolClosing();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

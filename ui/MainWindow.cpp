@@ -473,6 +473,10 @@ void MainWindow::confirmClose(bool& canClose)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A reference source driven by a run must not stay live while the closing question waits
+    // for an answer.
+    if (calibration)
+        emit calibration->toolClosing();
     bool canClose = true;
     guardedInsideWidget([&] { confirmClose(canClose); });
     if (!canClose) {

@@ -254,6 +254,32 @@ TEST_F(CalibrationRunWindows, QuittingTheToolMidRunSwitchesOffAndTheEventLoopEnd
     expectSwitchedOff();
 }
 
+TEST_F(CalibrationRunWindows, QuittingWithUnsavedReadingsSwitchesOffBeforeTheQuestion)
+{
+    start("port=%PORT%\r\nSettle=60000\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"5", "6"});
+    graph->setModified(true);
+    bool outputOnDuringQuestion = true;
+    openRun(pressStart);
+    actWhen([this] { return source.state().outputOn; }, [&] {
+        // Set only now: the run dialog itself was the box before.
+        boxes.whileOpen = [&](const RealBoxes::Seen&) {
+            // The source takes its lines on a thread of its own, a moment after they were sent.
+            outputOnDuringQuestion = !QTest::qWaitFor([this] { return !source.state().outputOn; }, 2000);
+        };
+        boxes.answer(QMessageBox::No);
+        main->close();
+    });
+    QApplication::setQuitOnLastWindowClosed(true);
+    QApplication::exec();
+    EXPECT_TRUE(acted);
+    EXPECT_TRUE(boxes.texts().join('|').contains(QStringLiteral("Data modified! Save?")))
+        << boxes.texts().join('|').toStdString();
+    EXPECT_FALSE(outputOnDuringQuestion);
+    EXPECT_FALSE(dialog());
+    expectSwitchedOff();
+}
+
 TEST_F(CalibrationRunWindows, ASourceErrorStopsTheRunWithTheOutputOff)
 {
     source.setErrorAbove(10.0);
