@@ -12,9 +12,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <type_traits>
 #include <vector>
+
+struct DeviationPointsMemo
+{
+    std::array<bool, 3> known{};
+    std::array<tiarray, 3> readings;
+    std::array<std::vector<DeviationPoint>, 3> deviations;
+};
 
 namespace {
 
@@ -214,6 +223,25 @@ void drawChannel(GraphCanvas& canvas, const DeviationScale& scale, const std::ve
     state.penColor = previous;
 }
 
+// Each channel's deviations from the readings they were worked out from. Dragging the window's edge
+// redraws a full grid's 30 000 points at every step with the same readings; working each one out
+// again in extended precision costs more than Qt's repaint of the whole window.
+const std::vector<DeviationPoint>& channelDeviations(DeviationPointsMemo& memo, int channel, tiarray points)
+{
+    static_assert(std::is_trivially_copyable_v<CalPoint> && sizeof(CalPoint) == 2 * sizeof(double));
+    tiarray& readFrom = memo.readings[channel];
+    // Compared bit for bit: a NaN or a negative zero typed into the grid is the same input again.
+    const bool same = memo.known[channel] && readFrom.size() == points.size() &&
+                      (points.empty() ||
+                       std::memcmp(readFrom.data(), points.data(), points.size() * sizeof(CalPoint)) == 0);
+    if (!same) {
+        readFrom = points;
+        memo.deviations[channel] = deviationPoints(std::move(points));
+        memo.known[channel] = true;
+    }
+    return memo.deviations[channel];
+}
+
 } // namespace
 
 ChannelDeviations drawDeviationGraph(GraphCanvas& canvas, CalGrid& grid)
@@ -224,12 +252,14 @@ ChannelDeviations drawDeviationGraph(GraphCanvas& canvas, CalGrid& grid)
 
     // The labels' font first: the scale's margin is measured in it.
     state.font = graphFont();
+    if (!state.deviationPoints)
+        state.deviationPoints = std::make_shared<DeviationPointsMemo>();
     std::array<std::vector<DeviationPoint>, 3> channels;
     for (int channel = 0; channel < 3; ++channel) {
         tiarray points;
         int count = 0;
         collectPoints(grid, points, count, CalGrid::FirstReadingColumn + channel);
-        channels[channel] = deviationPoints(std::move(points));
+        channels[channel] = channelDeviations(*state.deviationPoints, channel, std::move(points));
     }
     const DeviationScale scale = scaleFor(canvas, channels);
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QImage;
+struct DeviationPointsMemo;
 
 // What the graph bitmap's canvas holds between drawing steps. It outlives any one painter:
 // the deviation read-out draws in the font and on the background the last redraw left.
@@ -25,6 +26,8 @@ struct CanvasState
     QPoint penPos;
     // Learnt on the first redraws and kept for the later ones.
     std::shared_ptr<LineStamps> stamps = std::make_shared<LineStamps>();
+    // The deviation view's points as last worked out, with the readings they came from.
+    std::shared_ptr<DeviationPointsMemo> deviationPoints;
 };
 
 // Draws on a bitmap with the pen, brush and font of a CanvasState, in the manner of a

@@ -188,3 +188,43 @@ TEST(DeviationGraph, DrawsEachChannelInItsColourAndMarksPointsBeyondTheLimits)
     image = calm;
     EXPECT_EQ(count(QColor(255, 0, 0)), 0);
 }
+
+// Redraws keep what they worked out from unchanged readings; an edit between two redraws on the
+// same canvas must still show in the next one, whichever channel it touches.
+TEST(DeviationGraph, RedrawAfterAnEditShowsTheNewReadings)
+{
+    struct Case
+    {
+        const char* name;
+        int col;
+        int row;
+        QString text;
+        int channel;
+        double largest;
+    };
+    const Case cases[] = {
+        {"a reading moved off the line", CalGrid::FirstReadingColumn, 2, QStringLiteral("315"), 0, 0.5},
+        {"a reading put back on the line", CalGrid::FirstReadingColumn + 1, 2, QStringLiteral("300"), 1, 0.1},
+        {"a current changed under the readings", CalGrid::CurrentColumn, 2, QStringLiteral("11.0"), 0, -1.0},
+        {"a reading cleared", CalGrid::FirstReadingColumn + 1, 1, QString(), 1, -0.6667},
+        {"a channel's first reading typed", CalGrid::FirstReadingColumn + 2, 1, QStringLiteral("30"), 2, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CalGrid grid = gridOf({{"0.0", "0", "3", ""}, {"10.0", "300", "280", ""}});
+        QImage image(318, 403, QImage::Format_RGB32);
+        CanvasState state;
+        {
+            GraphCanvas canvas(image, state);
+            drawDeviationGraph(canvas, grid);
+        }
+        grid.setCell(c.col, c.row, c.text);
+        ChannelDeviations summaries;
+        {
+            GraphCanvas canvas(image, state);
+            summaries = drawDeviationGraph(canvas, grid);
+        }
+        ASSERT_TRUE(summaries[c.channel]);
+        EXPECT_NEAR(summaries[c.channel]->largest, c.largest, 1e-4);
+    }
+}
