@@ -195,12 +195,13 @@ TEST_F(CalibrationWindowTest, DeviceMenuFollowsDataAndReadsOnlyWithASession)
     QStringList captions;
     for (const QAction* item : menus[1]->menu()->actions())
         captions << item->text();
-    EXPECT_EQ(captions, QStringList({"Read ADC values", "Show deviation"}));
+    EXPECT_EQ(captions, QStringList({"Read ADC values", "Show deviation", "Run calibration..."}));
     EXPECT_EQ(named<QAction>(form, "readAdcAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
     EXPECT_TRUE(named<QAction>(form, "showDeviationAction")->isCheckable());
     EXPECT_FALSE(named<QAction>(form, "showDeviationAction")->isChecked());
-    // No session: nothing to read from, and Ctrl+R does nothing.
+    // No session: nothing to read from, and Ctrl+R does nothing; no run without a meter either.
     EXPECT_FALSE(named<QAction>(form, "readAdcAction")->isEnabled());
+    EXPECT_FALSE(named<QAction>(form, "runCalibrationAction")->isEnabled());
     EXPECT_FALSE(CalibrationWindow(paths, DefaultGridLines)
                      .findChild<QAction*>(QStringLiteral("readAdcAction"))
                      ->isEnabled());
