@@ -242,6 +242,9 @@ void VirtualSource::handleLine(Connection& connection, const std::string& line)
         if (silent)
             reply.reset();
     }
+    // A change already due (no settling time) reaches the meter before the answer goes out: the
+    // tool reads the meter as soon as the source has answered its error query.
+    applyDueChanges();
     if (reply)
         writeAll(connection.fd, *reply + "\n");
 }
