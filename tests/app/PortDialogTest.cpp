@@ -12,7 +12,7 @@ namespace {
 const QList<SerialPortEntry> Ports = {
     {QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"),
      QStringLiteral("-> /dev/ttyUSB0")},
-    {QStringLiteral("/dev/ttyS0"), QStringLiteral("UART 16550A, I/O 0x3F8, IRQ 4"), true, true},
+    {QStringLiteral("/dev/ttyAMA0"), QStringLiteral("UART 16550A, I/O 0x3F8, IRQ 4"), true, true},
     {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("USB serial adapter, driver ftdi_sio")},
 };
 
