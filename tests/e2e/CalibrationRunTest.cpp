@@ -18,13 +18,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -395,10 +397,26 @@ TEST_F(CalibrationRunWindows, BadSourceSettingsGiveABoxAndEnergizeNothing)
 {
     GarbageLine garbage;
     ASSERT_FALSE(garbage.path.empty());
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const QByteArray refusedPort = QByteArray::number(closed.serverPort());
-    closed.close();
+    // A port held bound but not listening refuses every connection, and stays ours for the whole
+    // test: a port merely closed again could be taken by another program, or by the connection
+    // itself as its own source port, and then answer.
+    struct HeldSocket
+    {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ~HeldSocket()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } held;
+    ASSERT_GE(held.fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(held.fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(held.fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const QByteArray refusedPort = QByteArray::number(ntohs(address.sin_port));
     struct Case
     {
         const char* what;
