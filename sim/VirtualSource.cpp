@@ -128,6 +128,19 @@ void VirtualSource::stop()
     worker.join();
 }
 
+void VirtualSource::hangUp()
+{
+    stop();
+    for (Connection& connection : connections) {
+        if (connection.ownsFd)
+            closeFd(connection.fd);
+    }
+    connections.clear();
+    closeFd(master);
+    closeFd(slaveFd);
+    closeFd(listener);
+}
+
 void VirtualSource::wake()
 {
     if (wakeFd >= 0) {

@@ -36,6 +36,9 @@ public:
 
     void start();
     void stop();
+    // Stops answering and closes the line and every connection, as an instrument unplugged or
+    // switched off at the mains: nothing the tool sends arrives any more.
+    void hangUp();
 
     // The current reaches its new value this long after each change.
     void setSettle(std::chrono::milliseconds settle);

@@ -311,6 +311,33 @@ TEST_F(CalibrationRunWindows, ASourceThatStopsAnsweringTimesOutWithTheOutputOff)
     expectSwitchedOff();
 }
 
+// The source unplugged (or switched off at the mains) mid-run, on its serial line and on TCP: the
+// run stops at the failed step, the rows read stay, and since no Off can reach the source the box
+// tells the technician to switch it off at the instrument.
+class SourceGoneMidRun : public CalibrationRunWindows, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(SourceGoneMidRun, TheRunStopsAndTheBoxSaysToSwitchOffAtTheInstrument)
+{
+    start(QByteArray(GetParam()) + "Settle=0\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"1", "2", "3", "4"});
+    openRun(pressStart);
+    actWhen([this] { return linesStartingWith("OUT 2.000") == 1; }, [this] { source.hangUp(); });
+    ASSERT_TRUE(boxes.waitForBoxes(1, 20000));
+    ASSERT_TRUE(waitForRunToEnd());
+    const QString text = boxes.texts().front();
+    EXPECT_TRUE(text.contains("the output could not be switched off")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Switch it off at the instrument.")) << text.toStdString();
+    EXPECT_EQ(graph->statusBar()->currentMessage(), "Calibration run ended: switch the source's output off");
+    EXPECT_FALSE(cell(3, 1).trimmed().isEmpty());
+    EXPECT_TRUE(cell(3, 3).trimmed().isEmpty());
+    EXPECT_TRUE(source.state().outputOn); // what the technician is told to switch off
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, SourceGoneMidRun,
+                         ::testing::Values("port=%PORT%\r\n", "host=127.0.0.1\r\ntcp=%TCP%\r\n"));
+
 TEST_F(CalibrationRunWindows, AMeterThatStopsAnsweringEndsTheRunWithTheOutputOff)
 {
     start("port=%PORT%\r\nSettle=0\r\n", "GridLines=10\r\nSamples=1\r\n");
