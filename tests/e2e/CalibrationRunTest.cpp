@@ -208,6 +208,23 @@ TEST_F(CalibrationRunWindows, OverLoopbackTcpTheRunReadsThePlannedRowsAndSwitche
     expectSwitchedOff();
 }
 
+// A source slower to settle than the run waits: the first read of the point catches the current
+// on its way and is read again; the grid gets the settled readings, not the mixture.
+TEST_F(CalibrationRunWindows, AReadingTakenWhileTheCurrentMovesIsReadAgainOnceItSettled)
+{
+    source.setSettle(std::chrono::milliseconds(1000));
+    start("port=%PORT%\r\nSettle=0\r\n", "GridLines=10\r\nSamples=8\r\n");
+    typeCurrents({"10"});
+    openRun(pressStart);
+    ASSERT_TRUE(waitForRunToEnd());
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+    EXPECT_FALSE(
+        theEventLog().lines().filter(QStringLiteral("Row 1 not steady, reading again after settling")).isEmpty());
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_EQ(cell(3 + channel, 1).trimmed(), QString::number(expectedReading(10, channel))) << channel;
+    expectSwitchedOff();
+}
+
 // The ways a run is stopped from outside while it goes: each leaves the output off.
 TEST_F(CalibrationRunWindows, EscapeMidRunStopsWithTheOutputOffAndLeavesTheLaterRowsAlone)
 {
