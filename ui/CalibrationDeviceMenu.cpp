@@ -188,6 +188,7 @@ void CalibrationWindow::followRow(int row)
 void CalibrationWindow::gridRefilled()
 {
     readFromDevice.clear();
+    runSource.reset();
     dataModified = true;
     gridTextsChanged(CalGrid::IdealColumn, CalGrid::LastReadingColumn);
     drawGraph();

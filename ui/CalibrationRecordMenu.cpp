@@ -57,12 +57,18 @@ void CalibrationWindow::saveCalibrationRecord()
     }
     const QString settingsFile = paths.settingsFile();
     const RecordSettings remembered = RecordSettings::read(settingsFile);
-    // A reference source, once one is configured, names itself (instrument and due date) here in
-    // place of the remembered ones, and its settle time goes into record.settleMs.
     RecordFields initial;
     initial.technician = remembered.technician;
     initial.referenceInstrument = remembered.referenceInstrument;
     initial.referenceDue = remembered.referenceDue;
+    // Readings a run took with the reference source: the source names itself as the reference
+    // instrument, and the remembered due date stays only if it was this instrument's.
+    if (runSource && !readFromDevice.isEmpty()) {
+        initial.referenceInstrument = runSource->identity;
+        if (runSource->identity != remembered.referenceInstrument)
+            initial.referenceDue.clear();
+        record.settleMs = runSource->settleMs;
+    }
     saveRecordAction->setEnabled(false);
     const auto enable = qScopeGuard([this] { saveRecordAction->setEnabled(true); });
     initial.device = deviceInfoText();

@@ -418,6 +418,7 @@ void CalibrationWindow::load()
     }
     gridTextsChanged(CalGrid::CurrentColumn, CalGrid::LastReadingColumn);
     readFromDevice.clear();
+    runSource.reset();
     dataModified = false;
     drawGraph();
 }
@@ -428,6 +429,7 @@ void CalibrationWindow::clear()
         return;
     grid_.clear();
     readFromDevice.clear();
+    runSource.reset();
     gridTextsChanged(CalGrid::IdealColumn, CalGrid::LastReadingColumn);
     drawGraph();
 }

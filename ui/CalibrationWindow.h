@@ -12,6 +12,8 @@
 #include <QMainWindow>
 #include <QMap>
 
+#include <optional>
+
 class AdcReader;
 class CalGridModel;
 class CalGridView;
@@ -96,6 +98,9 @@ public:
     // "Run calibration..." writes each point as "Read ADC values" does, keeps the point's row in
     // view, and after filling in a plan has the grid redrawn and marked modified.
     void writeDeviceReadings(int row, const PhaseReadings& readings) { writeReadings(row, readings); }
+    // The reference source of that run: a record of the grid names it as the reference instrument
+    // and keeps its settle time. Forgotten with the meter's readings.
+    void noteRunSource(const QString& identity, int settleMs) { runSource = RunSource{identity, settleMs}; }
     void followRow(int row);
     void gridRefilled();
 
@@ -162,6 +167,12 @@ private:
     int readSamples = DefaultSamples;
     int maxSpread = DefaultMaxSpread;
     QMap<int, PhaseReadings> readFromDevice;
+    struct RunSource
+    {
+        QString identity;
+        int settleMs = 0;
+    };
+    std::optional<RunSource> runSource;
     // The row of a read that waits for a running command, 0 for none; the timer looks for its turn.
     int waitingReadRow = 0;
     QTimer* readTurnTimer = nullptr;

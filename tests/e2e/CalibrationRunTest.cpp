@@ -14,8 +14,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -223,6 +227,44 @@ TEST_F(CalibrationRunWindows, AReadingTakenWhileTheCurrentMovesIsReadAgainOnceIt
     for (int channel = 0; channel < 3; ++channel)
         EXPECT_EQ(cell(3 + channel, 1).trimmed(), QString::number(expectedReading(10, channel))) << channel;
     expectSwitchedOff();
+}
+
+// A record of what a run read names the source as the reference instrument, not the one
+// remembered from an earlier record (whose due date is not the source's), and keeps its settle time.
+TEST_F(CalibrationRunWindows, ARecordOfTheRunNamesTheSourceAndKeepsItsSettleTime)
+{
+    start("port=%PORT%\r\nSettle=50\r\n[record]\r\nTechnician=Ann Tester\r\n"
+          "ReferenceInstrument=Fluke 8846A #12\r\nReferenceDue=2027-03-01\r\n",
+          "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"1", "2"});
+    openRun(pressStart);
+    ASSERT_TRUE(waitForRunToEnd());
+    ASSERT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+
+    QString reference;
+    QString due;
+    boxes.onDialog([&](QWidget* dialog) {
+        reference = named<QLineEdit>(*dialog, "referenceEdit")->text();
+        due = named<QLineEdit>(*dialog, "referenceDueEdit")->text();
+        auto* device = named<QLineEdit>(*dialog, "deviceEdit");
+        QTest::keyClick(device, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(device, QStringLiteral("SN 42"));
+        QTest::keyClick(device, Qt::Key_Return);
+    });
+    named<QAction>(*graph, "saveRecordAction")->trigger();
+    boxes.settle();
+    EXPECT_EQ(reference, QStringLiteral("VELMIRA,SIM-SOURCE,0,1.0"));
+    EXPECT_EQ(due, QString());
+
+    const QDir records(paths.dir + QStringLiteral("records/"));
+    const QStringList json = records.entryList({QStringLiteral("*.json")}, QDir::Files);
+    ASSERT_EQ(json.size(), 1) << json.join(' ').toStdString();
+    QFile file(records.filePath(json.first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(record.value("settings").toObject().value("Settle").toInt(-1), 50);
+    EXPECT_EQ(record.value("referenceInstrument").toString(), QStringLiteral("VELMIRA,SIM-SOURCE,0,1.0"))
+        << QJsonDocument(record).toJson().toStdString();
 }
 
 // The ways a run is stopped from outside while it goes: each leaves the output off.
