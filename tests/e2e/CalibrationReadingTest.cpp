@@ -3,6 +3,7 @@
 // known gain and offset errors.
 #include "CalGridView.h"
 #include "CalibrationWindow.h"
+#include "ChannelErrors.h"
 #include "ComApi.h"
 #include "Convert.h"
 #include "EventLog.h"
@@ -35,17 +36,6 @@ const QString NoPortBox = QStringLiteral("CreateFile INVALID_HANDLE_VALUE\nNo su
 const QString NoHandleBox = QStringLiteral("Bad file descriptor");
 const QString GetCurrentError = QStringLiteral("GetCurrent error!");
 
-// Channel errors chosen so that no reading falls on a half count, and so that ADC2 and ADC3
-// run into the ends of the 10-bit range.
-constexpr ChannelError Errors[3] = {{0.991, 4.0}, {1.004, -2.0}, {1.0, 5.3}};
-
-// What a channel reads at a current, computed here from the errors, not by the meter's model.
-int expectedReading(double amps, int channel)
-{
-    const double counts = amps * 30.0 * Errors[channel].gain + Errors[channel].offset;
-    return std::clamp(static_cast<int>(std::nearbyint(counts)), 0, 1023);
-}
-
 class CalibrationReading : public ToolWindows
 {
 public:
@@ -57,7 +47,7 @@ public:
         ASSERT_TRUE(device.isValid());
         ReferenceCurrent reference;
         for (int k = 0; k < 3; ++k)
-            reference.errors[k] = Errors[k];
+            reference.errors[k] = TestChannelErrors[k];
         device.setReference(reference);
         device.start();
         StartWindows(withDevice ? QByteArray::fromStdString(device.slavePath()) : QByteArray(), false,

@@ -3,6 +3,7 @@
 // Every way the run ends is checked at the source: output off and 0 A.
 #include "CalGridView.h"
 #include "CalibrationWindow.h"
+#include "ChannelErrors.h"
 #include "EventLog.h"
 #include "MainWindow.h"
 #include "Named.h"
@@ -41,15 +42,6 @@
 
 namespace {
 
-constexpr ChannelError Errors[3] = {{0.991, 4.0}, {1.004, -2.0}, {1.0, 5.3}};
-
-// What a channel reads at a current, computed here from the errors, not by the meter's model.
-int expectedReading(double amps, int channel)
-{
-    const double counts = amps * 30.0 * Errors[channel].gain + Errors[channel].offset;
-    return std::clamp(static_cast<int>(std::nearbyint(counts)), 0, 1023);
-}
-
 class CalibrationRunWindows : public ToolWindows
 {
 public:
@@ -65,7 +57,7 @@ public:
         ASSERT_TRUE(device.isValid());
         ReferenceCurrent reference;
         for (int k = 0; k < 3; ++k)
-            reference.errors[k] = Errors[k];
+            reference.errors[k] = TestChannelErrors[k];
         device.setReference(reference);
         device.start();
         ASSERT_TRUE(source.openLink());
