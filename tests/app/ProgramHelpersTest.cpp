@@ -1,4 +1,5 @@
 #include "Delay.h"
+#include "FileContent.h"
 #include "FileHelpers.h"
 #include "MessageBoxes.h"
 #include "ProgramPaths.h"
@@ -13,12 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readFile(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 } // namespace
 
@@ -121,7 +116,7 @@ TEST_F(FileHelpers, AppendCreatesThenAddsWithoutSeparator)
 {
     appendToFile("first", path("a.txt"));
     appendToFile("second\r\n", path("a.txt"));
-    EXPECT_EQ(readFile(path("a.txt")), QByteArray("firstsecond\r\n"));
+    EXPECT_EQ(fileContent(path("a.txt")), QByteArray("firstsecond\r\n"));
     EXPECT_EQ(ui.beeps, 0);
 }
 
@@ -137,9 +132,9 @@ TEST_F(FileHelpers, WriteNewFileReplacesTheOldContent)
 {
     appendToFile("old content", path("b.txt"));
     writeNewFile("", path("b.txt"));
-    EXPECT_EQ(readFile(path("b.txt")), QByteArray());
+    EXPECT_EQ(fileContent(path("b.txt")), QByteArray());
     writeNewFile("new", path("b.txt"));
-    EXPECT_EQ(readFile(path("b.txt")), QByteArray("new"));
+    EXPECT_EQ(fileContent(path("b.txt")), QByteArray("new"));
 }
 
 TEST_F(FileHelpers, WriteNewFileLeavesWhatItCannotDelete)

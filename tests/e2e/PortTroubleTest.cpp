@@ -1,6 +1,7 @@
 // What the technician is told about the port through the real main window: a node that is no
 // serial port, a path nobody typed in capitals, a port shared with another program, the device
 // unplugged in the middle of a command, and "Select port..." under a running command.
+#include "FileContent.h"
 #include "Named.h"
 #include "RealBoxes.h"
 #include "ToolWindows.h"
@@ -20,12 +21,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray contentOf(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 class PortTrouble : public ToolWindows
 {
@@ -185,7 +180,7 @@ TEST_F(PortTrouble, SelectPortWaitsForTheRunningCommand)
 TEST_F(PortTrouble, SelectPortWritesOnlyAPortThatOpened)
 {
     StartWindows(QFile::encodeName(slave()));
-    const QByteArray before = contentOf(iniFile());
+    const QByteArray before = fileContent(iniFile());
     const QString missing = dir.filePath(QStringLiteral("ttyUSB9"));
     {
         RealBoxes boxes;
@@ -196,7 +191,7 @@ TEST_F(PortTrouble, SelectPortWritesOnlyAPortThatOpened)
         EXPECT_EQ(boxes.dialogsSeen, 1);
         EXPECT_TRUE(
             boxes.seen.constFirst().advice.startsWith(QStringLiteral("Port %1 is not there.").arg(missing)));
-        EXPECT_EQ(contentOf(iniFile()), before);
+        EXPECT_EQ(fileContent(iniFile()), before);
         // The tool goes back to the port it had.
         EXPECT_EQ(portPanel(), slave() + QStringLiteral(" closed"));
     }
@@ -205,7 +200,7 @@ TEST_F(PortTrouble, SelectPortWritesOnlyAPortThatOpened)
     named<QAction>(*main, "selectPortAction")->trigger();
     boxes.settle(500);
     EXPECT_EQ(boxes.texts(), QStringList());
-    EXPECT_TRUE(contentOf(iniFile()).contains("port=" + QFile::encodeName(slave()) + "\r\n"));
+    EXPECT_TRUE(fileContent(iniFile()).contains("port=" + QFile::encodeName(slave()) + "\r\n"));
 }
 
 // A path the Latin-1 settings file cannot hold is refused in the dialog, with the reason, instead of
@@ -213,7 +208,7 @@ TEST_F(PortTrouble, SelectPortWritesOnlyAPortThatOpened)
 TEST_F(PortTrouble, SelectPortRefusesAPathTheSettingsFileCannotHold)
 {
     StartWindows(QFile::encodeName(slave()));
-    const QByteArray before = contentOf(iniFile());
+    const QByteArray before = fileContent(iniFile());
     bool stayedOpen = false;
     QString note;
     RealBoxes boxes;
@@ -237,5 +232,5 @@ TEST_F(PortTrouble, SelectPortRefusesAPathTheSettingsFileCannotHold)
     EXPECT_TRUE(stayedOpen);
     EXPECT_TRUE(note.contains(QStringLiteral("cannot hold this path"))) << note.toStdString();
     EXPECT_EQ(boxes.texts(), QStringList());
-    EXPECT_EQ(contentOf(iniFile()), before);
+    EXPECT_EQ(fileContent(iniFile()), before);
 }

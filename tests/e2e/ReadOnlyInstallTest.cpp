@@ -2,6 +2,7 @@
 // beside the program; the program folder cannot be written, so what the tool writes goes to the
 // technician's own settings file, which is read over the installed one.
 #include "CalGridView.h"
+#include "FileContent.h"
 #include "Named.h"
 #include "RealBoxes.h"
 #include "ToolWindows.h"
@@ -18,12 +19,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray contentOf(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 class ReadOnlyInstall : public ToolWindows
 {
@@ -94,8 +89,8 @@ TEST_F(ReadOnlyInstall, TheSettingsBesideTheProgramAreHonouredAndChangesGoToTheO
     boxes.settle(300);
     EXPECT_EQ(boxes.dialogsSeen, 1);
     EXPECT_EQ(boxes.texts(), QStringList());
-    EXPECT_TRUE(contentOf(paths.settingsFile()).contains("timer=9"))
-        << contentOf(paths.settingsFile()).constData();
+    EXPECT_TRUE(fileContent(paths.settingsFile()).contains("timer=9"))
+        << fileContent(paths.settingsFile()).constData();
     Settings next;
     next.nameFiles(paths);
     EventLog log;
@@ -105,7 +100,7 @@ TEST_F(ReadOnlyInstall, TheSettingsBesideTheProgramAreHonouredAndChangesGoToTheO
     EXPECT_FALSE(next.autoOpen);
 
     // Nothing was written beside the program.
-    EXPECT_EQ(contentOf(installedFile), installed);
+    EXPECT_EQ(fileContent(installedFile), installed);
     EXPECT_EQ(QDir(paths.dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{QStringLiteral("velmira.ini")});
 }

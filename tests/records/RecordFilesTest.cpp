@@ -1,5 +1,6 @@
 // Where records go and how they are found again: stems, whole files that never replace another
 // record, the list of records and the remembered fields in the settings file.
+#include "FileContent.h"
 #include "RecordFiles.h"
 #include "AppError.h"
 #include "CalibrationRecord.h"
@@ -16,12 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readFile(const QString& name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 void writeFile(const QString& name, const QByteArray& bytes)
 {
@@ -73,9 +68,9 @@ TEST(RecordFiles, RecordsOfTheSameSecondGetTheirOwnStemsAndNoneIsReplaced)
     writeFile(folder + stem + QStringLiteral("-3.pdf"), "stray");
     EXPECT_EQ(writeRecordFiles(folder, stem, Files), folder + stem + QStringLiteral("-4"));
 
-    EXPECT_EQ(readFile(folder + stem + QStringLiteral(".json")), "json");
-    EXPECT_EQ(readFile(folder + stem + QStringLiteral("-2.json")), "second");
-    EXPECT_EQ(readFile(folder + stem + QStringLiteral("-3.pdf")), "stray");
+    EXPECT_EQ(fileContent(folder + stem + QStringLiteral(".json")), "json");
+    EXPECT_EQ(fileContent(folder + stem + QStringLiteral("-2.json")), "second");
+    EXPECT_EQ(fileContent(folder + stem + QStringLiteral("-3.pdf")), "stray");
     QStringList expected{stem + ".csv",    stem + ".json",  stem + ".pdf",   stem + "-2.csv",
                          stem + "-2.json", stem + "-2.pdf", stem + "-3.pdf", stem + "-4.csv",
                          stem + "-4.json", stem + "-4.pdf"};
@@ -96,7 +91,7 @@ TEST(RecordFiles, AFolderThatCannotBeMadeWritesNothing)
         EXPECT_EQ(error.message(), recordsFolder(data) + QStringLiteral(": Not a directory"));
     }
     EXPECT_EQ(entries(data), QStringList({"records"}));
-    EXPECT_EQ(readFile(data + QStringLiteral("records")), "not a folder");
+    EXPECT_EQ(fileContent(data + QStringLiteral("records")), "not a folder");
 }
 
 TEST(RecordList, NewestFirstFilteredByDeviceSkippingFilesThatAreNoRecords)
@@ -151,7 +146,7 @@ TEST(RecordSettings, RememberedFieldsGoIntoTheirOwnSectionLeavingTheRestAsItWas)
     RecordSettings chosen{QStringLiteral("Ann Tester"), QStringLiteral("Fluke 8846A #12"),
                           QStringLiteral("2027-03-01")};
     chosen.write(ini, before);
-    EXPECT_EQ(readFile(ini), "[init]\r\nport=/dev/pts/3\r\nTimer=5\r\n[record]\r\nTechnician=Ann Tester\r\n"
+    EXPECT_EQ(fileContent(ini), "[init]\r\nport=/dev/pts/3\r\nTimer=5\r\n[record]\r\nTechnician=Ann Tester\r\n"
                              "ReferenceInstrument=Fluke 8846A #12\r\nReferenceDue=2027-03-01\r\n");
     const RecordSettings after = RecordSettings::read(ini);
     EXPECT_EQ(after.technician, chosen.technician);

@@ -1,6 +1,7 @@
 #include "AppError.h"
 #include "CorrTables.h"
 #include "CorrectionExamples.h"
+#include "FileContent.h"
 #include "FileHelpers.h"
 #include "MessageBoxes.h"
 #include "ProgramPaths.h"
@@ -22,15 +23,9 @@ namespace {
 
 using Channels = std::array<tiarray, CorrChannels>;
 
-QByteArray readFile(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 QByteArray referenceInclude()
 {
-    return readFile(QStringLiteral(TABLES_TEST_DATA "/corrtable1_three_points.inc"));
+    return fileContent(QStringLiteral(TABLES_TEST_DATA "/corrtable1_three_points.inc"));
 }
 
 std::vector<int> Row(const CorrectionTables& tables, int n, int count = CorrTableEntries)
@@ -104,12 +99,12 @@ TEST_P(CorrectionRuns, MessagesFilesAndTables)
             std::copy(example->entries.begin(), example->entries.end(), expected.begin());
         EXPECT_EQ(Row(tables, n), expected) << "channel " << n;
         EXPECT_EQ(QFile::exists(corrTableIncFileName(paths, n)), example != nullptr) << "channel " << n;
-        EXPECT_EQ(readFile(corrListingFileName(paths, n)),
+        EXPECT_EQ(fileContent(corrListingFileName(paths, n)),
                   example ? listing(*example) : QByteArray("<missing>"))
             << "channel " << n;
     }
     if (c.written[0] == &ThreePoints) {
-        EXPECT_EQ(readFile(corrTableIncFileName(paths, 1)), referenceInclude());
+        EXPECT_EQ(fileContent(corrTableIncFileName(paths, 1)), referenceInclude());
     }
 }
 
@@ -167,8 +162,8 @@ TEST_P(CorrectionRunEnds, AtTheFailingChannelKeepingEarlierFiles)
     EXPECT_EQ(message, c.message);
     EXPECT_EQ(shownBoxes(), (std::vector<std::string>{"I File <dir>/corrtable1.inc created!"}));
     EXPECT_EQ(columnsAsked, (std::vector<int>{3, 4}));
-    EXPECT_EQ(readFile(corrTableIncFileName(paths, 1)), referenceInclude());
-    EXPECT_EQ(readFile(corrListingFileName(paths, 1)), listing(ThreePoints));
+    EXPECT_EQ(fileContent(corrTableIncFileName(paths, 1)), referenceInclude());
+    EXPECT_EQ(fileContent(corrListingFileName(paths, 1)), listing(ThreePoints));
     EXPECT_EQ(Row(tables, 2), std::vector<int>(CorrTableEntries, 0));
     for (int n = 2; n <= CorrChannels; ++n) {
         EXPECT_FALSE(QFile::exists(corrTableIncFileName(paths, n))) << n;
@@ -246,8 +241,8 @@ TEST_F(CorrectionRun, OverwriteQuestionGuardsOnlyTheInclude)
         boxes.push_back("I File <dir>/corrtable2.inc created!");
         boxes.push_back("I Nothing to do for ADC3");
         EXPECT_EQ(shownBoxes(), boxes);
-        EXPECT_EQ(readFile(corrListingFileName(paths, 1)), listing(ThreePoints));
-        EXPECT_EQ(readFile(corrTableIncFileName(paths, 1)),
+        EXPECT_EQ(fileContent(corrListingFileName(paths, 1)), listing(ThreePoints));
+        EXPECT_EQ(fileContent(corrTableIncFileName(paths, 1)),
                   c.includeReplaced ? referenceInclude() : QByteArray("old include"));
         QFile::remove(corrTableIncFileName(paths, 2));
     }
@@ -289,8 +284,8 @@ TEST_F(CorrectionRun, UnwritableFileIsReportedAndTheRunGoesOn)
         boxes.push_back("I Nothing to do for ADC3");
         EXPECT_EQ(shownBoxes(), boxes) << c.occupied;
         EXPECT_TRUE(QDir(c.blockedName(paths, 1) + QStringLiteral("/kept")).exists()) << c.occupied;
-        EXPECT_EQ(readFile(c.writtenName(paths, 1)), c.written) << c.occupied;
-        EXPECT_EQ(readFile(corrListingFileName(paths, 2)), listing(ThreePoints)) << c.occupied;
+        EXPECT_EQ(fileContent(c.writtenName(paths, 1)), c.written) << c.occupied;
+        EXPECT_EQ(fileContent(corrListingFileName(paths, 2)), listing(ThreePoints)) << c.occupied;
     }
 }
 

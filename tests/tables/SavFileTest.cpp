@@ -1,3 +1,4 @@
+#include "FileContent.h"
 #include "SavFile.h"
 #include "AppError.h"
 #include "ErrorOf.h"
@@ -17,12 +18,6 @@ namespace {
 
 constexpr int DefaultGridLines = 15;
 constexpr int CellsPerRow = 4;
-
-QByteArray readFile(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 void putFile(const QString& name, const QByteArray& content)
 {
@@ -46,7 +41,7 @@ QStringList defaultCells()
 TEST(SavFile, DefaultGridSavesSixtyLinesAndLoadsBack)
 {
     QStringList cells = defaultCells();
-    EXPECT_EQ(savText(cells), readFile(QStringLiteral(TABLES_TEST_DATA "/default_grid.sav")));
+    EXPECT_EQ(savText(cells), fileContent(QStringLiteral(TABLES_TEST_DATA "/default_grid.sav")));
 
     // Edit-mask blanks are part of a cell's text and must survive the round trip.
     cells[4] = QStringLiteral("5 .  ");
@@ -245,7 +240,7 @@ TEST(SavFile, FailedSaveKeepsTheOldFile)
         const QString name = dir.filePath(c.fileName);
         putFile(name, old);
         EXPECT_EQ(errorOf([&] { c.save(name); }), name.toStdString() + ": " + c.message) << c.name;
-        EXPECT_EQ(readFile(name), old) << c.name;
+        EXPECT_EQ(fileContent(name), old) << c.name;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{c.fileName}) << c.name;
     }
 }
