@@ -73,11 +73,15 @@ struct DeviationScale
     }
 };
 
-double largestDeviation(const std::array<std::vector<DeviationPoint>, 3>& channels)
+// The channels' points as last worked out, kept by the memo: a full grid's 30 000 are not copied
+// at each redraw.
+using ChannelPoints = std::array<const std::vector<DeviationPoint>*, 3>;
+
+double largestDeviation(const ChannelPoints& channels)
 {
     double largest = 0.0;
-    for (const auto& points : channels) {
-        for (const DeviationPoint& point : points) {
+    for (const std::vector<DeviationPoint>* points : channels) {
+        for (const DeviationPoint& point : *points) {
             if (std::isfinite(point.deviation))
                 largest = std::max(largest, std::fabs(point.deviation));
         }
@@ -85,7 +89,7 @@ double largestDeviation(const std::array<std::vector<DeviationPoint>, 3>& channe
     return largest;
 }
 
-DeviationScale scaleFor(const GraphCanvas& canvas, const std::array<std::vector<DeviationPoint>, 3>& channels)
+DeviationScale scaleFor(const GraphCanvas& canvas, const ChannelPoints& channels)
 {
     const int top = TopMargin;
     const int bottom = canvas.height() - BottomMargin;
@@ -254,12 +258,12 @@ ChannelDeviations drawDeviationGraph(GraphCanvas& canvas, CalGrid& grid)
     state.font = graphFont();
     if (!state.deviationPoints)
         state.deviationPoints = std::make_shared<DeviationPointsMemo>();
-    std::array<std::vector<DeviationPoint>, 3> channels;
+    ChannelPoints channels;
     for (int channel = 0; channel < 3; ++channel) {
         tiarray points;
         int count = 0;
         collectPoints(grid, points, count, CalGrid::FirstReadingColumn + channel);
-        channels[channel] = channelDeviations(*state.deviationPoints, channel, std::move(points));
+        channels[channel] = &channelDeviations(*state.deviationPoints, channel, std::move(points));
     }
     const DeviationScale scale = scaleFor(canvas, channels);
 
@@ -295,7 +299,7 @@ ChannelDeviations drawDeviationGraph(GraphCanvas& canvas, CalGrid& grid)
 
     ChannelDeviations summaries;
     for (int channel = 0; channel < 3; ++channel) {
-        const std::vector<DeviationPoint>& points = channels[channel];
+        const std::vector<DeviationPoint>& points = *channels[channel];
         summaries[channel] = summarizeDeviation(points);
         if (points.empty())
             continue;

@@ -3,12 +3,14 @@
 #include <QFontMetrics>
 #include <QImage>
 
+#include <algorithm>
+
 GraphCanvas::GraphCanvas(QImage& bitmap, CanvasState& state)
     : state_(state), width_(bitmap.width()), height_(bitmap.height())
 {
     if (bitmap.isNull())
         return;
-    painter.begin(&bitmap);
+    drawing = painter.begin(&bitmap);
     switch (bitmap.format()) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
@@ -30,7 +32,7 @@ void GraphCanvas::moveTo(int x, int y)
 void GraphCanvas::lineTo(int x, int y)
 {
     const QPoint to(x, y);
-    if (painter.isActive() && !stampLine(state_.penPos, to)) {
+    if (drawing && !stampLine(state_.penPos, to)) {
         useStatePen();
         painter.drawLine(state_.penPos, to);
     }
@@ -44,11 +46,34 @@ bool GraphCanvas::stampLine(QPoint from, QPoint to)
     const QRgb colour = state_.penColor.rgba();
     if (qAlpha(colour) != 255)
         return false;
-    const std::vector<QPoint>* stamp = state_.stamps->find(state_.penWidth, to - from);
+    const LineStamps::Stamp* stamp = state_.stamps->find(state_.penWidth, to - from);
     if (!stamp)
         return false;
     uchar* origin = pixels + from.y() * bytesPerLine + from.x() * qsizetype(sizeof(QRgb));
-    for (const QPoint& pixel : *stamp)
+    if (stamp->rectangle) {
+        uchar* row = origin + stamp->top * bytesPerLine + stamp->left * qsizetype(sizeof(QRgb));
+        const int rows = stamp->height;
+        // Upright lines one or two pixels wide are the most common by far: a cross's arm and a
+        // series' steps up and down a pixel column.
+        switch (stamp->width) {
+        case 1:
+            for (int y = 0; y < rows; ++y, row += bytesPerLine)
+                *reinterpret_cast<QRgb*>(row) = colour;
+            break;
+        case 2:
+            for (int y = 0; y < rows; ++y, row += bytesPerLine) {
+                reinterpret_cast<QRgb*>(row)[0] = colour;
+                reinterpret_cast<QRgb*>(row)[1] = colour;
+            }
+            break;
+        default:
+            for (int y = 0; y < rows; ++y, row += bytesPerLine)
+                std::fill_n(reinterpret_cast<QRgb*>(row), stamp->width, colour);
+            break;
+        }
+        return true;
+    }
+    for (const QPoint& pixel : stamp->pixels)
         *reinterpret_cast<QRgb*>(origin + pixel.y() * bytesPerLine + pixel.x() * qsizetype(sizeof(QRgb))) = colour;
     return true;
 }
@@ -65,13 +90,13 @@ void GraphCanvas::useStatePen()
 
 void GraphCanvas::fillRect(const QRect& rect)
 {
-    if (painter.isActive())
+    if (drawing)
         painter.fillRect(rect, state_.brushColor);
 }
 
 void GraphCanvas::textOut(int x, int y, const QString& text)
 {
-    if (!painter.isActive())
+    if (!drawing)
         return;
     const QFontMetrics metrics(state_.font);
     painter.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), state_.brushColor);

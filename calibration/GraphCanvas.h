@@ -64,6 +64,8 @@ private:
 
     CanvasState& state_;
     QPainter painter;
+    // The painter is active: asked once, not at each of the tens of thousands of lines.
+    bool drawing = false;
     int width_;
     int height_;
     // The bitmap's pixels, when they are 32-bit words the stamps can be set in.

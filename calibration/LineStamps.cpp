@@ -41,9 +41,25 @@ void LineStamps::learn(Stamp& stamp, int penWidth, QPoint offset)
         }
     }
     stamp.usable = true;
+    if (stamp.pixels.empty())
+        return;
+    int minX = stamp.pixels.front().x(), maxX = minX;
+    int minY = stamp.pixels.front().y(), maxY = minY;
+    for (const QPoint& pixel : stamp.pixels) {
+        minX = std::min(minX, pixel.x());
+        maxX = std::max(maxX, pixel.x());
+        minY = std::min(minY, pixel.y());
+        maxY = std::max(maxY, pixel.y());
+    }
+    stamp.left = minX;
+    stamp.top = minY;
+    stamp.width = maxX - minX + 1;
+    stamp.height = maxY - minY + 1;
+    // The pixels are distinct, so as many as the box holds fill it.
+    stamp.rectangle = stamp.pixels.size() == size_t(stamp.width) * size_t(stamp.height);
 }
 
-const std::vector<QPoint>* LineStamps::findTall(int penWidth, QPoint offset)
+const LineStamps::Stamp* LineStamps::findTall(int penWidth, QPoint offset)
 {
     if (offset.y() < -MaxTallOffset || offset.y() > MaxTallOffset)
         return nullptr;
@@ -51,12 +67,12 @@ const std::vector<QPoint>* LineStamps::findTall(int penWidth, QPoint offset)
                        qint64(offset.y() + MaxTallOffset);
     const auto known = tallStamps.find(key);
     if (known != tallStamps.end())
-        return known->second.usable ? &known->second.pixels : nullptr;
+        return known->second.usable ? &known->second : nullptr;
     // A picture full of points scattered far apart must not fill the memory with stamps.
     if (tallPixels >= TallPixelBudget)
         return nullptr;
     Stamp& stamp = tallStamps[key];
     learn(stamp, penWidth, offset);
     tallPixels += stamp.pixels.size();
-    return stamp.usable ? &stamp.pixels : nullptr;
+    return stamp.usable ? &stamp : nullptr;
 }

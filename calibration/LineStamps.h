@@ -20,9 +20,23 @@ public:
     // this far inside the bitmap is never cut by its edge.
     static constexpr int Reach = 4;
 
-    // The pixels, relative to the start, of a line from (0, 0) to offset; null for a pen width or
-    // an offset beyond the tables, or a line Qt would not draw with whole pixels.
-    const std::vector<QPoint>* find(int penWidth, QPoint offset)
+    // The pixels of one line, relative to its start. Most lines of the graph are upright or level:
+    // their pixels fill a rectangle, which is set row by row without looking at each pixel.
+    struct Stamp
+    {
+        bool learnt = false;
+        bool usable = false;
+        bool rectangle = false;
+        int left = 0;
+        int top = 0;
+        int width = 0;
+        int height = 0;
+        std::vector<QPoint> pixels;
+    };
+
+    // The stamp of a line from (0, 0) to offset; null for a pen width or an offset beyond the
+    // tables, or a line Qt would not draw with whole pixels.
+    const Stamp* find(int penWidth, QPoint offset)
     {
         // Inline: a full grid looks up tens of thousands of lines at every redraw.
         if (penWidth < 1 || penWidth > MaxPenWidth || offset.x() < -MaxOffset || offset.x() > MaxOffset)
@@ -33,7 +47,7 @@ public:
                                                   offset.y() + MaxOffset)];
         if (!stamp.learnt)
             learn(stamp, penWidth, offset);
-        return stamp.usable ? &stamp.pixels : nullptr;
+        return stamp.usable ? &stamp : nullptr;
     }
 
     // Steep lines, up to this far up or down: the deviation view magnifies a few counts of scatter
@@ -43,15 +57,9 @@ public:
     static constexpr size_t TallPixelBudget = size_t(1) << 19;
 
 private:
-    struct Stamp
-    {
-        bool learnt = false;
-        bool usable = false;
-        std::vector<QPoint> pixels;
-    };
     static constexpr int Side = 2 * MaxOffset + 1;
     static void learn(Stamp& stamp, int penWidth, QPoint offset);
-    const std::vector<QPoint>* findTall(int penWidth, QPoint offset);
+    const Stamp* findTall(int penWidth, QPoint offset);
 
     std::array<Stamp, MaxPenWidth * Side * Side> stamps;
     std::unordered_map<qint64, Stamp> tallStamps;
