@@ -19,8 +19,10 @@ work=$(mktemp -d)
 sim_pid=
 tool_pid=
 cleanup() {
-    [ -n "$tool_pid" ] && kill "$tool_pid" 2>/dev/null && wait "$tool_pid" 2>/dev/null
-    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+    # A process ended by the signal waits with a non-zero status: under set -e that must not end the
+    # clean-up before the virtual meter is stopped too.
+    if [ -n "$tool_pid" ]; then kill "$tool_pid" 2>/dev/null && wait "$tool_pid" 2>/dev/null || true; fi
+    if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true; fi
     exec 3>&- 2>/dev/null || true
     rm -rf "$work"
 }
