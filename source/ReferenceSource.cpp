@@ -117,10 +117,16 @@ std::optional<QString> ReferenceSource::errors()
     return text.isEmpty() ? QStringLiteral("(an empty reply)") : text;
 }
 
+QString ReferenceSource::notConnected()
+{
+    // The callers put the source's name in front.
+    return QStringLiteral("the connection is gone: the instrument closed it, or was unplugged or switched off");
+}
+
 bool ReferenceSource::send(const QString& command)
 {
     if (!connected()) {
-        lastError_ = QStringLiteral("the %1 is not connected").arg(settings_.name());
+        lastError_ = notConnected();
         return false;
     }
     return transport->writeLine(command.toLatin1(), lastError_);
@@ -129,7 +135,7 @@ bool ReferenceSource::send(const QString& command)
 std::optional<QByteArray> ReferenceSource::query(const QString& command)
 {
     if (!connected()) {
-        lastError_ = QStringLiteral("the %1 is not connected").arg(settings_.name());
+        lastError_ = notConnected();
         return std::nullopt;
     }
     // A late answer to an earlier query must not pass for this one's.

@@ -380,6 +380,9 @@ TEST_P(SourceGoneMidRun, TheRunStopsAndTheBoxSaysToSwitchOffAtTheInstrument)
     const QString text = boxes.texts().front();
     EXPECT_TRUE(text.contains("the output could not be switched off")) << text.toStdString();
     EXPECT_TRUE(text.contains("Switch it off at the instrument.")) << text.toStdString();
+    // The source is named once, in front; the reason says what happened to the line.
+    EXPECT_TRUE(text.startsWith("source ")) << text.toStdString();
+    EXPECT_EQ(text.count(text.section(QLatin1Char(':'), 0, 0)), 1) << text.toStdString();
     EXPECT_EQ(graph->statusBar()->currentMessage(), "Calibration run ended: switch the source's output off");
     EXPECT_FALSE(cell(3, 1).trimmed().isEmpty());
     EXPECT_TRUE(cell(3, 3).trimmed().isEmpty());
