@@ -260,7 +260,14 @@ TEST_F(CalibrationRunWindows, ARecordOfTheRunNamesTheSourceAndKeepsItsSettleTime
 }
 
 // The ways a run is stopped from outside while it goes: each leaves the output off.
-TEST_F(CalibrationRunWindows, EscapeMidRunStopsWithTheOutputOffAndLeavesTheLaterRowsAlone)
+// The technician stops it in the dialog: Escape, or a click on Cancel.
+enum class StopGesture { EscapeKey, CancelClick };
+
+class StoppedInTheDialog : public CalibrationRunWindows, public ::testing::WithParamInterface<StopGesture>
+{
+};
+
+TEST_P(StoppedInTheDialog, MidRunStopsWithTheOutputOffAndLeavesTheLaterRowsAlone)
 {
     start("port=%PORT%\r\nSettle=200\r\n", "GridLines=10\r\nSamples=1\r\n");
     typeCurrents({"1", "2", "3", "4", "5", "6", "7", "8"});
@@ -269,7 +276,11 @@ TEST_F(CalibrationRunWindows, EscapeMidRunStopsWithTheOutputOffAndLeavesTheLater
     actWhen([this] { return linesStartingWith("OUT 3.000") == 1; },
             [&] {
                 wasOn = source.state().outputOn;
-                QTest::keyClick(dialog(), Qt::Key_Escape);
+                if (GetParam() == StopGesture::EscapeKey)
+                    QTest::keyClick(dialog(), Qt::Key_Escape);
+                else
+                    QTest::mouseClick(dialog()->findChild<QPushButton*>(QStringLiteral("cancelButton")),
+                                      Qt::LeftButton);
             });
     ASSERT_TRUE(waitForRunToEnd());
     EXPECT_TRUE(acted);
@@ -279,6 +290,12 @@ TEST_F(CalibrationRunWindows, EscapeMidRunStopsWithTheOutputOffAndLeavesTheLater
     EXPECT_FALSE(cell(3, 1).trimmed().isEmpty());
     EXPECT_TRUE(graph->statusBar()->currentMessage().startsWith("Calibration run cancelled after"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Gesture, StoppedInTheDialog,
+                         ::testing::Values(StopGesture::EscapeKey, StopGesture::CancelClick),
+                         [](const ::testing::TestParamInfo<StopGesture>& info) {
+                             return info.param == StopGesture::EscapeKey ? "Escape" : "Cancel";
+                         });
 
 TEST_F(CalibrationRunWindows, ClosingTheCalibrationWindowMidRunSwitchesOffAtOnce)
 {
