@@ -74,7 +74,8 @@ bool GraphCanvas::stampLine(QPoint from, QPoint to)
         return true;
     }
     for (const QPoint& pixel : stamp->pixels)
-        *reinterpret_cast<QRgb*>(origin + pixel.y() * bytesPerLine + pixel.x() * qsizetype(sizeof(QRgb))) = colour;
+        *reinterpret_cast<QRgb*>(origin + pixel.y() * bytesPerLine + pixel.x() * qsizetype(sizeof(QRgb))) =
+            colour;
     return true;
 }
 

@@ -120,7 +120,8 @@ std::optional<QString> ReferenceSource::errors()
 QString ReferenceSource::notConnected()
 {
     // The callers put the source's name in front.
-    return QStringLiteral("the connection is gone: the instrument closed it, or was unplugged or switched off");
+    return QStringLiteral(
+        "the connection is gone: the instrument closed it, or was unplugged or switched off");
 }
 
 bool ReferenceSource::send(const QString& command)

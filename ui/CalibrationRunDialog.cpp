@@ -225,8 +225,9 @@ void CalibrationRunDialog::finish(CalibrationRun::Outcome outcome)
         QString reason = run.failure().isEmpty() ? source.lastError() : run.failure();
         if (reason.startsWith(name + QStringLiteral(": ")))
             reason.remove(0, name.size() + 2);
-        errorBox(QStringLiteral("%1: the output could not be switched off (%2). Switch it off at the instrument.")
-                     .arg(name, reason));
+        errorBox(
+            QStringLiteral("%1: the output could not be switched off (%2). Switch it off at the instrument.")
+                .arg(name, reason));
         return;
     }
     switch (outcome) {

@@ -61,8 +61,9 @@ TEST(ProgramPaths, UserFoldersFollowTheBaseDirectoryRules)
         {"cfg", "./data", "/home/tech/.config", "/home/tech/.local/share"},
     };
     for (const Case& c : cases) {
-        const UserFolders folders = userFoldersFrom(QStringLiteral("/home/tech/"), QString::fromLatin1(c.configVariable),
-                                                    QString::fromLatin1(c.dataVariable));
+        const UserFolders folders =
+            userFoldersFrom(QStringLiteral("/home/tech/"), QString::fromLatin1(c.configVariable),
+                            QString::fromLatin1(c.dataVariable));
         EXPECT_EQ(folders.configHome, QString::fromLatin1(c.configHome)) << c.configVariable;
         EXPECT_EQ(folders.dataHome, QString::fromLatin1(c.dataHome)) << c.dataVariable;
     }
@@ -70,7 +71,8 @@ TEST(ProgramPaths, UserFoldersFollowTheBaseDirectoryRules)
 
 TEST(ProgramPaths, SideFilesStayBesideAWritableProgramAndMoveToTheUsersFoldersOtherwise)
 {
-    const UserFolders folders{QStringLiteral("/home/tech/.config"), QStringLiteral("/home/tech/.local/share")};
+    const UserFolders folders{QStringLiteral("/home/tech/.config"),
+                              QStringLiteral("/home/tech/.local/share")};
     const ProgramPaths split = splitProgramPath(QStringLiteral("/usr/local/bin/velmira"));
 
     const ProgramPaths beside = withFallbackFolders(split, true, folders);

@@ -214,8 +214,10 @@ TEST_F(CalibrationRunWindows, AReadingTakenWhileTheCurrentMovesIsReadAgainOnceIt
     openRun(pressStart);
     ASSERT_TRUE(waitForRunToEnd());
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
-    EXPECT_FALSE(
-        theEventLog().lines().filter(QStringLiteral("Row 1 not steady, reading again after settling")).isEmpty());
+    EXPECT_FALSE(theEventLog()
+                     .lines()
+                     .filter(QStringLiteral("Row 1 not steady, reading again after settling"))
+                     .isEmpty());
     for (int channel = 0; channel < 3; ++channel)
         EXPECT_EQ(cell(3 + channel, 1).trimmed(), QString::number(expectedReading(10, channel))) << channel;
     expectSwitchedOff();
@@ -331,15 +333,17 @@ TEST_F(CalibrationRunWindows, QuittingWithUnsavedReadingsSwitchesOffBeforeTheQue
     graph->setModified(true);
     bool outputOnDuringQuestion = true;
     openRun(pressStart);
-    actWhen([this] { return source.state().outputOn; }, [&] {
-        // Set only now: the run dialog itself was the box before.
-        boxes.whileOpen = [&](const RealBoxes::Seen&) {
-            // The source takes its lines on a thread of its own, a moment after they were sent.
-            outputOnDuringQuestion = !QTest::qWaitFor([this] { return !source.state().outputOn; }, 2000);
-        };
-        boxes.answer(QMessageBox::No);
-        main->close();
-    });
+    actWhen([this] { return source.state().outputOn; },
+            [&] {
+                // Set only now: the run dialog itself was the box before.
+                boxes.whileOpen = [&](const RealBoxes::Seen&) {
+                    // The source takes its lines on a thread of its own, a moment after they were sent.
+                    outputOnDuringQuestion =
+                        !QTest::qWaitFor([this] { return !source.state().outputOn; }, 2000);
+                };
+                boxes.answer(QMessageBox::No);
+                main->close();
+            });
     QApplication::setQuitOnLastWindowClosed(true);
     QApplication::exec();
     EXPECT_TRUE(acted);

@@ -1,9 +1,9 @@
 // Where records go and how they are found again: stems, whole files that never replace another
 // record, the list of records and the remembered fields in the settings file.
-#include "FileContent.h"
 #include "RecordFiles.h"
 #include "AppError.h"
 #include "CalibrationRecord.h"
+#include "FileContent.h"
 #include "GridRows.h"
 #include "QtPrinters.h"
 #include "RecordJson.h"
@@ -146,8 +146,9 @@ TEST(RecordSettings, RememberedFieldsGoIntoTheirOwnSectionLeavingTheRestAsItWas)
     RecordSettings chosen{QStringLiteral("Ann Tester"), QStringLiteral("Fluke 8846A #12"),
                           QStringLiteral("2027-03-01")};
     chosen.write(ini, before);
-    EXPECT_EQ(fileContent(ini), "[init]\r\nport=/dev/pts/3\r\nTimer=5\r\n[record]\r\nTechnician=Ann Tester\r\n"
-                             "ReferenceInstrument=Fluke 8846A #12\r\nReferenceDue=2027-03-01\r\n");
+    EXPECT_EQ(fileContent(ini),
+              "[init]\r\nport=/dev/pts/3\r\nTimer=5\r\n[record]\r\nTechnician=Ann Tester\r\n"
+              "ReferenceInstrument=Fluke 8846A #12\r\nReferenceDue=2027-03-01\r\n");
     const RecordSettings after = RecordSettings::read(ini);
     EXPECT_EQ(after.technician, chosen.technician);
     EXPECT_EQ(after.referenceInstrument, chosen.referenceInstrument);

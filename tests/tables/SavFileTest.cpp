@@ -1,7 +1,7 @@
-#include "FileContent.h"
 #include "SavFile.h"
 #include "AppError.h"
 #include "ErrorOf.h"
+#include "FileContent.h"
 #include "NonRegularFiles.h"
 
 #include <QDir>
