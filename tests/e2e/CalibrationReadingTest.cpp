@@ -45,10 +45,7 @@ public:
     void start(const QByteArray& settingsLines, bool withDevice = true)
     {
         ASSERT_TRUE(device.isValid());
-        ReferenceCurrent reference;
-        for (int k = 0; k < 3; ++k)
-            reference.errors[k] = TestChannelErrors[k];
-        device.setReference(reference);
+        device.setReference(testReference());
         device.start();
         StartWindows(withDevice ? QByteArray::fromStdString(device.slavePath()) : QByteArray(), false,
                      settingsLines);

@@ -55,10 +55,7 @@ public:
     void start(QByteArray sourceLines, const QByteArray& initLines = "GridLines=35\r\nSamples=2\r\n")
     {
         ASSERT_TRUE(device.isValid());
-        ReferenceCurrent reference;
-        for (int k = 0; k < 3; ++k)
-            reference.errors[k] = TestChannelErrors[k];
-        device.setReference(reference);
+        device.setReference(testReference());
         device.start();
         ASSERT_TRUE(source.openLink());
         ASSERT_TRUE(source.listenTcp(0));
