@@ -46,6 +46,12 @@ QFont graphFont()
 
 void drawCross(int x, int y, int r, GraphCanvas& canvas, const QColor& colour)
 {
+    static_assert(ThinPenWidth == 1, "the canvas stamps crosses of a pen one pixel wide");
+    if (canvas.stampCross(QPoint(x, y), r, colour)) {
+        // A following line starts at the point.
+        canvas.moveTo(x, y);
+        return;
+    }
     CanvasState& state = canvas.state();
     const int width = state.penWidth;
     const QColor previous = state.penColor;

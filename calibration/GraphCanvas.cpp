@@ -49,13 +49,41 @@ bool GraphCanvas::stampLine(QPoint from, QPoint to)
     const LineStamps::Stamp* stamp = state_.stamps->find(state_.penWidth, to - from);
     if (!stamp)
         return false;
+    setPixels(from, *stamp, colour);
+    return true;
+}
+
+bool GraphCanvas::stampCross(QPoint centre, int arm, const QColor& colour)
+{
+    if (!drawing || !pixels || state_.penStyle != Qt::SolidLine || arm < 0)
+        return false;
+    const QPoint west = centre - QPoint(arm, 0);
+    const QPoint north = centre - QPoint(0, arm);
+    if (!inside(west) || !inside(centre + QPoint(arm, 0)) || !inside(north) ||
+        !inside(centre + QPoint(0, arm)))
+        return false;
+    const QRgb rgb = colour.rgba();
+    if (qAlpha(rgb) != 255)
+        return false;
+    // Both arms or neither, so that Qt never draws one arm over the other out of order.
+    const LineStamps::Stamp* across = state_.stamps->find(CrossPenWidth, QPoint(2 * arm, 0));
+    const LineStamps::Stamp* down = state_.stamps->find(CrossPenWidth, QPoint(0, 2 * arm));
+    if (!across || !down)
+        return false;
+    setPixels(west, *across, rgb);
+    setPixels(north, *down, rgb);
+    return true;
+}
+
+void GraphCanvas::setPixels(QPoint from, const LineStamps::Stamp& stamp, QRgb colour)
+{
     uchar* origin = pixels + from.y() * bytesPerLine + from.x() * qsizetype(sizeof(QRgb));
-    if (stamp->rectangle) {
-        uchar* row = origin + stamp->top * bytesPerLine + stamp->left * qsizetype(sizeof(QRgb));
-        const int rows = stamp->height;
+    if (stamp.rectangle) {
+        uchar* row = origin + stamp.top * bytesPerLine + stamp.left * qsizetype(sizeof(QRgb));
+        const int rows = stamp.height;
         // Upright lines one or two pixels wide are the most common by far: a cross's arm and a
         // series' steps up and down a pixel column.
-        switch (stamp->width) {
+        switch (stamp.width) {
         case 1:
             for (int y = 0; y < rows; ++y, row += bytesPerLine)
                 *reinterpret_cast<QRgb*>(row) = colour;
@@ -68,15 +96,14 @@ bool GraphCanvas::stampLine(QPoint from, QPoint to)
             break;
         default:
             for (int y = 0; y < rows; ++y, row += bytesPerLine)
-                std::fill_n(reinterpret_cast<QRgb*>(row), stamp->width, colour);
+                std::fill_n(reinterpret_cast<QRgb*>(row), stamp.width, colour);
             break;
         }
-        return true;
+        return;
     }
-    for (const QPoint& pixel : stamp->pixels)
+    for (const QPoint& pixel : stamp.pixels)
         *reinterpret_cast<QRgb*>(origin + pixel.y() * bytesPerLine + pixel.x() * qsizetype(sizeof(QRgb))) =
             colour;
-    return true;
 }
 
 void GraphCanvas::useStatePen()
