@@ -50,12 +50,12 @@ public:
     // Top-left corner at (x, y), on the brush colour, in the font colour.
     void textOut(int x, int y, const QString& text);
     int textWidth(const QString& text) const;
+    int textHeight(const QString& text) const;
     // Sets the pixels of a cross drawn with a pen one pixel wide, arm pixels either way from its
     // centre, as its two lines across and down would; false, with nothing drawn, when Qt has to
     // draw them. A full grid's view has thousands of crosses, each costing more to draw as two
     // lines than its pixels do.
     bool stampCross(QPoint centre, int arm, const QColor& colour);
-    int textHeight(const QString& text) const;
 
 private:
     // Sets the pixels of a short solid line from a stamp; false when Qt has to draw it.

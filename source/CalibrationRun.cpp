@@ -60,6 +60,7 @@ CalibrationRun::Outcome CalibrationRun::run(const CalibrationPlan& plan)
         return Outcome::Refused;
     failure_.clear();
     switchedOff_ = true;
+    switchOffError_.clear();
     pointsRead_ = 0;
     cancelRequested = false;
     // Checked before anything is sent: one current too high refuses the whole run.
@@ -138,10 +139,11 @@ void CalibrationRun::switchOff()
     const bool zero = source.setCurrent(0.0);
     const QString name = source.settings().name();
     switchedOff_ = off && zero;
-    if (off && zero)
+    switchOffError_ = switchedOff_ ? QString() : off ? source.lastError() : offError;
+    if (switchedOff_)
         addLog(QStringLiteral("%1: output off (%2), current set to 0 A")
                    .arg(name, source.settings().offCommand));
     else
         addLog(QStringLiteral("%1: switching the output off failed: %2 - switch it off at the instrument")
-                   .arg(name, off ? source.lastError() : offError));
+                   .arg(name, switchOffError_));
 }

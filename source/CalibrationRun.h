@@ -53,6 +53,8 @@ public:
     // False when Off or the 0 A could not be sent on the way out: the technician must switch the
     // output off at the instrument.
     bool switchedOff() const { return switchedOff_; }
+    // Why Off or the 0 A could not be sent, without the source's name.
+    QString switchOffError() const { return switchOffError_; }
 
 signals:
     // Before point `number` of `count` (counting from 1) is set.
@@ -75,5 +77,6 @@ private:
     bool outputMayBeLive = false;
     int pointsRead_ = 0;
     bool switchedOff_ = true;
+    QString switchOffError_;
     QString failure_;
 };

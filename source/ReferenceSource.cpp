@@ -33,6 +33,13 @@ bool looksLikeIdentity(const QByteArray& reply)
     return true;
 }
 
+// Why a command did not go out once the line is gone; the callers put the source's name in front.
+QString notConnected()
+{
+    return QStringLiteral(
+        "the connection is gone: the instrument closed it, or was unplugged or switched off");
+}
+
 } // namespace
 
 ReferenceSource::ReferenceSource(const SourceSettings& settings, std::unique_ptr<SourceTransport> transport)
@@ -115,13 +122,6 @@ std::optional<QString> ReferenceSource::errors()
     if (text.startsWith(settings_.noErrorReply))
         return QString();
     return text.isEmpty() ? QStringLiteral("(an empty reply)") : text;
-}
-
-QString ReferenceSource::notConnected()
-{
-    // The callers put the source's name in front.
-    return QStringLiteral(
-        "the connection is gone: the instrument closed it, or was unplugged or switched off");
 }
 
 bool ReferenceSource::send(const QString& command)

@@ -49,7 +49,6 @@ public:
 private:
     bool send(const QString& command);
     std::optional<QByteArray> query(const QString& command);
-    static QString notConnected();
 
     SourceSettings settings_;
     std::unique_ptr<SourceTransport> transport;

@@ -220,14 +220,9 @@ void CalibrationRunDialog::finish(CalibrationRun::Outcome outcome)
         window.statusBar()->showMessage(
             QStringLiteral("Calibration run ended: switch the source's output off"));
         QDialog::reject();
-        // The run's failure already starts with the source's name, which the box names once.
-        const QString name = source.settings().name();
-        QString reason = run.failure().isEmpty() ? source.lastError() : run.failure();
-        if (reason.startsWith(name + QStringLiteral(": ")))
-            reason.remove(0, name.size() + 2);
         errorBox(
             QStringLiteral("%1: the output could not be switched off (%2). Switch it off at the instrument.")
-                .arg(name, reason));
+                .arg(source.settings().name(), run.switchOffError()));
         return;
     }
     switch (outcome) {
