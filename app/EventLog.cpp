@@ -5,6 +5,23 @@
 
 #include <algorithm>
 
+QString EventLog::line(int index) const
+{
+    const StoredLine& stored = lines_.at(index);
+    if (stored.packed.isEmpty())
+        return stored.text;
+    return QString::fromUtf8(qUncompress(stored.packed));
+}
+
+QStringList EventLog::lines() const
+{
+    QStringList all;
+    all.reserve(lines_.size());
+    for (int i = 0; i < size(); ++i)
+        all << line(i);
+    return all;
+}
+
 void EventLog::add(const QString& text)
 {
     // A negative count read from the settings is taken as 0, so the trimming always ends.
@@ -15,7 +32,13 @@ void EventLog::add(const QString& text)
         ++removed;
     }
     const QString line = trimRightBlanks(text);
-    lines_.prepend(line);
+    if (line.size() > LongestPlainLine) {
+        QByteArray packed = qCompress(line.toUtf8());
+        // Compression leaves the buffer sized for the worst case: as large as the text.
+        packed.squeeze();
+        lines_.prepend({QString(), packed});
+    } else
+        lines_.prepend({line, QByteArray()});
     emit lineAdded(line, removed);
 }
 

@@ -2,6 +2,8 @@
 
 #include "Settings.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -12,7 +14,10 @@ class EventLog : public QObject
     Q_OBJECT
 
 public:
-    const QStringList& lines() const { return lines_; }
+    int size() const { return int(lines_.size()); }
+    // The whole text of the line at `index`, 0 being the newest.
+    QString line(int index) const;
+    QStringList lines() const;
     // While off, AddLog discards every line: commands whose trace would only clutter the log
     // switch it off around themselves.
     bool isEnabled() const { return enabled_; }
@@ -24,13 +29,25 @@ public:
     void add(const QString& text);
     void clear();
 
+    // A meter sending garbage makes receive traces of up to 30 000 characters, one a second; a log
+    // of thousands of lines would hold hundreds of megabytes of them. Lines longer than this are
+    // kept compressed, whole.
+    static constexpr int LongestPlainLine = 1024;
+
 signals:
     // `removed` oldest lines went from the bottom, then `line` came on top.
     void lineAdded(const QString& line, int removed);
     void cleared();
 
 private:
-    QStringList lines_;
+    // Either the text itself or, for a long line, its UTF-8 compressed.
+    struct StoredLine
+    {
+        QString text;
+        QByteArray packed;
+    };
+
+    QList<StoredLine> lines_;
     bool enabled_ = true;
     int lineLimit_ = DefaultLogLines;
 };

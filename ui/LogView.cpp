@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -71,10 +72,12 @@ QString LogView::shownText(const QString& line)
 void LogView::showAllLines()
 {
     QStringList shown;
-    shown.reserve(log_.lines().size());
-    for (const QString& line : log_.lines())
-        shown << shownText(line);
+    shown.reserve(log_.size());
+    for (int i = 0; i < log_.size(); ++i)
+        shown << shownText(log_.line(i));
     setPlainText(shown.join(QLatin1Char('\n')));
+    laidOutFrom_ = 0;
+    laidOutTo_ = -1;
     measureAllLines();
 }
 
@@ -91,7 +94,7 @@ QMimeData* LogView::createMimeDataFromSelection() const
 {
     const QTextCursor selection = textCursor();
     const QTextDocument* document = this->document();
-    if (!selection.hasSelection() || document->blockCount() != log_.lines().size())
+    if (!selection.hasSelection() || document->blockCount() != log_.size())
         return QPlainTextEdit::createMimeDataFromSelection();
     // Each selected part as shown, except that a selection reaching into the note of a shortened
     // line takes the rest of that line from the log.
@@ -101,11 +104,11 @@ QMimeData* LogView::createMimeDataFromSelection() const
     QStringList parts;
     for (QTextBlock block = document->findBlock(start); block.isValid(); block = block.next()) {
         const QString shown = block.text();
-        const QString& line = log_.lines().at(block.blockNumber());
         const int from = std::max(0, start - block.position());
         const int to = block == last ? end - block.position() : int(shown.size());
-        if (shown.size() != line.size() && to > LongestShownLine)
-            parts << line.mid(std::min(from, LongestShownLine));
+        // Only a shortened line shows more than the longest shown line.
+        if (shown.size() > LongestShownLine && to > LongestShownLine)
+            parts << log_.line(block.blockNumber()).mid(std::min(from, LongestShownLine));
         else
             parts << shown.mid(from, to - from);
         if (block == last)
@@ -127,7 +130,7 @@ void LogView::showAddedLine(const QString& line, int removed)
     QScrollBar* vertical = verticalScrollBar();
     const int top = vertical->value();
     QTextDocument* document = this->document();
-    const int kept = int(log_.lines().size()) - 1;
+    const int kept = log_.size() - 1;
 
     const QFontMetrics metrics = fontMetrics();
     for (QTextBlock block = document->findBlockByNumber(kept); removed > 0 && block.isValid();
@@ -159,6 +162,9 @@ void LogView::showAddedLine(const QString& line, int removed)
     cursor.insertText(kept > 0 ? shown + QLatin1Char('\n') : shown);
     layout_->blockSignals(false);
     layout_->sizeChanged();
+    // Every line laid out moved one line down.
+    ++laidOutFrom_;
+    ++laidOutTo_;
 
     // The text area keeps the number of its top line, so every row on screen is one line further
     // down now: move the pixels along, which leaves the new top row to paint. A technician who had
@@ -178,6 +184,54 @@ void LogView::showAddedLine(const QString& line, int removed)
     const int end = qRound(blockBoundingGeometry(document->lastBlock()).translated(contentOffset()).top());
     if (onScreen && end < viewport()->height())
         viewport()->update(0, end, viewport()->width(), viewport()->height() - end);
+
+    // The edit laid out the new top line and the one below it. Out of sight (the window hidden, or
+    // the technician reading further down) they give their layouts back at once; in sight, the
+    // next painting judges them.
+    if (onScreen && top == 0) {
+        laidOutFrom_ = 0;
+    } else {
+        for (QTextBlock block = document->firstBlock(); block.isValid() && block.blockNumber() < 2;
+             block = block.next())
+            releaseLayout(block);
+    }
+}
+
+void LogView::paintEvent(QPaintEvent* event)
+{
+    QPlainTextEdit::paintEvent(event);
+    const QTextBlock first = firstVisibleBlock();
+    const QPointF offset = contentOffset();
+    const int height = viewport()->height();
+    int last = first.blockNumber();
+    for (QTextBlock block = first;
+         block.isValid() && blockBoundingGeometry(block).translated(offset).top() < height;
+         block = block.next())
+        last = block.blockNumber();
+    keepLayoutsOnlyOf(first.blockNumber(), last);
+}
+
+void LogView::releaseLayout(const QTextBlock& block)
+{
+    block.layout()->clearLayout();
+    block.layout()->clearFormats();
+}
+
+void LogView::keepLayoutsOnlyOf(int from, int to)
+{
+    // The text area keeps the layout of every line it has shown, about thirty times the size of
+    // the line: a flood of long traces would keep tens of kilobytes for each. Lines out of sight
+    // give theirs back and are laid out again when they come into view.
+    for (int number = laidOutFrom_; number <= laidOutTo_; ++number) {
+        if (number >= from && number <= to)
+            continue;
+        const QTextBlock block = document()->findBlockByNumber(number);
+        if (!block.isValid())
+            break;
+        releaseLayout(block);
+    }
+    laidOutFrom_ = from;
+    laidOutTo_ = to;
 }
 
 void LogView::changeEvent(QEvent* event)

@@ -54,18 +54,18 @@ int main(int argc, char** argv)
         const long start = trimmedResidentKb();
         std::printf("%8s %10s %10s %10s %9s\n", "polls", "seconds", "rss_kB", "growth_kB", "log_lines");
         std::printf("%8d %10.1f %10ld %10ld %9lld\n", 0, 0.0, start, 0L,
-                    static_cast<long long>(theEventLog().lines().size()));
+                    static_cast<long long>(theEventLog().size()));
         for (int poll = 1; poll <= polls; ++poll) {
             form.pollTick();
             QApplication::processEvents();
-            if (theEventLog().lines().value(0) == QStringLiteral("GetCurrent error!"))
+            if (theEventLog().size() > 0 && theEventLog().line(0) == QStringLiteral("GetCurrent error!"))
                 ++errors;
             // The meter's own record of received frames is test equipment, not the tool.
             device.clearFrames();
             if (poll % every == 0) {
                 const long rss = trimmedResidentKb();
                 std::printf("%8d %10.1f %10ld %10ld %9lld\n", poll, clock.elapsed() / 1000.0, rss,
-                            rss - start, static_cast<long long>(theEventLog().lines().size()));
+                            rss - start, static_cast<long long>(theEventLog().size()));
                 std::fflush(stdout);
             }
         }

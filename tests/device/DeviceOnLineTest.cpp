@@ -90,7 +90,7 @@ protected:
     }
     void changeDevice(const std::function<void(DeviceState&)>& change) { device.changeState(change); }
 
-    const QStringList& log() const { return theEventLog().lines(); }
+    QStringList log() const { return theEventLog().lines(); }
     bool logged(const QString& line) const { return log().contains(line); }
     bool anyTraceLogged() const
     {

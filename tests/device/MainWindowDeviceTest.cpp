@@ -47,7 +47,7 @@ protected:
     }
     void TearDown() override { form.reset(); }
 
-    const QStringList& log() const { return theEventLog().lines(); }
+    QStringList log() const { return theEventLog().lines(); }
     QColor limitColour() const
     {
         return named<QGroupBox>(*form, "limitGroup")->palette().color(QPalette::Window);

@@ -176,6 +176,34 @@ TEST_F(LogViewWindow, ALongLineTrimmedAwayGivesItsWidthBack)
     EXPECT_GT(sideways->maximum(), logView()->fontMetrics().horizontalAdvance(longTrace) / 2);
 }
 
+// Lines that left the view, pushed down by new ones while the window was shown and while it was
+// hidden, look the same as before when the technician scrolls back to them.
+TEST_F(LogViewWindow, LinesOutOfSightArePaintedAlikeWhenTheyComeBack)
+{
+    start();
+    theEventLog().setLineLimit(1000);
+    for (int i = 0; i < 60; ++i)
+        addLog(i % 5 ? QStringLiteral("R: %1").arg(i)
+                     : QStringLiteral("R:") + QStringLiteral(" %1").arg(i).repeated(400));
+    QScrollBar* vertical = logView()->verticalScrollBar();
+    vertical->setValue(10);
+    QApplication::processEvents();
+    const QString top = topRow();
+    const QImage before = shown();
+
+    vertical->setValue(0);
+    fill(40);
+    main->hide();
+    fill(40);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    vertical->setValue(90);
+    QApplication::processEvents();
+    ASSERT_EQ(topRow(), top);
+    EXPECT_EQ(shown(), before);
+    theEventLog().setLineLimit(DefaultLogLines);
+}
+
 // What a technician expects of a memo: a double-click selects a word, Home and End go to the newest
 // and the oldest line, Space pages down, and a selection dragged below the text scrolls on.
 TEST_F(LogViewWindow, ReadsLikeAMemo)

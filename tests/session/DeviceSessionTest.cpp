@@ -68,7 +68,7 @@ protected:
                               .toUpper());
         return frames;
     }
-    static const QStringList& log() { return theEventLog().lines(); }
+    static QStringList log() { return theEventLog().lines(); }
 };
 
 TEST_F(DeviceSessionTest, StatusAndCurrentsAreTheMetersRecords)
