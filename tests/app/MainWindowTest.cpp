@@ -12,6 +12,7 @@
 #include "QtUserInterface.h"
 #include "RecordingUserInterface.h"
 #include "Settings.h"
+#include "ToolIcon.h"
 #include <QWidget>
 
 #include <QAbstractButton>
@@ -64,6 +65,21 @@ protected:
 };
 
 } // namespace
+
+// The icon the program carries is the menu entry's picture at every size, as the build rendered it:
+// the same colours and transparency as the SVG drawn at that size.
+TEST(ToolIcon, EverySizeIsTheSvgsPicture)
+{
+    const QIcon svg(QStringLiteral(VELMIRA_ICON_SVG));
+    const QIcon icon = toolIcon();
+    ASSERT_EQ(icon.availableSizes().size(), std::size(ToolIconSizes));
+    for (const int size : ToolIconSizes) {
+        const QImage drawn = svg.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage carried =
+            icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(carried, drawn) << size;
+    }
+}
 
 TEST_F(MainWindowTest, StartsWithItsCaptionAndUnknownValues)
 {
@@ -118,7 +134,8 @@ TEST_F(MainWindowTest, MeasurementLogGetsItsHeaderOnce)
 TEST_F(MainWindowTest, WithAnUnwritableProgramFolderTheSideFilesLiveInTheUsersFolders)
 {
     QTemporaryDir home;
-    const ProgramPaths moved = withFallbackFolders(paths, false, userFoldersFrom(home.path(), QString(), QString()));
+    const ProgramPaths moved =
+        withFallbackFolders(paths, false, userFoldersFrom(home.path(), QString(), QString()));
     ASSERT_TRUE(createFallbackFolders(moved));
     {
         QFile ini(moved.settingsFile());
