@@ -537,6 +537,9 @@ TEST_F(MainWindowTest, AtItsNarrowestTheStatusBarShowsTheWholeTransaction)
     EXPECT_LE(portPanel->mapTo(&form, QPoint(portPanel->width(), 0)).x(), form.width());
     // The state word stays whole, not "…sed".
     EXPECT_EQ(named<ElidedLabel>(form, "portPanel")->shownText(), QStringLiteral("closed"));
+    // In the desktop's font as the desktop sets it, not in the bold of the panels around it.
+    EXPECT_EQ(portPanel->font().family(), QApplication::font().family());
+    EXPECT_EQ(portPanel->font().weight(), QApplication::font().weight());
 
     // With room enough, nothing is cut.
     form.resize(1000, form.height());
