@@ -35,15 +35,29 @@ int RecordingUserInterface::messageBoxWithAdvice(BoxKind kind, const QString& ca
     return kind == BoxKind::YesNo ? IDNO : IDCANCEL;
 }
 
+namespace {
+
+// The answer's text is taken out before the entry goes: copying the whole optional made GCC 12
+// warn of a string that might be used unset.
+std::optional<QString> takeFirst(std::deque<std::optional<QString>>& answers)
+{
+    const bool given = answers.front().has_value();
+    const QString text = given ? *answers.front() : QString();
+    answers.pop_front();
+    if (!given)
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
 std::optional<QString> RecordingUserInterface::inputBox(const QString& caption, const QString& prompt,
                                                         const QString& value)
 {
     inputs.append({caption, prompt, value});
     if (inputAnswers.empty())
         return std::nullopt;
-    auto answer = inputAnswers.front();
-    inputAnswers.pop_front();
-    return answer;
+    return takeFirst(inputAnswers);
 }
 
 std::optional<QString> RecordingUserInterface::openFileName(const FileDialogRequest& request)
@@ -51,9 +65,7 @@ std::optional<QString> RecordingUserInterface::openFileName(const FileDialogRequ
     fileRequests.append(request);
     if (fileAnswers.empty())
         return std::nullopt;
-    auto answer = fileAnswers.front();
-    fileAnswers.pop_front();
-    return answer;
+    return takeFirst(fileAnswers);
 }
 
 std::optional<QString> RecordingUserInterface::saveFileName(const FileDialogRequest& request)
