@@ -213,8 +213,9 @@ void LogView::paintEvent(QPaintEvent* event)
 
 void LogView::releaseLayout(const QTextBlock& block)
 {
+    // Its lines only: clearing its formats as well would give back a little more but makes the
+    // document announce a change, which costs every added line a pass over the whole log.
     block.layout()->clearLayout();
-    block.layout()->clearFormats();
 }
 
 void LogView::keepLayoutsOnlyOf(int from, int to)
