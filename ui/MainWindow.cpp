@@ -289,10 +289,10 @@ void MainWindow::buildStatusBar()
     bar->addWidget(transactionPanel, 1);
     portPanel = new ElidedLabel(bar);
     // The desktop's own font, smaller than the panel's: at the narrowest window the last transaction
-    // and the whole state word ("closed") both fit beside the countdown. Its weight too: a bold
-    // taken over from the window would load one more face at every start.
+    // and the whole state word ("closed") both fit beside the countdown. All of it, weight
+    // included: a bold taken over from the window would load one more face at every start.
     QFont desktopFont = QApplication::font();
-    desktopFont.setBold(desktopFont.bold());
+    desktopFont.setResolveMask(QFont::AllPropertiesResolved);
     portPanel->setFont(desktopFont);
     portPanel->setFrameShape(QFrame::Panel);
     portPanel->setFrameShadow(QFrame::Sunken);
