@@ -10,6 +10,10 @@
 
 #include <QPoint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -60,16 +64,27 @@ struct DeviationScale
     double up(double deviation) const { return top + (0.5 - deviation / ticks.range / 2) * (bottom - top); }
     int y(double deviation) const { return roundToInt(up(deviation)); }
     // The pixel of a point, none for one the picture cannot hold. The scale covers every finite
-    // deviation, so only a current far off the axis is left out.
+    // deviation, so only a current far off the axis is left out. In double, not in the long double
+    // of the ticks: a full grid places 30 000 points at each redraw, and x87 division and its
+    // rounding through the library cost more than all the rest of placing them.
     std::optional<QPoint> place(const DeviationPoint& point) const
     {
-        const double across = left + point.amps * (right - left) / AdcFullScaleAmps;
+        const double across = left + point.amps * (right - left) / FullScaleAmps;
         const double upwards = up(point.deviation);
         if (!(std::fabs(across) < FarthestPixel && std::fabs(upwards) < FarthestPixel))
             return std::nullopt;
-        // Rounded as roundToInt does (to nearest, ties to even), without its checks for values
-        // beyond a pixel, which the test above has ruled out: two of these per point of a full grid.
-        return QPoint(static_cast<int>(std::lrint(across)), static_cast<int>(std::lrint(upwards)));
+        return QPoint(nearestPixel(across), nearestPixel(upwards));
+    }
+    static constexpr double FullScaleAmps = static_cast<double>(AdcFullScaleAmps);
+    // To nearest, ties to even, as roundToInt; the test in place() has ruled out values beyond a
+    // pixel.
+    static int nearestPixel(double value)
+    {
+#if defined(__SSE2__)
+        return _mm_cvtsd_si32(_mm_set_sd(value));
+#else
+        return static_cast<int>(std::lrint(value));
+#endif
     }
 };
 

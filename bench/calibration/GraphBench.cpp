@@ -1,6 +1,7 @@
 // Resizing the calibration window redraws the graph at every step, so a redraw must stay well
 // under one frame (16 ms).
 #include "CalGrid.h"
+#include "DeviationGraph.h"
 #include "Graph.h"
 
 #include <QGuiApplication>
@@ -46,6 +47,28 @@ BENCHMARK(BM_DrawGraph)
     ->Args({1920, 1080, 15})
     ->Args({318, 403, 1000})
     ->Args({1920, 1080, 1000})
+    ->Args({318, 403, 10000})
+    ->Args({1920, 1080, 10000})
+    ->Unit(benchmark::kMicrosecond);
+
+// The deviation view of the same grids: every point's step and cross, magnified.
+void BM_DrawDeviationGraph(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    CalGrid grid = fullGrid(static_cast<int>(state.range(2)));
+    QImage bitmap(width, height, QImage::Format_RGB32);
+    CanvasState canvasState;
+    for (auto _ : state) {
+        GraphCanvas canvas(bitmap, canvasState);
+        benchmark::DoNotOptimize(drawDeviationGraph(canvas, grid));
+        benchmark::DoNotOptimize(bitmap.constBits());
+    }
+}
+
+BENCHMARK(BM_DrawDeviationGraph)
+    ->ArgNames({"width", "height", "rows"})
+    ->Args({318, 403, 15})
     ->Args({318, 403, 10000})
     ->Args({1920, 1080, 10000})
     ->Unit(benchmark::kMicrosecond);
