@@ -27,6 +27,9 @@ struct DeviationPointsMemo
     std::array<bool, 3> known{};
     std::array<tiarray, 3> readings;
     std::array<std::vector<DeviationPoint>, 3> deviations;
+    // Worked out with the deviations, not at each redraw: each is a pass over a full grid's points.
+    std::array<std::optional<DeviationSummary>, 3> summaries;
+    std::array<double, 3> largestFinite{};
 };
 
 namespace {
@@ -92,25 +95,24 @@ struct DeviationScale
 // at each redraw.
 using ChannelPoints = std::array<const std::vector<DeviationPoint>*, 3>;
 
-double largestDeviation(const ChannelPoints& channels)
+double largestFiniteDeviation(const std::vector<DeviationPoint>& points)
 {
     double largest = 0.0;
-    for (const std::vector<DeviationPoint>* points : channels) {
-        for (const DeviationPoint& point : *points) {
-            if (std::isfinite(point.deviation))
-                largest = std::max(largest, std::fabs(point.deviation));
-        }
+    for (const DeviationPoint& point : points) {
+        if (std::isfinite(point.deviation))
+            largest = std::max(largest, std::fabs(point.deviation));
     }
     return largest;
 }
 
-DeviationScale scaleFor(const GraphCanvas& canvas, const ChannelPoints& channels)
+DeviationScale scaleFor(const GraphCanvas& canvas, const DeviationPointsMemo& memo)
 {
     const int top = TopMargin;
     const int bottom = canvas.height() - BottomMargin;
     // As many labels either side of zero as fit without touching.
     const int labelPitch = canvas.textHeight(QString()) + LabelGap;
-    const DeviationTicks ticks = deviationTicks(largestDeviation(channels), (bottom - top) / 2 / labelPitch);
+    const DeviationTicks ticks = deviationTicks(
+        std::max({memo.largestFinite[0], memo.largestFinite[1], memo.largestFinite[2]}), (bottom - top) / 2 / labelPitch);
     int widest = 0;
     for (const double value : ticks.values())
         widest = std::max(widest, canvas.textWidth(deviationTickLabel(value, ticks.step)));
@@ -177,6 +179,14 @@ void drawChannel(GraphCanvas& canvas, const DeviationScale& scale, const std::ve
 
     CanvasState& state = canvas.state();
     state.penWidth = FramePenWidth;
+    const QRgb lineColour = state.penColor.rgba();
+    const QRgb crossColour = Black.rgba();
+    const auto cross = [&](QPoint at) {
+        if (canvas.stampCross(at, PointCrossSize, crossColour))
+            canvas.moveTo(at.x(), at.y());
+        else
+            drawCross(at.x(), at.y(), PointCrossSize, canvas, Black);
+    };
     // Steps up and down one pixel column with no cross drawn between them cover the column from
     // their lowest to their highest point, in whatever order: one line paints them all. A full grid
     // has dozens of points in each column, scattered by a few counts, which the view magnifies.
@@ -187,15 +197,15 @@ void drawChannel(GraphCanvas& canvas, const DeviationScale& scale, const std::ve
         int top = 0;
         int bottom = 0;
     } run;
-    const auto drawRun = [&canvas, &run] {
+    const auto drawRun = [&canvas, &run, lineColour] {
         if (!run.open)
             return;
         canvas.moveTo(run.x, run.top);
-        canvas.lineTo(run.x, run.bottom);
+        canvas.lineTo(run.x, run.bottom, lineColour);
         run.open = false;
     };
     canvas.moveTo(pixels.front().x(), pixels.front().y());
-    canvas.lineTo(pixels.front().x(), pixels.front().y());
+    canvas.lineTo(pixels.front().x(), pixels.front().y(), lineColour);
     for (size_t i = 0; i < pixels.size(); ++i) {
         const QPoint to = pixels[i];
         const QPoint from = i == 0 ? to : pixels[i - 1];
@@ -210,11 +220,11 @@ void drawChannel(GraphCanvas& canvas, const DeviationScale& scale, const std::ve
         } else if (to != from) {
             drawRun();
             canvas.moveTo(from.x(), from.y());
-            canvas.lineTo(to.x(), to.y());
+            canvas.lineTo(to.x(), to.y(), lineColour);
         }
         if (crossShows[i]) {
             drawRun();
-            drawCross(to.x(), to.y(), PointCrossSize, canvas, Black);
+            cross(to);
         }
     }
     drawRun();
@@ -256,6 +266,8 @@ const std::vector<DeviationPoint>& channelDeviations(DeviationPointsMemo& memo, 
     if (!same) {
         readFrom = points;
         memo.deviations[channel] = deviationPoints(std::move(points));
+        memo.summaries[channel] = summarizeDeviation(memo.deviations[channel]);
+        memo.largestFinite[channel] = largestFiniteDeviation(memo.deviations[channel]);
         memo.known[channel] = true;
     }
     return memo.deviations[channel];
@@ -280,7 +292,7 @@ ChannelDeviations drawDeviationGraph(GraphCanvas& canvas, CalGrid& grid)
         collectPoints(grid, points, count, CalGrid::FirstReadingColumn + channel);
         channels[channel] = &channelDeviations(*state.deviationPoints, channel, std::move(points));
     }
-    const DeviationScale scale = scaleFor(canvas, channels);
+    const DeviationScale scale = scaleFor(canvas, *state.deviationPoints);
 
     state.brushColor = White;
     state.penStyle = Qt::SolidLine;
@@ -315,7 +327,7 @@ ChannelDeviations drawDeviationGraph(GraphCanvas& canvas, CalGrid& grid)
     ChannelDeviations summaries;
     for (int channel = 0; channel < 3; ++channel) {
         const std::vector<DeviationPoint>& points = *channels[channel];
-        summaries[channel] = summarizeDeviation(points);
+        summaries[channel] = state.deviationPoints->summaries[channel];
         if (points.empty())
             continue;
         state.penColor = seriesColor(CalGrid::FirstReadingColumn + channel);

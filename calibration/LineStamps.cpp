@@ -61,18 +61,15 @@ void LineStamps::learn(Stamp& stamp, int penWidth, QPoint offset)
 
 const LineStamps::Stamp* LineStamps::findTall(int penWidth, QPoint offset)
 {
-    if (offset.y() < -MaxTallOffset || offset.y() > MaxTallOffset)
-        return nullptr;
-    const qint64 key = (qint64(penWidth) << 40) | (qint64(offset.x() + MaxOffset) << 20) |
-                       qint64(offset.y() + MaxTallOffset);
-    const auto known = tallStamps.find(key);
-    if (known != tallStamps.end())
-        return known->second.usable ? &known->second : nullptr;
     // A picture full of points scattered far apart must not fill the memory with stamps.
     if (tallPixels >= TallPixelBudget)
         return nullptr;
-    Stamp& stamp = tallStamps[key];
+    std::vector<const Stamp*>& index = tallIndex[column(penWidth, offset.x())];
+    if (index.empty())
+        index.assign(2 * MaxTallOffset + 1, nullptr);
+    Stamp& stamp = tallStamps.emplace_back();
     learn(stamp, penWidth, offset);
     tallPixels += stamp.pixels.size();
+    index[static_cast<size_t>(offset.y() + MaxTallOffset)] = &stamp;
     return stamp.usable ? &stamp : nullptr;
 }

@@ -2,7 +2,7 @@
 
 #include <QPoint>
 #include <array>
-#include <unordered_map>
+#include <deque>
 #include <vector>
 
 // The pixels Qt's raster engine sets for a short solid line of a given pen width, by the line's
@@ -41,10 +41,18 @@ public:
         // Inline: a full grid looks up tens of thousands of lines at every redraw.
         if (penWidth < 1 || penWidth > MaxPenWidth || offset.x() < -MaxOffset || offset.x() > MaxOffset)
             return nullptr;
-        if (offset.y() < -MaxOffset || offset.y() > MaxOffset)
-            return findTall(penWidth, offset);
-        Stamp& stamp = stamps[static_cast<size_t>(((penWidth - 1) * Side + offset.x() + MaxOffset) * Side +
-                                                  offset.y() + MaxOffset)];
+        if (offset.y() < -MaxOffset || offset.y() > MaxOffset) {
+            if (offset.y() < -MaxTallOffset || offset.y() > MaxTallOffset)
+                return nullptr;
+            const std::vector<const Stamp*>& steps = tallIndex[column(penWidth, offset.x())];
+            const Stamp* known =
+                steps.empty() ? nullptr : steps[static_cast<size_t>(offset.y() + MaxTallOffset)];
+            if (!known)
+                return findTall(penWidth, offset);
+            return known->usable ? known : nullptr;
+        }
+        Stamp& stamp =
+            stamps[column(penWidth, offset.x()) * Side + static_cast<size_t>(offset.y() + MaxOffset)];
         if (!stamp.learnt)
             learn(stamp, penWidth, offset);
         return stamp.usable ? &stamp : nullptr;
@@ -58,10 +66,18 @@ public:
 
 private:
     static constexpr int Side = 2 * MaxOffset + 1;
+    static size_t column(int penWidth, int across)
+    {
+        return static_cast<size_t>((penWidth - 1) * Side + across + MaxOffset);
+    }
     static void learn(Stamp& stamp, int penWidth, QPoint offset);
     const Stamp* findTall(int penWidth, QPoint offset);
 
     std::array<Stamp, MaxPenWidth * Side * Side> stamps;
-    std::unordered_map<qint64, Stamp> tallStamps;
+    // Per pen width and step across, the stamp of each step up or down, null for one not learnt
+    // yet; indexed, not hashed, since a full grid's view looks up a tall step for most of its
+    // points. A deque keeps the stamps where they are as it grows.
+    std::array<std::vector<const Stamp*>, MaxPenWidth * Side> tallIndex;
+    std::deque<Stamp> tallStamps;
     size_t tallPixels = 0;
 };
