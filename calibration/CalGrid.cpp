@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -14,6 +15,12 @@ const char* const HeaderTexts[CalGrid::ColumnCount] = {"", " ADC", " I", "ADC1",
 int CalGrid::dataRowsFor(int gridLines)
 {
     return std::clamp(gridLines, MinDataRows, MaxDataRows);
+}
+
+quint64 CalGrid::newRevision()
+{
+    static std::atomic<quint64> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 CalGrid::CalGrid(int gridLines)
@@ -42,7 +49,7 @@ void CalGrid::setCell(int col, int row, QString&& text)
 {
     Q_ASSERT(col >= 0 && col < ColumnCount && row >= 0 && row < rowCount());
     cells[static_cast<size_t>(row) * ColumnCount + col] = std::move(text);
-    ++revision_;
+    changedSinceRevision = true;
     if (col == IdealColumn && row != HeaderRow) {
         auto& [first, last] = changedIdealRows;
         first = first == 0 ? row : std::min(first, row);

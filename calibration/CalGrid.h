@@ -70,8 +70,16 @@ public:
     // none did. Collecting points rewrites column 1, and the view repaints just those rows.
     std::pair<int, int> takeChangedIdealRows();
 
-    // Counts the changes of cell texts, so that what was read from the texts holds until the next.
-    quint64 revision() const { return revision_; }
+    // Names the texts as they are, so that what was read from them holds until the next change.
+    // Unique among all grids: two grids give the same revision only for the same texts (a copy).
+    quint64 revision() const
+    {
+        if (changedSinceRevision) {
+            revision_ = newRevision();
+            changedSinceRevision = false;
+        }
+        return revision_;
+    }
     // The points last collected from a reading column, at the revision they were read at.
     struct CollectedPoints
     {
@@ -87,7 +95,10 @@ private:
     int dataRows_;
     std::vector<QString> cells; // row by row
     std::vector<CurrentReading> currentReadings; // by data row, from 1
-    quint64 revision_ = 0;
+    static quint64 newRevision();
+    // Taken when asked for, not at each change: Load of a full file sets 40 000 cells.
+    mutable quint64 revision_ = 0;
+    mutable bool changedSinceRevision = true;
     std::pair<int, int> changedIdealRows{0, 0};
     std::vector<CollectedPoints> collectedPoints; // by column
 };

@@ -30,6 +30,9 @@ struct DeviationPointsMemo
     // Worked out with the deviations, not at each redraw: each is a pass over a full grid's points.
     std::array<std::optional<DeviationSummary>, 3> summaries;
     std::array<double, 3> largestFinite{};
+    // The grid's texts the three channels were last collected from.
+    bool gridKnown = false;
+    quint64 gridRevision = 0;
 };
 
 namespace {
@@ -285,13 +288,23 @@ ChannelDeviations drawDeviationGraph(GraphCanvas& canvas, CalGrid& grid)
     state.font = graphFont();
     if (!state.deviationPoints)
         state.deviationPoints = std::make_shared<DeviationPointsMemo>();
-    ChannelPoints channels;
-    for (int channel = 0; channel < 3; ++channel) {
-        tiarray points;
-        int count = 0;
-        collectPoints(grid, points, count, CalGrid::FirstReadingColumn + channel);
-        channels[channel] = &channelDeviations(*state.deviationPoints, channel, std::move(points));
+    DeviationPointsMemo& memo = *state.deviationPoints;
+    // Texts unchanged since the last redraw give its points: a resize step need not copy and
+    // compare a full grid's readings.
+    if (!memo.gridKnown || memo.gridRevision != grid.revision()) {
+        memo.gridKnown = false;
+        for (int channel = 0; channel < 3; ++channel) {
+            tiarray points;
+            int count = 0;
+            collectPoints(grid, points, count, CalGrid::FirstReadingColumn + channel);
+            channelDeviations(memo, channel, std::move(points));
+        }
+        memo.gridRevision = grid.revision();
+        memo.gridKnown = true;
     }
+    ChannelPoints channels;
+    for (int channel = 0; channel < 3; ++channel)
+        channels[channel] = &memo.deviations[channel];
     const DeviationScale scale = scaleFor(canvas, *state.deviationPoints);
 
     state.brushColor = White;

@@ -228,3 +228,24 @@ TEST(DeviationGraph, RedrawAfterAnEditShowsTheNewReadings)
         EXPECT_NEAR(summaries[c.channel]->largest, c.largest, 1e-4);
     }
 }
+
+// The window draws every grid it holds on one canvas: a grid built with as many edits as the one
+// drawn before must not be taken for it.
+TEST(DeviationGraph, AnotherGridWithAsManyEditsShowsItsOwnReadings)
+{
+    CalGrid first = gridOf({{"0.0", "0", "3", ""}, {"10.0", "300", "280", ""}});
+    CalGrid second = gridOf({{"0.0", "0", "3", ""}, {"10.0", "315", "280", ""}});
+    QImage image(318, 403, QImage::Format_RGB32);
+    CanvasState state;
+    {
+        GraphCanvas canvas(image, state);
+        drawDeviationGraph(canvas, first);
+    }
+    ChannelDeviations summaries;
+    {
+        GraphCanvas canvas(image, state);
+        summaries = drawDeviationGraph(canvas, second);
+    }
+    ASSERT_TRUE(summaries[0]);
+    EXPECT_NEAR(summaries[0]->largest, 0.5, 1e-4);
+}
