@@ -167,11 +167,14 @@ void drawScale(GraphCanvas& canvas, const DeviationScale& scale)
 void drawChannel(GraphCanvas& canvas, const DeviationScale& scale, const std::vector<DeviationPoint>& points)
 {
     std::vector<QPoint> pixels;
-    std::vector<bool> outside;
+    std::vector<unsigned char> outside; // bytes: a bit costs more to push and to read
     pixels.reserve(points.size());
     outside.reserve(points.size());
+    // A copy of the scale: stores to the pixels could otherwise change its members, for all the
+    // compiler knows, and each point would read and convert them again.
+    const DeviationScale at = scale;
     for (const DeviationPoint& point : points) {
-        if (const std::optional<QPoint> pixel = scale.place(point)) {
+        if (const std::optional<QPoint> pixel = at.place(point)) {
             pixels.push_back(*pixel);
             outside.push_back(point.outside);
         }
