@@ -2,106 +2,236 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include <QThread>
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int ConnectTimeoutMs = 5000;
 constexpr int WritePassMs = 10;
+// Between two looks at a name look-up or a connection under way: the windows' events are handled
+// in between, so they stay drawn while a slow name server answers.
+constexpr int EventPassMs = 10;
+
+// A name look-up on a thread of its own: getaddrinfo() blocks and cannot be cancelled. When the
+// connection gives up first, the thread finishes alone and frees what it found.
+struct Lookup
+{
+    std::mutex lock;
+    bool done = false;
+    bool abandoned = false;
+    int result = 0;
+    addrinfo* addresses = nullptr;
+
+    static std::shared_ptr<Lookup> start(const QByteArray& host, const QByteArray& service)
+    {
+        auto lookup = std::make_shared<Lookup>();
+        std::thread([lookup, host, service] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo* found = nullptr;
+            const int result = ::getaddrinfo(host.constData(), service.constData(), &hints, &found);
+            const std::lock_guard guard(lookup->lock);
+            lookup->result = result;
+            lookup->done = true;
+            if (lookup->abandoned) {
+                if (found)
+                    ::freeaddrinfo(found);
+                return;
+            }
+            lookup->addresses = found;
+        }).detach();
+        return lookup;
+    }
+};
 
 } // namespace
 
 TcpSourceTransport::TcpSourceTransport(QString host, int port) : host(std::move(host)), port(port) {}
 
-QString TcpSourceTransport::failure() const
+TcpSourceTransport::~TcpSourceTransport()
 {
-    QString text = QStringLiteral("%1:%2: %3").arg(host).arg(port).arg(socket.errorString());
-    switch (socket.error()) {
-    case QAbstractSocket::HostNotFoundError:
-        return text + QStringLiteral(" (check host= in the settings file and the network)");
-    case QAbstractSocket::ConnectionRefusedError:
+    close();
+}
+
+QString TcpSourceTransport::where() const
+{
+    return QStringLiteral("%1:%2").arg(host).arg(port);
+}
+
+QString TcpSourceTransport::failure(int errorNumber) const
+{
+    const QString text = QStringLiteral("%1: %2").arg(where(), qt_error_string(errorNumber));
+    if (errorNumber == ECONNREFUSED)
         return text + QStringLiteral(" (check tcp= and that the instrument's remote interface is on)");
-    default:
-        return text + QStringLiteral(" (check the network and that the instrument is on)");
+    return text + QStringLiteral(" (check the network and that the instrument is on)");
+}
+
+bool TcpSourceTransport::connectTo(const addrinfo& address, const QDeadlineTimer& deadline, int& errorNumber)
+{
+    fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
+    if (fd < 0) {
+        errorNumber = errno;
+        return false;
     }
+    if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0 && errno != EINPROGRESS) {
+        errorNumber = errno;
+        return false;
+    }
+    for (;;) {
+        pollfd writable{fd, POLLOUT, 0};
+        const int ready = ::poll(&writable, 1, EventPassMs);
+        if (ready < 0 && errno != EINTR) {
+            errorNumber = errno;
+            return false;
+        }
+        if (ready > 0)
+            break;
+        if (deadline.hasExpired()) {
+            errorNumber = ETIMEDOUT;
+            return false;
+        }
+        QCoreApplication::processEvents();
+    }
+    int result = 0;
+    socklen_t length = sizeof result;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &length) != 0)
+        result = errno;
+    errorNumber = result;
+    return result == 0;
 }
 
 bool TcpSourceTransport::open(QString& error)
 {
     close();
-    // Resolving and connecting run in an event loop of their own, never in a blocking look-up:
-    // the windows stay drawn while a slow name server answers.
-    QEventLoop waiting;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &waiting, &QEventLoop::quit);
-    QObject::connect(&socket, &QAbstractSocket::connected, &waiting, &QEventLoop::quit);
-    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &waiting, &QEventLoop::quit);
-    limit.start(ConnectTimeoutMs);
-    socket.connectToHost(host, static_cast<quint16>(port));
-    if (socket.state() != QAbstractSocket::ConnectedState &&
-        socket.state() != QAbstractSocket::UnconnectedState)
-        waiting.exec();
-    QObject::disconnect(&socket, nullptr, &waiting, nullptr);
-    if (socket.state() == QAbstractSocket::ConnectedState) {
-        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        return true;
+    const QDeadlineTimer deadline(ConnectTimeoutMs);
+    const QString noConnection =
+        QStringLiteral("%1: no connection within 5 s (check host=, tcp= and the network)").arg(where());
+    const std::shared_ptr<Lookup> lookup = Lookup::start(host.toUtf8(), QByteArray::number(port));
+    for (;;) {
+        {
+            const std::lock_guard guard(lookup->lock);
+            if (lookup->done)
+                break;
+            if (deadline.hasExpired()) {
+                lookup->abandoned = true;
+                error = noConnection;
+                return false;
+            }
+        }
+        QCoreApplication::processEvents();
+        QThread::msleep(EventPassMs);
     }
-    error = socket.error() == QAbstractSocket::UnknownSocketError
-                ? QStringLiteral("%1:%2: no connection within 5 s (check host=, tcp= and the network)")
-                      .arg(host)
-                      .arg(port)
-                : failure();
-    socket.abort();
+    if (lookup->result != 0) {
+        const QString reason = lookup->result == EAI_NONAME || lookup->result == EAI_NODATA
+                                   ? QStringLiteral("Host not found")
+                                   : QString::fromLocal8Bit(::gai_strerror(lookup->result));
+        error = QStringLiteral("%1: %2 (check host= in the settings file and the network)").arg(where(), reason);
+        return false;
+    }
+    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(lookup->addresses, &::freeaddrinfo);
+    int errorNumber = EHOSTUNREACH;
+    for (const addrinfo* address = addresses.get(); address; address = address->ai_next) {
+        if (connectTo(*address, deadline, errorNumber)) {
+            // Each command goes out at once, not gathered with the next.
+            const int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            peerClosed = false;
+            return true;
+        }
+        ::close(fd);
+        fd = -1;
+        if (errorNumber == ETIMEDOUT)
+            break;
+    }
+    error = errorNumber == ETIMEDOUT ? noConnection : failure(errorNumber);
     return false;
 }
 
 void TcpSourceTransport::close()
 {
-    if (socket.state() == QAbstractSocket::ConnectedState) {
-        socket.flush();
-        socket.disconnectFromHost();
-        if (socket.state() != QAbstractSocket::UnconnectedState)
-            socket.waitForDisconnected(WritePassMs);
+    if (fd >= 0) {
+        // Unread input makes the system reset the connection at closing, which may drop the last
+        // command still on its way (the Off of a closing window): read it away, then end our side
+        // in order.
+        char scrap[4096];
+        while (::recv(fd, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
+        }
+        ::shutdown(fd, SHUT_WR);
+        pollfd closing{fd, POLLIN, 0};
+        if (::poll(&closing, 1, WritePassMs) > 0) {
+            while (::recv(fd, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
+            }
+        }
+        ::close(fd);
+        fd = -1;
     }
-    socket.abort();
+    peerClosed = false;
     pending.clear();
 }
 
 bool TcpSourceTransport::writeLine(const QByteArray& text, QString& error)
 {
     if (!isOpen()) {
-        error = QStringLiteral("%1:%2: not connected").arg(host).arg(port);
+        error = QStringLiteral("%1: not connected").arg(where());
         return false;
     }
-    if (socket.write(text + '\n') < 0) {
-        error = failure();
-        return false;
-    }
+    const QByteArray line = text + '\n';
+    qsizetype sent = 0;
     // Out before the next step: the Off of a closing window must reach the instrument.
     const QDeadlineTimer deadline(ConnectTimeoutMs);
-    while (socket.bytesToWrite() > 0 && !deadline.hasExpired()) {
-        if (!socket.waitForBytesWritten(WritePassMs) && socket.state() != QAbstractSocket::ConnectedState) {
-            error = failure();
+    while (sent < line.size()) {
+        const ssize_t n = ::send(fd, line.constData() + sent, size_t(line.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            error = failure(errno);
             return false;
         }
-    }
-    if (socket.bytesToWrite() > 0) {
-        error = QStringLiteral("%1:%2: the instrument takes no data").arg(host).arg(port);
-        return false;
+        if (deadline.hasExpired()) {
+            error = QStringLiteral("%1: the instrument takes no data").arg(where());
+            return false;
+        }
+        pollfd writable{fd, POLLOUT, 0};
+        ::poll(&writable, 1, WritePassMs);
     }
     return true;
 }
 
 SourceTransport::Wait TcpSourceTransport::receive(int ms, QString& error)
 {
-    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(ms) &&
-        socket.state() != QAbstractSocket::ConnectedState) {
-        error = QStringLiteral("%1:%2: the instrument closed the connection").arg(host).arg(port);
+    const QString closed = QStringLiteral("%1: the instrument closed the connection").arg(where());
+    if (!isOpen()) {
+        error = closed;
         return Wait::Failed;
     }
-    const QByteArray bytes = socket.readAll();
-    pending += bytes;
-    return bytes.isEmpty() ? Wait::Nothing : Wait::Input;
+    pollfd readable{fd, POLLIN, 0};
+    if (::poll(&readable, 1, ms) <= 0)
+        return Wait::Nothing;
+    char bytes[4096];
+    const ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
+    if (n > 0) {
+        pending.append(bytes, n);
+        return Wait::Input;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return Wait::Nothing;
+    peerClosed = true;
+    error = n == 0 ? closed : failure(errno);
+    return Wait::Failed;
 }

@@ -2,26 +2,38 @@
 
 #include "SourceTransport.h"
 
-#include <QTcpSocket>
+#include <QDeadlineTimer>
+#include <QString>
+
+struct addrinfo;
 
 // A source on the network: a raw TCP socket to host:port, as bench calibrators offer (often 5025).
+// Plain POSIX sockets, not Qt Network: that library and the eight it loads in turn cost every start
+// of the tool about a twentieth of its time, for a link most technicians never use.
 class TcpSourceTransport : public SourceTransport
 {
 public:
     TcpSourceTransport(QString host, int port);
+    ~TcpSourceTransport() override;
+    TcpSourceTransport(const TcpSourceTransport&) = delete;
+    TcpSourceTransport& operator=(const TcpSourceTransport&) = delete;
 
     bool open(QString& error) override;
     void close() override;
-    bool isOpen() const override { return socket.state() == QAbstractSocket::ConnectedState; }
+    bool isOpen() const override { return fd >= 0 && !peerClosed; }
     bool writeLine(const QByteArray& text, QString& error) override;
 
 protected:
     Wait receive(int ms, QString& error) override;
 
 private:
-    QString failure() const;
+    QString where() const;
+    QString failure(int errorNumber) const;
+    // Connects fd to one address found for the host; false with errno's reason.
+    bool connectTo(const addrinfo& address, const QDeadlineTimer& deadline, int& errorNumber);
 
     QString host;
     int port;
-    QTcpSocket socket;
+    int fd = -1;
+    bool peerClosed = false;
 };
