@@ -25,7 +25,9 @@ CalGrid fullGrid(int rows)
     return grid;
 }
 
-void BM_DrawGraph(benchmark::State& state)
+// Redraws the picture of a width x height x rows case with draw, as every resize step does.
+template <typename Draw>
+void redraws(benchmark::State& state, Draw draw)
 {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
@@ -34,44 +36,38 @@ void BM_DrawGraph(benchmark::State& state)
     CanvasState canvasState;
     for (auto _ : state) {
         GraphCanvas canvas(bitmap, canvasState);
-        drawGraph(canvas, grid, true);
+        draw(canvas, grid);
         benchmark::DoNotOptimize(bitmap.constBits());
     }
 }
 
-// The designed image, a full-HD window, both with the default 15 rows, the earlier cap of 1000 rows
-// and the largest grid.
-BENCHMARK(BM_DrawGraph)
-    ->ArgNames({"width", "height", "rows"})
-    ->Args({318, 403, 15})
-    ->Args({1920, 1080, 15})
-    ->Args({318, 403, 1000})
-    ->Args({1920, 1080, 1000})
-    ->Args({318, 403, 10000})
-    ->Args({1920, 1080, 10000})
-    ->Unit(benchmark::kMicrosecond);
+void BM_DrawGraph(benchmark::State& state)
+{
+    redraws(state, [](GraphCanvas& canvas, CalGrid& grid) { drawGraph(canvas, grid, true); });
+}
 
 // The deviation view of the same grids: every point's step and cross, magnified.
 void BM_DrawDeviationGraph(benchmark::State& state)
 {
-    const int width = static_cast<int>(state.range(0));
-    const int height = static_cast<int>(state.range(1));
-    CalGrid grid = fullGrid(static_cast<int>(state.range(2)));
-    QImage bitmap(width, height, QImage::Format_RGB32);
-    CanvasState canvasState;
-    for (auto _ : state) {
-        GraphCanvas canvas(bitmap, canvasState);
+    redraws(state, [](GraphCanvas& canvas, CalGrid& grid) {
         benchmark::DoNotOptimize(drawDeviationGraph(canvas, grid));
-        benchmark::DoNotOptimize(bitmap.constBits());
-    }
+    });
 }
 
-BENCHMARK(BM_DrawDeviationGraph)
-    ->ArgNames({"width", "height", "rows"})
-    ->Args({318, 403, 15})
-    ->Args({318, 403, 10000})
-    ->Args({1920, 1080, 10000})
-    ->Unit(benchmark::kMicrosecond);
+// The designed image, a full-HD window, both with the default 15 rows, the earlier cap of 1000 rows
+// and the largest grid.
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"width", "height", "rows"});
+    for (const int rows : {15, 1000, 10000}) {
+        b->Args({318, 403, rows});
+        b->Args({1920, 1080, rows});
+    }
+    b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_DrawGraph)->Apply(sizes);
+BENCHMARK(BM_DrawDeviationGraph)->Apply(sizes);
 
 } // namespace
 
