@@ -181,7 +181,7 @@ void drawChannel(GraphCanvas& canvas, const DeviationScale& scale, const std::ve
     }
     if (pixels.empty())
         return;
-    const std::vector<bool> crossShows = lastCrossAtEachPixel(pixels, canvas.width(), canvas.height());
+    const std::vector<unsigned char> crossShows = lastCrossAtEachPixel(pixels, canvas.width(), canvas.height());
 
     CanvasState& state = canvas.state();
     state.penWidth = FramePenWidth;
@@ -241,7 +241,7 @@ void drawChannel(GraphCanvas& canvas, const DeviationScale& scale, const std::ve
             marked.push_back(pixels[i]);
     }
     // The squares are all alike and come after the line: one per pixel is enough.
-    const std::vector<bool> markShows = lastCrossAtEachPixel(marked, canvas.width(), canvas.height());
+    const std::vector<unsigned char> markShows = lastCrossAtEachPixel(marked, canvas.width(), canvas.height());
     const QColor previous = state.penColor;
     state.penColor = Red;
     for (size_t i = 0; i < marked.size(); ++i) {

@@ -67,9 +67,9 @@ void drawCross(int x, int y, int r, GraphCanvas& canvas, const QColor& colour)
     state.penWidth = width;
 }
 
-std::vector<bool> lastCrossAtEachPixel(const std::vector<QPoint>& pixels, int width, int height)
+std::vector<unsigned char> lastCrossAtEachPixel(const std::vector<QPoint>& pixels, int width, int height)
 {
-    std::vector<bool> shows(pixels.size(), true);
+    std::vector<unsigned char> shows(pixels.size(), 1);
     if (width <= 0 || height <= 0)
         return shows;
     std::vector<bool> crossedLater(static_cast<size_t>(width) * static_cast<size_t>(height), false);
@@ -118,7 +118,7 @@ void drawSeries(GraphCanvas& canvas, int width, int height, int column, CalGrid&
     } catch (...) {
         noPixel = std::current_exception();
     }
-    const std::vector<bool> crossShows = lastCrossAtEachPixel(pixels, width, height);
+    const std::vector<unsigned char> crossShows = lastCrossAtEachPixel(pixels, width, height);
 
     state.penWidth = penWidth;
     state.penStyle = Qt::SolidLine;

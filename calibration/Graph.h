@@ -18,8 +18,9 @@ void drawCross(int x, int y, int r, GraphCanvas& canvas, const QColor& colour);
 
 // A full grid puts many points on the same pixel. A cross drawn again later at the same place
 // paints every pixel of the earlier one anew, whatever was drawn over it in between, so only the
-// last cross at each pixel of a width x height bitmap needs drawing: true for those.
-std::vector<bool> lastCrossAtEachPixel(const std::vector<QPoint>& pixels, int width, int height);
+// last cross at each pixel of a width x height bitmap needs drawing: 1 for those. Bytes, not bits:
+// one is read for each of a full grid's points.
+std::vector<unsigned char> lastCrossAtEachPixel(const std::vector<QPoint>& pixels, int width, int height);
 
 // The points of one reading column: a dotted line from the origin to the point of the
 // largest current, a solid line through all points by current, a black cross on each.
