@@ -94,10 +94,6 @@ struct DeviationScale
     }
 };
 
-// The channels' points as last worked out, kept by the memo: a full grid's 30 000 are not copied
-// at each redraw.
-using ChannelPoints = std::array<const std::vector<DeviationPoint>*, 3>;
-
 double largestFiniteDeviation(const std::vector<DeviationPoint>& points)
 {
     double largest = 0.0;
@@ -305,10 +301,7 @@ ChannelDeviations drawDeviationGraph(GraphCanvas& canvas, CalGrid& grid)
         memo.gridRevision = grid.revision();
         memo.gridKnown = true;
     }
-    ChannelPoints channels;
-    for (int channel = 0; channel < 3; ++channel)
-        channels[channel] = &memo.deviations[channel];
-    const DeviationScale scale = scaleFor(canvas, *state.deviationPoints);
+    const DeviationScale scale = scaleFor(canvas, memo);
 
     state.brushColor = White;
     state.penStyle = Qt::SolidLine;
@@ -342,8 +335,8 @@ ChannelDeviations drawDeviationGraph(GraphCanvas& canvas, CalGrid& grid)
 
     ChannelDeviations summaries;
     for (int channel = 0; channel < 3; ++channel) {
-        const std::vector<DeviationPoint>& points = *channels[channel];
-        summaries[channel] = state.deviationPoints->summaries[channel];
+        const std::vector<DeviationPoint>& points = memo.deviations[channel];
+        summaries[channel] = memo.summaries[channel];
         if (points.empty())
             continue;
         state.penColor = seriesColor(CalGrid::FirstReadingColumn + channel);

@@ -26,10 +26,7 @@ GraphCanvas::GraphCanvas(QImage& bitmap, CanvasState& state)
 
 void GraphCanvas::lineTo(int x, int y)
 {
-    const QPoint to(x, y);
-    if (drawing && !(pixels && stampLine(state_.penPos, to, state_.penColor.rgba())))
-        drawLine(to);
-    state_.penPos = to;
+    lineTo(x, y, state_.penColor.rgba());
 }
 
 bool GraphCanvas::stampCross(QPoint centre, int arm, const QColor& colour)

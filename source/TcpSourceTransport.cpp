@@ -9,7 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -18,6 +17,14 @@
 #include <unistd.h>
 
 namespace {
+
+// Reads away whatever has arrived, without waiting.
+void dropInput(int fd)
+{
+    char scrap[4096];
+    while (::recv(fd, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
+    }
+}
 
 constexpr int ConnectTimeoutMs = 5000;
 constexpr int WritePassMs = 10;
@@ -167,15 +174,11 @@ void TcpSourceTransport::close()
         // Unread input makes the system reset the connection at closing, which may drop the last
         // command still on its way (the Off of a closing window): read it away, then end our side
         // in order.
-        char scrap[4096];
-        while (::recv(fd, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
-        }
+        dropInput(fd);
         ::shutdown(fd, SHUT_WR);
         pollfd closing{fd, POLLIN, 0};
-        if (::poll(&closing, 1, WritePassMs) > 0) {
-            while (::recv(fd, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
-            }
-        }
+        if (::poll(&closing, 1, WritePassMs) > 0)
+            dropInput(fd);
         ::close(fd);
         fd = -1;
     }
@@ -215,9 +218,9 @@ bool TcpSourceTransport::writeLine(const QByteArray& text, QString& error)
 
 SourceTransport::Wait TcpSourceTransport::receive(int ms, QString& error)
 {
-    const QString closed = QStringLiteral("%1: the instrument closed the connection").arg(where());
+    const auto closed = [this] { return QStringLiteral("%1: the instrument closed the connection").arg(where()); };
     if (!isOpen()) {
-        error = closed;
+        error = closed();
         return Wait::Failed;
     }
     pollfd readable{fd, POLLIN, 0};
@@ -232,6 +235,6 @@ SourceTransport::Wait TcpSourceTransport::receive(int ms, QString& error)
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         return Wait::Nothing;
     peerClosed = true;
-    error = n == 0 ? closed : failure(errno);
+    error = n == 0 ? closed() : failure(errno);
     return Wait::Failed;
 }
