@@ -296,9 +296,14 @@ INSTANTIATE_TEST_SUITE_P(Gesture, StoppedInTheDialog,
                              return info.param == StopGesture::EscapeKey ? "Escape" : "Cancel";
                          });
 
-TEST_F(CalibrationRunWindows, ClosingTheCalibrationWindowMidRunSwitchesOffAtOnce)
+// On both links: closing the TCP connection right after the Off must not lose it.
+class ClosedMidRun : public CalibrationRunWindows, public ::testing::WithParamInterface<const char*>
 {
-    start("port=%PORT%\r\nSettle=60000\r\n", "GridLines=10\r\nSamples=1\r\n");
+};
+
+TEST_P(ClosedMidRun, ClosingTheCalibrationWindowSwitchesOffAtOnce)
+{
+    start(QByteArray(GetParam()) + "Settle=60000\r\n", "GridLines=10\r\nSamples=1\r\n");
     typeCurrents({"5", "6"});
     openRun(pressStart);
     actWhen([this] { return source.state().outputOn; }, [this] { graph->close(); });
@@ -307,6 +312,9 @@ TEST_F(CalibrationRunWindows, ClosingTheCalibrationWindowMidRunSwitchesOffAtOnce
     EXPECT_TRUE(acted);
     expectSwitchedOff();
 }
+
+INSTANTIATE_TEST_SUITE_P(Link, ClosedMidRun,
+                         ::testing::Values("port=%PORT%\r\n", "host=127.0.0.1\r\ntcp=%TCP%\r\n"));
 
 TEST_F(CalibrationRunWindows, QuittingTheToolMidRunSwitchesOffAndTheEventLoopEnds)
 {
