@@ -39,6 +39,16 @@ void GraphCanvas::findCrossStamps(int arm)
     crossArm = arm;
     crossAcross = state_.stamps->find(CrossPenWidth, QPoint(2 * arm, 0));
     crossDown = state_.stamps->find(CrossPenWidth, QPoint(0, 2 * arm));
+    crossRuns = crossAcross && crossDown && crossAcross->rectangle && crossAcross->height == 1 &&
+                crossDown->rectangle && crossDown->width == 1;
+    if (!crossRuns)
+        return;
+    // The arms start at their lines' starts, arm pixels west and north of the centre.
+    const auto offset = [this](int x, int y) { return y * bytesPerLine + x * qsizetype(sizeof(QRgb)); };
+    acrossStart = offset(crossAcross->left - arm, crossAcross->top);
+    acrossPixels = crossAcross->width;
+    downStart = offset(crossDown->left, crossDown->top - arm);
+    downPixels = crossDown->height;
 }
 
 void GraphCanvas::drawLine(QPoint to)

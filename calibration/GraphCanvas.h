@@ -9,6 +9,10 @@
 #include <QPoint>
 #include <QString>
 #include <algorithm>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 
 class QImage;
@@ -73,6 +77,11 @@ private:
                point.y() >= LineStamps::Reach && point.y() < height_ - LineStamps::Reach;
     }
     void findCrossStamps(int arm);
+    // Sets count pixels in a row.
+    static void setRun(QRgb* first, int count, QRgb colour);
+    // Sets the same pixels, one pixel or two side by side, in rows of a column.
+    template<typename Pixels>
+    static void setColumn(uchar* row, int rows, qsizetype pitch, Pixels colour);
     // Qt draws the line from the pen position.
     void drawLine(QPoint to);
     void useStatePen();
@@ -94,6 +103,13 @@ private:
     int crossArm = -1;
     const LineStamps::Stamp* crossAcross = nullptr;
     const LineStamps::Stamp* crossDown = nullptr;
+    // Both arms are solid runs of pixels, one level and one upright, as Qt draws them: each is set
+    // straight from the centre's pixel, from the byte offset of its first pixel.
+    bool crossRuns = false;
+    qsizetype acrossStart = 0;
+    int acrossPixels = 0;
+    qsizetype downStart = 0;
+    int downPixels = 0;
 };
 
 // Inline: a full grid sets tens of thousands of lines at every redraw and resize step.
@@ -123,33 +139,62 @@ inline bool GraphCanvas::stampLine(QPoint from, QPoint to, QRgb colour)
 
 inline void GraphCanvas::setPixels(QPoint from, const LineStamps::Stamp& stamp, QRgb colour)
 {
-    uchar* origin = pixels + from.y() * bytesPerLine + from.x() * qsizetype(sizeof(QRgb));
+    // In locals: a store through a byte pointer could change any member, for all the compiler
+    // knows, and each row would read them again.
+    const qsizetype pitch = bytesPerLine;
+    uchar* origin = pixels + from.y() * pitch + from.x() * qsizetype(sizeof(QRgb));
     if (stamp.rectangle) {
-        uchar* row = origin + stamp.top * bytesPerLine + stamp.left * qsizetype(sizeof(QRgb));
-        const int rows = stamp.height;
+        uchar* row = origin + stamp.top * pitch + stamp.left * qsizetype(sizeof(QRgb));
+        int rows = stamp.height;
         // Upright lines one or two pixels wide are the most common by far: a cross's arm and a
-        // series' steps up and down a pixel column.
+        // series' steps up and down a pixel column, hundreds of thousands of rows at each redraw
+        // of a full grid's deviation view. The two pixels of a row are set at once.
         switch (stamp.width) {
         case 1:
-            for (int y = 0; y < rows; ++y, row += bytesPerLine)
-                *reinterpret_cast<QRgb*>(row) = colour;
+            setColumn(row, rows, pitch, colour);
             break;
         case 2:
-            for (int y = 0; y < rows; ++y, row += bytesPerLine) {
-                reinterpret_cast<QRgb*>(row)[0] = colour;
-                reinterpret_cast<QRgb*>(row)[1] = colour;
-            }
+            setColumn(row, rows, pitch, quint64(colour) << 32 | colour);
             break;
         default:
-            for (int y = 0; y < rows; ++y, row += bytesPerLine)
+            for (; rows > 0; --rows, row += pitch)
                 std::fill_n(reinterpret_cast<QRgb*>(row), stamp.width, colour);
             break;
         }
         return;
     }
     for (const QPoint& pixel : stamp.pixels)
-        *reinterpret_cast<QRgb*>(origin + pixel.y() * bytesPerLine + pixel.x() * qsizetype(sizeof(QRgb))) =
+        *reinterpret_cast<QRgb*>(origin + pixel.y() * pitch + pixel.x() * qsizetype(sizeof(QRgb))) =
             colour;
+}
+
+template<typename Pixels>
+inline void GraphCanvas::setColumn(uchar* row, int rows, qsizetype pitch, Pixels colour)
+{
+    // Four rows a turn: a cross's upright arm is eleven, a step up or down dozens.
+    for (; rows >= 4; rows -= 4, row += 4 * pitch) {
+        std::memcpy(row, &colour, sizeof colour);
+        std::memcpy(row + pitch, &colour, sizeof colour);
+        std::memcpy(row + 2 * pitch, &colour, sizeof colour);
+        std::memcpy(row + 3 * pitch, &colour, sizeof colour);
+    }
+    for (; rows > 0; --rows, row += pitch)
+        std::memcpy(row, &colour, sizeof colour);
+}
+
+inline void GraphCanvas::setRun(QRgb* first, int count, QRgb colour)
+{
+#if defined(__SSE2__)
+    // Four at a time, the last four overlapping the ones before: a cross's level arm is eleven.
+    if (count >= 4) {
+        const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+        for (int x = 0; x + 4 <= count; x += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(first + x), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(first + count - 4), four);
+        return;
+    }
+#endif
+    std::fill_n(first, count, colour);
 }
 
 inline bool GraphCanvas::stampCross(QPoint centre, int arm, QRgb colour)
@@ -163,6 +208,15 @@ inline bool GraphCanvas::stampCross(QPoint centre, int arm, QRgb colour)
         return false;
     if (arm != crossArm)
         findCrossStamps(arm);
+    // A full grid's view sets tens of thousands of crosses at each redraw.
+    if (crossRuns) {
+        const qsizetype pitch = bytesPerLine;
+        const int rows = downPixels;
+        uchar* const middle = pixels + centre.y() * pitch + centre.x() * qsizetype(sizeof(QRgb));
+        setRun(reinterpret_cast<QRgb*>(middle + acrossStart), acrossPixels, colour);
+        setColumn(middle + downStart, rows, pitch, colour);
+        return true;
+    }
     // Both arms or neither, so that Qt never draws one arm over the other out of order.
     if (!crossAcross || !crossDown)
         return false;
