@@ -69,21 +69,18 @@ struct DeviationScale
     // Divided by the range first: the full span of the largest scale, 2e308, is no double.
     double up(double deviation) const { return top + (0.5 - deviation / ticks.range / 2) * (bottom - top); }
     int y(double deviation) const { return roundToInt(up(deviation)); }
-    // The pixel of a point, none for one the picture cannot hold. The scale covers every finite
-    // deviation, so only a current far off the axis is left out. In double, not in the long double
-    // of the ticks: a full grid places 30 000 points at each redraw, and x87 division and its
-    // rounding through the library cost more than all the rest of placing them.
-    std::optional<QPoint> place(const DeviationPoint& point) const
+    // Where a point lies across, in pixels. In double, not in the long double of the ticks: a full
+    // grid places 30 000 points at each redraw, and x87 division and its rounding through the
+    // library cost more than all the rest of placing them.
+    double across(double amps) const { return left + amps * (right - left) / FullScaleAmps; }
+    // Whether the picture can hold a point: the scale covers every finite deviation, so only a
+    // current far off the axis is left out.
+    static bool placeable(double across, double upwards)
     {
-        const double across = left + point.amps * (right - left) / FullScaleAmps;
-        const double upwards = up(point.deviation);
-        if (!(std::fabs(across) < FarthestPixel && std::fabs(upwards) < FarthestPixel))
-            return std::nullopt;
-        return QPoint(nearestPixel(across), nearestPixel(upwards));
+        return std::fabs(across) < FarthestPixel && std::fabs(upwards) < FarthestPixel;
     }
     static constexpr double FullScaleAmps = static_cast<double>(AdcFullScaleAmps);
-    // To nearest, ties to even, as roundToInt; the test in place() has ruled out values beyond a
-    // pixel.
+    // To nearest, ties to even, as roundToInt, for a position placeable() let through.
     static int nearestPixel(double value)
     {
 #if defined(__SSE2__)
@@ -170,10 +167,14 @@ void drawChannel(GraphCanvas& canvas, const DeviationScale& scale, const std::ve
     // compiler knows, and each point would read and convert them again.
     const DeviationScale at = scale;
     for (const DeviationPoint& point : points) {
-        if (const std::optional<QPoint> pixel = at.place(point)) {
-            pixels.push_back(*pixel);
-            outside.push_back(point.outside);
-        }
+        const double across = at.across(point.amps);
+        const double upwards = at.up(point.deviation);
+        // Stored as it is made: a point made apart and copied whole is read back as one word from
+        // the two halves just stored, which stalls the processor at each of 30 000 points.
+        if (!DeviationScale::placeable(across, upwards))
+            continue;
+        pixels.push_back(QPoint(DeviationScale::nearestPixel(across), DeviationScale::nearestPixel(upwards)));
+        outside.push_back(point.outside);
     }
     if (pixels.empty())
         return;
@@ -202,8 +203,7 @@ void drawChannel(GraphCanvas& canvas, const DeviationScale& scale, const std::ve
     const auto drawRun = [&canvas, &run, lineColour] {
         if (!run.open)
             return;
-        canvas.moveTo(run.x, run.top);
-        canvas.lineTo(run.x, run.bottom, lineColour);
+        canvas.lineDown(run.x, run.top, run.bottom, lineColour);
         run.open = false;
     };
     canvas.moveTo(pixels.front().x(), pixels.front().y());

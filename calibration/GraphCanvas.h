@@ -64,6 +64,9 @@ public:
     // The same two with the colour already made a pixel's word, for a series of thousands of points
     // in one colour; the line's colour must be the state's pen colour.
     void lineTo(int x, int y, QRgb penColour);
+    // A line down pixel column x from top to bottom, as moveTo(x, top) and lineTo(x, bottom,
+    // penColour) draw it: the steps of a full grid's deviation view, at tens of thousands a redraw.
+    void lineDown(int x, int top, int bottom, QRgb penColour);
     bool stampCross(QPoint centre, int arm, QRgb colour);
 
 private:
@@ -118,7 +121,7 @@ inline void GraphCanvas::moveTo(int x, int y)
     state_.penPos = QPoint(x, y);
 }
 
-inline void GraphCanvas::lineTo(int x, int y, QRgb penColour)
+Q_ALWAYS_INLINE void GraphCanvas::lineTo(int x, int y, QRgb penColour)
 {
     const QPoint to(x, y);
     if (drawing && !(pixels && stampLine(state_.penPos, to, penColour)))
@@ -126,7 +129,24 @@ inline void GraphCanvas::lineTo(int x, int y, QRgb penColour)
     state_.penPos = to;
 }
 
-inline bool GraphCanvas::stampLine(QPoint from, QPoint to, QRgb colour)
+Q_ALWAYS_INLINE void GraphCanvas::lineDown(int x, int top, int bottom, QRgb penColour)
+{
+    const LineStamps::Stamp* stamp = nullptr;
+    if (drawing && pixels && state_.penStyle == Qt::SolidLine && qAlpha(penColour) == 255 && top <= bottom &&
+        inside(QPoint(x, top)) && bottom < height_ - LineStamps::Reach)
+        stamp = state_.stamps->find(state_.penWidth, QPoint(0, bottom - top));
+    if (stamp && stamp->rectangle && stamp->width == 2) {
+        const qsizetype pitch = bytesPerLine;
+        uchar* row = pixels + (top + stamp->top) * pitch + (x + stamp->left) * qsizetype(sizeof(QRgb));
+        setColumn(row, stamp->height, pitch, quint64(penColour) << 32 | penColour);
+        state_.penPos = QPoint(x, bottom);
+        return;
+    }
+    moveTo(x, top);
+    lineTo(x, bottom, penColour);
+}
+
+Q_ALWAYS_INLINE bool GraphCanvas::stampLine(QPoint from, QPoint to, QRgb colour)
 {
     if (state_.penStyle != Qt::SolidLine || !inside(from) || !inside(to) || qAlpha(colour) != 255)
         return false;
@@ -137,7 +157,7 @@ inline bool GraphCanvas::stampLine(QPoint from, QPoint to, QRgb colour)
     return true;
 }
 
-inline void GraphCanvas::setPixels(QPoint from, const LineStamps::Stamp& stamp, QRgb colour)
+Q_ALWAYS_INLINE void GraphCanvas::setPixels(QPoint from, const LineStamps::Stamp& stamp, QRgb colour)
 {
     // In locals: a store through a byte pointer could change any member, for all the compiler
     // knows, and each row would read them again.
@@ -171,12 +191,21 @@ inline void GraphCanvas::setPixels(QPoint from, const LineStamps::Stamp& stamp, 
 template<typename Pixels>
 inline void GraphCanvas::setColumn(uchar* row, int rows, qsizetype pitch, Pixels colour)
 {
-    // Four rows a turn: a cross's upright arm is eleven, a step up or down dozens.
-    for (; rows >= 4; rows -= 4, row += 4 * pitch) {
-        std::memcpy(row, &colour, sizeof colour);
-        std::memcpy(row + pitch, &colour, sizeof colour);
-        std::memcpy(row + 2 * pitch, &colour, sizeof colour);
-        std::memcpy(row + 3 * pitch, &colour, sizeof colour);
+    const auto setFour = [pitch, colour](uchar* first) {
+        std::memcpy(first, &colour, sizeof colour);
+        std::memcpy(first + pitch, &colour, sizeof colour);
+        std::memcpy(first + 2 * pitch, &colour, sizeof colour);
+        std::memcpy(first + 3 * pitch, &colour, sizeof colour);
+    };
+    // Four rows a turn, the last four ending on the last row, over rows already set if need be:
+    // the column's length then costs no extra turns of its own. A cross's upright arm is eleven
+    // rows, a step up or down anything from one to dozens.
+    if (rows >= 4) {
+        uchar* const lastFour = row + (rows - 4) * pitch;
+        for (; row < lastFour; row += 4 * pitch)
+            setFour(row);
+        setFour(lastFour);
+        return;
     }
     for (; rows > 0; --rows, row += pitch)
         std::memcpy(row, &colour, sizeof colour);
@@ -197,15 +226,16 @@ inline void GraphCanvas::setRun(QRgb* first, int count, QRgb colour)
     std::fill_n(first, count, colour);
 }
 
-inline bool GraphCanvas::stampCross(QPoint centre, int arm, QRgb colour)
+Q_ALWAYS_INLINE bool GraphCanvas::stampCross(QPoint centre, int arm, QRgb colour)
 {
     if (!drawing || !pixels || state_.penStyle != Qt::SolidLine || arm < 0 || qAlpha(colour) != 255)
         return false;
+    // All four ends inside.
+    if (centre.x() < LineStamps::Reach + arm || centre.x() >= width_ - LineStamps::Reach - arm ||
+        centre.y() < LineStamps::Reach + arm || centre.y() >= height_ - LineStamps::Reach - arm)
+        return false;
     const QPoint west = centre - QPoint(arm, 0);
     const QPoint north = centre - QPoint(0, arm);
-    if (!inside(west) || !inside(centre + QPoint(arm, 0)) || !inside(north) ||
-        !inside(centre + QPoint(0, arm)))
-        return false;
     if (arm != crossArm)
         findCrossStamps(arm);
     // A full grid's view sets tens of thousands of crosses at each redraw.
