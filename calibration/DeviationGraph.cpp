@@ -159,23 +159,64 @@ void drawScale(GraphCanvas& canvas, const DeviationScale& scale)
 // last cross and one square there are drawn, and a step that stays on the same pixel is none.
 void drawChannel(GraphCanvas& canvas, const DeviationScale& scale, const std::vector<DeviationPoint>& points)
 {
-    std::vector<QPoint> pixels;
-    std::vector<unsigned char> outside; // bytes: a bit costs more to push and to read
-    pixels.reserve(points.size());
-    outside.reserve(points.size());
+    std::vector<QPoint> pixels(points.size());
+    std::vector<unsigned char> outside(points.size()); // bytes: a bit costs more to set and to read
     // A copy of the scale: stores to the pixels could otherwise change its members, for all the
     // compiler knows, and each point would read and convert them again.
     const DeviationScale at = scale;
-    for (const DeviationPoint& point : points) {
+    size_t placed = 0;
+    const auto placeOne = [&](const DeviationPoint& point) {
         const double across = at.across(point.amps);
         const double upwards = at.up(point.deviation);
-        // Stored as it is made: a point made apart and copied whole is read back as one word from
-        // the two halves just stored, which stalls the processor at each of 30 000 points.
         if (!DeviationScale::placeable(across, upwards))
+            return;
+        pixels[placed] = QPoint(DeviationScale::nearestPixel(across), DeviationScale::nearestPixel(upwards));
+        outside[placed] = point.outside;
+        ++placed;
+    };
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Two points at a time: the divisions took a quarter of a full grid's redraw, and the
+    // processor divides two numbers at once as fast as one. The same operations in the same
+    // order as across() and up(), so the same pixels.
+    const __m128d left = _mm_set1_pd(at.left);
+    const __m128d span = _mm_set1_pd(at.right - at.left);
+    const __m128d fullScale = _mm_set1_pd(DeviationScale::FullScaleAmps);
+    const __m128d top = _mm_set1_pd(at.top);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d range = _mm_set1_pd(at.ticks.range);
+    const __m128d height = _mm_set1_pd(at.bottom - at.top);
+    const __m128d farthest = _mm_set1_pd(FarthestPixel);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    // Stored as x and y side by side, two points in one go.
+    static_assert(sizeof(QPoint) == 2 * sizeof(int));
+    for (; i + 2 <= points.size(); i += 2) {
+        const DeviationPoint& first = points[i];
+        const DeviationPoint& second = points[i + 1];
+        const __m128d amps = _mm_set_pd(second.amps, first.amps);
+        const __m128d deviation = _mm_set_pd(second.deviation, first.deviation);
+        const __m128d across = _mm_add_pd(left, _mm_div_pd(_mm_mul_pd(amps, span), fullScale));
+        const __m128d upwards =
+            _mm_add_pd(top, _mm_mul_pd(_mm_sub_pd(half, _mm_mul_pd(_mm_div_pd(deviation, range), half)), height));
+        // Both within reach; a NaN compares false.
+        const __m128d near = _mm_and_pd(_mm_cmplt_pd(_mm_and_pd(across, magnitude), farthest),
+                                        _mm_cmplt_pd(_mm_and_pd(upwards, magnitude), farthest));
+        if (_mm_movemask_pd(near) != 3) {
+            placeOne(first);
+            placeOne(second);
             continue;
-        pixels.push_back(QPoint(DeviationScale::nearestPixel(across), DeviationScale::nearestPixel(upwards)));
-        outside.push_back(point.outside);
+        }
+        const __m128i both = _mm_unpacklo_epi32(_mm_cvtpd_epi32(across), _mm_cvtpd_epi32(upwards));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels.data() + placed), both);
+        outside[placed] = first.outside;
+        outside[placed + 1] = second.outside;
+        placed += 2;
     }
+#endif
+    for (; i < points.size(); ++i)
+        placeOne(points[i]);
+    pixels.resize(placed);
+    outside.resize(placed);
     if (pixels.empty())
         return;
     const std::vector<unsigned char> crossShows = lastCrossAtEachPixel(pixels, canvas.width(), canvas.height());
