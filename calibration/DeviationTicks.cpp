@@ -55,6 +55,9 @@ std::vector<double> DeviationTicks::values() const
 
 QString deviationTickLabel(double value, double step)
 {
+    // A negative zero reads as plus zero: printed, it would put a minus on the zero line.
+    if (value == 0.0)
+        value = 0.0;
     if (step < 1.0)
         return format("%.1f", value);
     if (std::fabs(value) < PlainLabelLimit)

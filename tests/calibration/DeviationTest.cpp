@@ -92,6 +92,9 @@ TEST(DeviationTicks, LabelsShowWhatTheStepNeeds)
 {
     EXPECT_EQ(deviationTickLabel(-1.0, 0.5), QStringLiteral("-1.0"));
     EXPECT_EQ(deviationTickLabel(0.0, 0.5), QStringLiteral("0.0"));
+    // The view labels its ticks top down, negated: the zero line's label is no "-0.0".
+    EXPECT_EQ(deviationTickLabel(-0.0, 0.5), QStringLiteral("0.0"));
+    EXPECT_EQ(deviationTickLabel(-0.0, 2.0), QStringLiteral("0"));
     EXPECT_EQ(deviationTickLabel(12.0, 2.0), QStringLiteral("12"));
     EXPECT_EQ(deviationTickLabel(-100000.0, 20000.0), QStringLiteral("-100000"));
     EXPECT_EQ(deviationTickLabel(1.2e6, 2e5), QStringLiteral("1.2e+06"));
