@@ -5,6 +5,27 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// A full log of garbage traces drops a compressed line and adds one of another size at every line.
+// The allocator leaves the holes they leave in the middle of its heap: a log of 10000 such lines
+// held about 100 MB and grew by 40 kB/s more in free holes once it was full. Every so many bytes
+// dropped, the free pages go back to the system.
+constexpr qsizetype GiveBackEvery = 8 * 1024 * 1024;
+
+void giveBackFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
+
 QString EventLog::line(int index) const
 {
     const StoredLine& stored = lines_.at(index);
@@ -28,8 +49,13 @@ void EventLog::add(const QString& text)
     const qsizetype keep = std::max(lineLimit_, 0);
     int removed = 0;
     while (lines_.size() > keep) {
+        droppedPacked_ += lines_.last().packed.size();
         lines_.removeLast();
         ++removed;
+    }
+    if (droppedPacked_ >= GiveBackEvery) {
+        droppedPacked_ = 0;
+        giveBackFreeMemory();
     }
     const QString line = trimRightBlanks(text);
     if (line.size() > LongestPlainLine) {

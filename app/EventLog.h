@@ -48,6 +48,8 @@ private:
     };
 
     QList<StoredLine> lines_;
+    // Bytes of compressed lines dropped since the free memory was last given back.
+    qsizetype droppedPacked_ = 0;
     bool enabled_ = true;
     int lineLimit_ = DefaultLogLines;
 };
