@@ -131,16 +131,14 @@ Q_ALWAYS_INLINE void GraphCanvas::lineTo(int x, int y, QRgb penColour)
 
 Q_ALWAYS_INLINE void GraphCanvas::lineDown(int x, int top, int bottom, QRgb penColour)
 {
-    const LineStamps::Stamp* stamp = nullptr;
+    // The checks of stampLine(), with both ends in one column and the foot below the top.
     if (drawing && pixels && state_.penStyle == Qt::SolidLine && qAlpha(penColour) == 255 && top <= bottom &&
-        inside(QPoint(x, top)) && bottom < height_ - LineStamps::Reach)
-        stamp = state_.stamps->find(state_.penWidth, QPoint(0, bottom - top));
-    if (stamp && stamp->rectangle && stamp->width == 2) {
-        const qsizetype pitch = bytesPerLine;
-        uchar* row = pixels + (top + stamp->top) * pitch + (x + stamp->left) * qsizetype(sizeof(QRgb));
-        setColumn(row, stamp->height, pitch, quint64(penColour) << 32 | penColour);
-        state_.penPos = QPoint(x, bottom);
-        return;
+        inside(QPoint(x, top)) && bottom < height_ - LineStamps::Reach) {
+        if (const LineStamps::Stamp* stamp = state_.stamps->find(state_.penWidth, QPoint(0, bottom - top))) {
+            setPixels(QPoint(x, top), *stamp, penColour);
+            state_.penPos = QPoint(x, bottom);
+            return;
+        }
     }
     moveTo(x, top);
     lineTo(x, bottom, penColour);
@@ -178,7 +176,7 @@ Q_ALWAYS_INLINE void GraphCanvas::setPixels(QPoint from, const LineStamps::Stamp
             break;
         default:
             for (; rows > 0; --rows, row += pitch)
-                std::fill_n(reinterpret_cast<QRgb*>(row), stamp.width, colour);
+                setRun(reinterpret_cast<QRgb*>(row), stamp.width, colour);
             break;
         }
         return;
