@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
+  ccache  # the build trees and a second checkout share compiled objects
   libasan8 libubsan1  # gcc's sanitizer runtimes (build-essential brings them too)
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

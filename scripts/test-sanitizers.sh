@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 # Debug: the sanitized objects compile a third faster without optimisation, and the suite's time
 # is mostly process start-up either way.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMIRA_BENCH=OFF -DVELMIRA_TOOLS=OFF -DVELMIRA_INSTALL_TEST=OFF \
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMIRA_BENCH=OFF -DVELMIRA_TOOLS=OFF -DVELMIRA_INSTALL_TEST=OFF -DVELMIRA_CCACHE=ON \
   -DCMAKE_CXX_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build build-asan -j"$(nproc)"
