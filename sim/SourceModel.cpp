@@ -60,6 +60,10 @@ std::optional<std::string> SourceModel::answer(const std::string& received)
         return std::nullopt;
     }
     if (command == "STBY") {
+        if (rejectOff) {
+            queueError("-221,Settings conflict");
+            return std::nullopt;
+        }
         output = false;
         return std::nullopt;
     }

@@ -23,12 +23,22 @@ public:
     // Settings above this current are refused with an error in the queue; none: every one taken.
     void setErrorAbove(std::optional<double> amps) { errorAbove = amps; }
     std::size_t queuedErrors() const { return errors.size(); }
+    // An instrument that refuses standby (a safety interlock, a wrong dialect): STBY queues an
+    // error and the output stays as it is.
+    void setRejectOff(bool reject) { rejectOff = reject; }
+    // The state a killed tool left behind: the output on at a current.
+    void forceOutput(bool on, double amps)
+    {
+        output = on;
+        setting_ = amps;
+    }
 
 private:
     void queueError(const std::string& error);
 
     double setting_ = 0.0;
     bool output = false;
+    bool rejectOff = false;
     std::optional<double> errorAbove;
     std::deque<std::string> errors;
 };

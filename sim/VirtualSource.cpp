@@ -27,14 +27,22 @@ void closeFd(int& fd)
     fd = -1;
 }
 
+// Gives up when the peer takes nothing for a while: a tool that stopped reading a flood of a reply
+// must not hold the source's thread.
 void writeAll(int fd, const std::string& text)
 {
+    constexpr auto GiveUpAfter = std::chrono::seconds(2);
     std::size_t sent = 0;
+    auto lastProgress = Clock::now();
     while (sent < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + sent, text.size() - sent);
+        // A connection whose sending side was closed must give EPIPE, not kill the process.
+        ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK)
+            n = ::write(fd, text.data() + sent, text.size() - sent);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            lastProgress = Clock::now();
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR) && Clock::now() - lastProgress < GiveUpAfter) {
             pollfd out{fd, POLLOUT, 0};
             ::poll(&out, 1, 100);
         } else {
@@ -167,6 +175,43 @@ void VirtualSource::setSilent(bool value)
     silent = value;
 }
 
+void VirtualSource::setFrozen(bool value)
+{
+    std::lock_guard lock(mutex);
+    frozen = value;
+}
+
+void VirtualSource::halfCloseTcp()
+{
+    {
+        std::lock_guard lock(mutex);
+        halfCloseRequested = true;
+    }
+    wake();
+}
+
+void VirtualSource::setRejectOff(bool reject)
+{
+    std::lock_guard lock(mutex);
+    model.setRejectOff(reject);
+}
+
+void VirtualSource::setFloodReply(std::size_t bytes)
+{
+    std::lock_guard lock(mutex);
+    floodBytes = bytes;
+}
+
+void VirtualSource::forceOutput(bool on, double amps)
+{
+    {
+        std::lock_guard lock(mutex);
+        model.forceOutput(on, amps);
+        changes.push_back({Clock::now(), model.flowing()});
+    }
+    wake();
+}
+
 VirtualSource::State VirtualSource::state() const
 {
     std::lock_guard lock(mutex);
@@ -215,6 +260,17 @@ void VirtualSource::run()
                 closeFd(connection.fd);
         }
         std::erase_if(connections, [](const Connection& connection) { return connection.fd < 0; });
+        bool halfClose = false;
+        {
+            std::lock_guard lock(mutex);
+            std::swap(halfClose, halfCloseRequested);
+        }
+        if (halfClose) {
+            for (const Connection& connection : connections) {
+                if (connection.ownsFd)
+                    ::shutdown(connection.fd, SHUT_WR);
+            }
+        }
         applyDueChanges();
     }
 }
@@ -244,6 +300,8 @@ void VirtualSource::handleLine(Connection& connection, const std::string& line)
     std::optional<std::string> reply;
     {
         std::lock_guard lock(mutex);
+        if (frozen)
+            return;
         std::string text = line;
         if (!text.empty() && text.back() == '\r')
             text.pop_back();
@@ -254,6 +312,10 @@ void VirtualSource::handleLine(Connection& connection, const std::string& line)
             changes.push_back({Clock::now() + settle, model.flowing()});
         if (silent)
             reply.reset();
+        if (reply && floodBytes > 0) {
+            reply = std::string(floodBytes, 'X');
+            floodBytes = 0;
+        }
     }
     // A change already due (no settling time) reaches the meter before the answer goes out: the
     // tool reads the meter as soon as the source has answered its error query.

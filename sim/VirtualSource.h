@@ -45,6 +45,17 @@ public:
     void setErrorAbove(std::optional<double> amps);
     // A silent source still obeys what it is told but answers no query, as one whose reply line broke.
     void setSilent(bool silent);
+    // A frozen source swallows what it receives without obeying or answering, and keeps every line
+    // open: a link that went silent while its socket stays up.
+    void setFrozen(bool frozen);
+    // Ends the source's sending side of every TCP connection (a half-close); it still reads and obeys.
+    void halfCloseTcp();
+    // STBY is refused with an error in the queue; the output stays as it is.
+    void setRejectOff(bool reject);
+    // The next query is answered with this many bytes of text before its line end.
+    void setFloodReply(std::size_t bytes);
+    // The output as a killed tool may have left it: on at a current.
+    void forceOutput(bool on, double amps);
 
     struct State
     {
@@ -90,6 +101,9 @@ private:
     SourceModel model;
     std::chrono::milliseconds settle{0};
     bool silent = false;
+    bool frozen = false;
+    bool halfCloseRequested = false;
+    std::size_t floodBytes = 0;
     std::deque<Change> changes;
     std::vector<std::string> lines;
     std::vector<Connection> connections;

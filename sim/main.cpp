@@ -41,7 +41,13 @@ constexpr const char* kUsage =
     "Commands on standard input: adc K WORD | drift N | fault KIND[:N] | send HEX... | flood N | hangup | "
     "state\n"
     "                            current A | gain K G | offset K C | noise N\n"
-    "                            source-silent | source-answer\n";
+    "                            source-silent | source-answer | source-freeze | source-thaw\n"
+    "                            source-half-close | source-reject-off | source-accept-off\n"
+    "                            source-flood BYTES | source-on A\n"
+    "source-freeze: the source swallows every line without obeying or answering; source-half-close:\n"
+    "it ends its sending side of the TCP connections; source-reject-off: STBY is refused with an\n"
+    "error; source-flood: the next query is answered with BYTES bytes; source-on: the output is on\n"
+    "at A amperes, as a killed tool may have left it.\n";
 
 std::optional<long> parseNumber(const std::string& text)
 {
@@ -268,6 +274,26 @@ bool runCommand(VirtualDevice& device, GarbageStream& garbage, VirtualSource* so
         printState(device.state());
     } else if (source && (command == "source-silent" || command == "source-answer")) {
         source->setSilent(command == "source-silent");
+    } else if (source && (command == "source-freeze" || command == "source-thaw")) {
+        source->setFrozen(command == "source-freeze");
+    } else if (source && command == "source-half-close") {
+        source->halfCloseTcp();
+    } else if (source && (command == "source-reject-off" || command == "source-accept-off")) {
+        source->setRejectOff(command == "source-reject-off");
+    } else if (source && command == "source-flood") {
+        long bytes = -1;
+        in >> bytes;
+        if (!in || bytes <= 0)
+            return false;
+        source->setFloodReply(static_cast<std::size_t>(bytes));
+    } else if (source && command == "source-on") {
+        std::string amps;
+        in >> amps;
+        char* end = nullptr;
+        const double value = std::strtod(amps.c_str(), &end);
+        if (amps.empty() || *end != '\0' || !(value >= 0))
+            return false;
+        source->forceOutput(true, value);
     } else {
         return false;
     }
