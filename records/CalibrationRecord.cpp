@@ -87,7 +87,18 @@ CalibrationRecord makeRecord(CalGrid& grid, const QMap<int, PhaseReadings>& devi
 
 QString deviationText(double deviation)
 {
-    // A reading on the line shows as 0.000, never as the -0.000 of a last-bit difference.
-    const double shown = std::nearbyint(deviation * 1000.0) / 1000.0;
-    return format("%.3f", shown == 0.0 ? 0.0 : shown);
+    // Three decimals, or as many more as it takes for the printed figure to fall on the same side
+    // of the limit as the verdict: 0.5004 A is outside, and printed as 0.500 it would stand beside
+    // "no" as if it were within.
+    constexpr int MostDecimals = 12;
+    const bool outside = outsideDeviationLimit(deviation);
+    for (int decimals = 3;; ++decimals) {
+        const double scale = std::pow(10.0, decimals);
+        double shown = std::nearbyint(deviation * scale) / scale;
+        // A reading on the line shows as 0.000, never as the -0.000 of a last-bit difference.
+        if (shown == 0.0)
+            shown = 0.0;
+        if (outsideDeviationLimit(shown) == outside || decimals == MostDecimals || !std::isfinite(shown))
+            return format("%.*f", decimals, shown);
+    }
 }

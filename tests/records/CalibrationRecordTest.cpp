@@ -4,6 +4,7 @@
 #include "AppError.h"
 #include "CorrTables.h"
 #include "DeviceInfoText.h"
+#include "Deviation.h"
 #include "GridPoints.h"
 #include "GridRows.h"
 #include "ProgramPaths.h"
@@ -95,6 +96,31 @@ TEST(CalibrationRecord, VerdictCountsThePointsOutsideOverAllChannels)
 
     CalGrid failing = gridOf({{"0.0", "16", "-16", "0"}, {"34.1", "1007", "1023", "1040"}});
     EXPECT_EQ(verdictText(makeRecord(failing, {})), QStringLiteral("FAIL (4 points outside)"));
+}
+
+// A printed deviation never contradicts its verdict: where three decimals would round across the
+// limit, the digits that decide are printed.
+TEST(CalibrationRecord, APrintedDeviationAgreesWithItsVerdict)
+{
+    struct Case
+    {
+        double deviation;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {0.5, "0.500"},           {-0.5, "-0.500"},        {0.5004, "0.5004"},   {-0.50049, "-0.5005"},
+        {0.49996, "0.500"},     {0.5000000004, "0.500"}, {0.123456, "0.123"},  {-1e-12, "0.000"},
+        {0.500000002, "0.500000002"},
+    };
+    for (const Case& c : cases) {
+        const QString text = deviationText(c.deviation);
+        EXPECT_EQ(text, QString::fromLatin1(c.printed)) << c.deviation;
+        EXPECT_EQ(outsideDeviationLimit(text.toDouble()), outsideDeviationLimit(c.deviation)) << c.deviation;
+    }
+    // 318 counts stand for 10.6 A: at 10.0996 A that is 0.5004 A off, outside.
+    CalGrid grid = gridOf({{"10.0996", "318", "318", "318"}});
+    const QByteArray csv = recordCsv(makeRecord(grid, {}));
+    EXPECT_TRUE(csv.contains(",0.5004,")) << csv.toStdString();
 }
 
 TEST(CalibrationRecord, UnreadableCellsEndTheRecordWithTheGraphsErrors)
