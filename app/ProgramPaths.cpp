@@ -79,7 +79,9 @@ ProgramPaths locateProgram(const QString& absoluteExecutablePath)
     constexpr bool sideFilesBesideProgram = true;
 #endif
     const bool writable = sideFilesBesideProgram && ::access(dir.constData(), W_OK | X_OK) == 0;
-    return withFallbackFolders(paths, writesBesideProgram(writable), userFoldersFromEnvironment());
+    ProgramPaths located = withFallbackFolders(paths, writesBesideProgram(writable), userFoldersFromEnvironment());
+    located.readsBesideProgram = sideFilesBesideProgram;
+    return located;
 }
 
 bool createFallbackFolders(const ProgramPaths& paths)

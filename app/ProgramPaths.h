@@ -19,6 +19,8 @@ struct ProgramPaths
     QString dir;
     QString settingsFallback = {};
     QString dataFallback = {};
+    // False for the packaged program: nobody keeps a settings file in /usr/bin.
+    bool readsBesideProgram = true;
 
     // The folder of the settings file, with a trailing separator.
     QString settingsDir() const { return settingsFallback.isEmpty() ? dir : settingsFallback; }
@@ -28,7 +30,10 @@ struct ProgramPaths
     QString settingsFile() const { return settingsDir() + name + QStringLiteral(".ini"); }
     // The settings file beside the executable, read first whenever it exists. The same file as
     // settingsFile() unless the install is read-only.
-    QString installedSettingsFile() const { return dir + name + QStringLiteral(".ini"); }
+    QString installedSettingsFile() const
+    {
+        return readsBesideProgram ? dir + name + QStringLiteral(".ini") : settingsFile();
+    }
 };
 
 // Splits an absolute executable path into the program name and directory.

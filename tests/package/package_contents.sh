@@ -102,6 +102,8 @@ help=$(env -i HOME="$work/home" PATH=/usr/bin:/bin "$work/root/usr/bin/velmira" 
 printf '%s\n' "$help" | grep -qx "Settings file: *$work/home/.config/velmira/velmira.ini" ||
   fail "packaged settings file: $help"
 printf '%s\n' "$help" | grep -qx "Data folder: *$work/home/.local/share/velmira/" || fail "packaged data folder: $help"
+# The package manager owns the program's folder: no settings file is looked for there.
+printf '%s\n' "$help" | grep -q "usr/bin/velmira.ini" && fail "packaged help names a settings file beside the program: $help"
 [ "$("$work/root/usr/bin/velmira" --version)" = "velmira $version" ] || fail "velmira --version"
 "$work/root/usr/bin/velmira-sim" --help | grep -q '^usage: velmira-sim' || fail "velmira-sim --help"
 [ "$(ls -A "$work/root/usr/bin")" = "$before" ] || fail "files appeared beside the packaged program"
