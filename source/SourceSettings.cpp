@@ -23,19 +23,23 @@ int readBounded(const IniFile& ini, const QString& key, int low, int high, int d
     return defaultValue;
 }
 
-double readMaxCurrent(const IniFile& ini, EventLog& log)
+// A limit the technician wrote and the tool cannot read refuses every run: falling back to full
+// scale would raise the limit above what was meant.
+void readMaxCurrent(const IniFile& ini, SourceSettings& s, EventLog& log)
 {
     const QString key = QStringLiteral("MaxCurrent");
     const QString text = ini.readString(QLatin1String(SourceSection), key, QString()).trimmed();
     if (text.isEmpty())
-        return DefaultMaxCurrent;
+        return;
     bool ok = false;
     const double value = text.toDouble(&ok); // "C" locale: "." separates the decimals
-    if (ok && std::isfinite(value) && value > 0 && value <= DefaultMaxCurrent)
-        return value;
-    log.add(format("[source] MaxCurrent=%s is not a current above 0 and up to %.1f A, using %.1f", text,
-                   DefaultMaxCurrent, DefaultMaxCurrent));
-    return DefaultMaxCurrent;
+    if (ok && std::isfinite(value) && value > 0 && value <= DefaultMaxCurrent) {
+        s.maxCurrent = value;
+        return;
+    }
+    s.maxCurrent = 0.0;
+    s.maxCurrentProblem = format("MaxCurrent=%s is not a current above 0 and up to %.1f A", text, DefaultMaxCurrent);
+    log.add(QStringLiteral("[source] ") + s.maxCurrentProblem + QStringLiteral(": no run until it is mended"));
 }
 
 } // namespace
@@ -73,6 +77,14 @@ QString SourceSettings::templateProblem() const
         return QStringLiteral("On= is empty");
     if (identifyCommand.trimmed().isEmpty())
         return QStringLiteral("Identify= is empty");
+    if (!maxCurrentProblem.isEmpty())
+        return maxCurrentProblem;
+    if (!errorsCommand.isEmpty() && noErrorReply.isEmpty())
+        return QStringLiteral("NoError= is empty: every error the source reports would count as none");
+    if (offCommand.trimmed() == onCommand.trimmed())
+        return QStringLiteral("Off=%1 is the same as On=: the output could not be switched off").arg(offCommand);
+    if (!outputStateCommand.isEmpty() && outputOffReply.isEmpty())
+        return QStringLiteral("OutputOff= is empty: every output state would count as off");
     return {};
 }
 
@@ -94,8 +106,10 @@ SourceSettings SourceSettings::read(const QString& fileName, EventLog& log)
     s.identifyCommand = text("Identify", s.identifyCommand);
     s.errorsCommand = text("Errors", s.errorsCommand);
     s.noErrorReply = text("NoError", s.noErrorReply);
+    s.outputStateCommand = text("OutputState", s.outputStateCommand);
+    s.outputOffReply = text("OutputOff", s.outputOffReply);
     s.settleMs = readBounded(ini, QStringLiteral("Settle"), 0, MaxSettleMs, DefaultSettleMs, log);
-    s.maxCurrent = readMaxCurrent(ini, log);
+    readMaxCurrent(ini, s, log);
     if (!s.host.isEmpty() && s.tcpPort == 0 && s.port.isEmpty())
         log.add(QStringLiteral("[source] host=%1 has no tcp= port").arg(s.host));
     return s;

@@ -29,17 +29,24 @@ struct SourceSettings
     QString identifyCommand = QStringLiteral("*IDN?");
     QString errorsCommand = QStringLiteral("ERR?"); // empty: the error queue is not asked
     QString noErrorReply = QStringLiteral("0");     // an error reply starting with this means none
+    // Asked after Off to confirm it: the reply must start with outputOffReply. Empty: not asked.
+    QString outputStateCommand = QStringLiteral("OPER?");
+    QString outputOffReply = QStringLiteral("0");
     int settleMs = DefaultSettleMs;
     double maxCurrent = DefaultMaxCurrent;
+    // A MaxCurrent that is there but cannot be read: the run is refused, never driven at full scale.
+    QString maxCurrentProblem;
 
     // A port wins over a host when both are set.
     Link link() const;
     // "source /dev/ttyUSB1" or "source calibrator.lab:5025", for boxes and log lines.
     QString name() const;
-    // Why the command templates cannot drive a source, or empty when they can.
+    // Why the command templates cannot drive a source, or cannot drive it safely (a limit that cannot
+    // be read, errors that would all count as none, an Off that switches on), or empty when they can.
     QString templateProblem() const;
 
-    // Bad values of baud, tcp, Settle and MaxCurrent give their defaults and a log line.
+    // Bad values of baud, tcp and Settle give their defaults and a log line; a bad MaxCurrent gives
+    // a log line and maxCurrentProblem.
     static SourceSettings read(const QString& fileName, EventLog& log);
 };
 

@@ -73,9 +73,6 @@ TEST(SourceSettings, OutOfRangeValuesGiveTheirDefaultAndALogLine)
         {"Settle=60001", "[source] Settle=60001 is not a number from 0 to 60000, using 2000"},
         {"Settle=-1", "[source] Settle=-1 is not a number from 0 to 60000, using 2000"},
         {"Settle=fast", "[source] Settle=fast is not a number from 0 to 60000, using 2000"},
-        {"MaxCurrent=40", "[source] MaxCurrent=40 is not a current above 0 and up to 34.1 A, using 34.1"},
-        {"MaxCurrent=0", "[source] MaxCurrent=0 is not a current above 0 and up to 34.1 A, using 34.1"},
-        {"MaxCurrent=12,5", "[source] MaxCurrent=12,5 is not a current above 0 and up to 34.1 A, using 34.1"},
         {"baud=0", "[source] baud=0 is not a number from 50 to 4000000, using 9600"},
         {"tcp=70000", "[source] tcp=70000 is not a number from 1 to 65535, using 0"},
     };
@@ -94,6 +91,43 @@ TEST(SourceSettings, OutOfRangeValuesGiveTheirDefaultAndALogLine)
     EXPECT_EQ(s.maxCurrent, 12.5);
     EXPECT_TRUE(s.errorsCommand.isEmpty());
     EXPECT_TRUE(log.lines().isEmpty());
+}
+
+// A limit that cannot be read no longer falls back to full scale: it stops every run, and so do
+// settings under which an error or a live output would pass for none.
+TEST(SourceSettings, SettingsThatWeakenSafetyAreNamedAndDriveNothing)
+{
+    struct Case
+    {
+        QByteArray lines;
+        QString problem;
+    };
+    const Case cases[] = {
+        {"MaxCurrent=0,5", "MaxCurrent=0,5 is not a current above 0 and up to 34.1 A"},
+        {"MaxCurrent=40", "MaxCurrent=40 is not a current above 0 and up to 34.1 A"},
+        {"MaxCurrent=0", "MaxCurrent=0 is not a current above 0 and up to 34.1 A"},
+        {"MaxCurrent=nan", "MaxCurrent=nan is not a current above 0 and up to 34.1 A"},
+        {"NoError=", "NoError= is empty: every error the source reports would count as none"},
+        {"Off=OPER", "Off=OPER is the same as On=: the output could not be switched off"},
+        {"On=OUTP ON\r\nOff= OUTP ON ", "Off=OUTP ON is the same as On=: the output could not be switched off"},
+        {"OutputOff=", "OutputOff= is empty: every output state would count as off"},
+    };
+    for (const Case& c : cases) {
+        EventLog log;
+        const SourceSettings s = readSection(c.lines + "\r\n", log);
+        EXPECT_EQ(s.templateProblem(), c.problem) << c.lines.toStdString();
+        if (c.lines.startsWith("MaxCurrent")) {
+            EXPECT_EQ(s.maxCurrent, 0.0) << c.lines.toStdString();
+            EXPECT_EQ(log.lines(), QStringList{"[source] " + c.problem + ": no run until it is mended"});
+        }
+    }
+    // Without an error query an empty NoError means nothing; without a state query OutputOff neither.
+    EventLog log;
+    EXPECT_TRUE(readSection("Errors=\r\nNoError=\r\n", log).templateProblem().isEmpty());
+    EXPECT_TRUE(readSection("OutputState=\r\nOutputOff=\r\n", log).templateProblem().isEmpty());
+    const SourceSettings defaults = readSection("", log);
+    EXPECT_EQ(defaults.outputStateCommand, QStringLiteral("OPER?"));
+    EXPECT_EQ(defaults.outputOffReply, QStringLiteral("0"));
 }
 
 TEST(SourceSettings, ATemplateThatCannotDriveTheSourceIsNamed)
