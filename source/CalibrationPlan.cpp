@@ -1,15 +1,38 @@
 #include "CalibrationPlan.h"
 
 #include "CalGrid.h"
+#include "Convert.h"
 #include "GridPoints.h"
 
 #include <cmath>
+
+std::optional<int> defaultRowLeftOut(const CalGrid& grid)
+{
+    const int last = grid.dataRows();
+    if (last < 1 || currentText(grid, last) != QLatin1String(CalGrid::FullScaleAmpsText))
+        return std::nullopt;
+    for (int col = CalGrid::FirstReadingColumn; col <= CalGrid::LastReadingColumn; ++col) {
+        if (trimBlanks(grid.cell(col, last)) != QLatin1String(CalGrid::FullScaleCountsText))
+            return std::nullopt;
+    }
+    return last;
+}
+
+QString defaultRowLeftOutText(int row)
+{
+    return QStringLiteral("Row %1 still holds the default %2 A and %3 in each channel: left out of the plan")
+        .arg(row)
+        .arg(QLatin1String(CalGrid::FullScaleAmpsText), QLatin1String(CalGrid::FullScaleCountsText));
+}
 
 CalibrationPlan planFromGrid(const CalGrid& grid, QString& problem)
 {
     problem.clear();
     CalibrationPlan plan;
+    const std::optional<int> leftOut = defaultRowLeftOut(grid);
     for (int row = 1; row <= grid.dataRows(); ++row) {
+        if (row == leftOut)
+            continue;
         const QString text = currentText(grid, row);
         if (!hasCurrent(text))
             continue;

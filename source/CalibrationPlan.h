@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class CalGrid;
@@ -16,8 +17,13 @@ struct PlanPoint
 using CalibrationPlan = std::vector<PlanPoint>;
 
 // The rows that hold a reference current, in row order. A current that is no number stops the
-// plan: problem names its row.
+// plan: problem names its row. The grid's last row while it still holds its default full scale
+// (34.1 A, 1023 in each channel) is no reference point anybody chose: it is left out.
 CalibrationPlan planFromGrid(const CalGrid& grid, QString& problem);
+// That last row, when the plan leaves it out.
+std::optional<int> defaultRowLeftOut(const CalGrid& grid);
+// "Row 15 still holds the default 34.1 A and 1023 in each channel: left out of the plan".
+QString defaultRowLeftOutText(int row);
 // Why the source may not be driven through this plan (a current below 0 or above maxCurrent, or
 // no point at all), or empty.
 QString planProblem(const CalibrationPlan& plan, double maxCurrent);

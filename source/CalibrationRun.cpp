@@ -3,6 +3,7 @@
 #include "AdcReader.h"
 #include "Convert.h"
 #include "EventLog.h"
+#include "HeldBoxes.h"
 #include "ReferenceSource.h"
 
 #include <QCoreApplication>
@@ -69,12 +70,21 @@ CalibrationRun::Outcome CalibrationRun::run(const CalibrationPlan& plan)
         return stop(Outcome::Refused, source.settings().name() + QStringLiteral(": ") + problem);
 
     running_ = true;
+    // Declared before the switch-off guard, so the boxes held back open only after it has run.
+    const HeldBoxes boxes([this] { return outputMayBeLive; }, [this] { switchOffNow(); });
     source.abortWait = [this] { return cancelRequested; };
     const auto safe = qScopeGuard([this] {
         switchOff();
         source.abortWait = nullptr;
         running_ = false;
     });
+    // The meter must answer before the source is driven: a port that cannot be opened refuses the
+    // run with nothing sent.
+    const AdcReader::Result first = reader.read(1);
+    if (first.outcome == AdcReader::Outcome::Cancelled || cancelRequested)
+        return Outcome::Cancelled;
+    if (first.outcome == AdcReader::Outcome::Failed)
+        return stop(Outcome::Refused, QStringLiteral("the meter gave no current record; nothing was sent"));
     const int count = int(plan.size());
     for (int index = 0; index < count; ++index) {
         const PlanPoint& point = plan[std::size_t(index)];
@@ -133,17 +143,24 @@ void CalibrationRun::switchOff()
     if (!outputMayBeLive)
         return;
     outputMayBeLive = false;
-    // Both are sent even when the first fails: one of them may still reach the instrument.
-    const bool off = source.switchOff();
-    const QString offError = off ? QString() : source.lastError();
-    const bool zero = source.setCurrent(0.0);
+    // The switch-off may come from inside a meter command that keeps the log off: its lines are
+    // what the technician needs to read afterwards.
+    EventLog& log = theEventLog();
+    const bool logWasOn = log.isEnabled();
+    log.setEnabled(true);
+    const auto restoreLog = qScopeGuard([&log, logWasOn] { log.setEnabled(logWasOn); });
+    const ReferenceSource::SwitchOff result = source.switchOffConfirmed();
     const QString name = source.settings().name();
-    switchedOff_ = off && zero;
-    switchOffError_ = switchedOff_ ? QString() : off ? source.lastError() : offError;
+    switchedOff_ = result.confirmed;
+    switchOffError_ = result.problem;
     if (switchedOff_)
         addLog(QStringLiteral("%1: output off (%2), current set to 0 A")
                    .arg(name, source.settings().offCommand));
     else
-        addLog(QStringLiteral("%1: switching the output off failed: %2 - switch it off at the instrument")
-                   .arg(name, switchOffError_));
+        addLog(QStringLiteral("%1: %2 (%3)").arg(name, notConfirmedOffText(), switchOffError_));
+}
+
+QString CalibrationRun::notConfirmedOffText()
+{
+    return QStringLiteral("the output could not be confirmed off: switch it off at the instrument");
 }

@@ -24,7 +24,7 @@ public:
     enum class Outcome {
         Finished,
         Cancelled,
-        Refused,      // the plan is unsafe or empty; nothing was sent
+        Refused,      // the plan is unsafe or empty, or the meter gave no record; nothing was sent
         SourceError,  // the source reported an error or a command could not be sent
         SourceSilent, // the source did not answer within its time limit
         DeviceFailed, // the meter did not answer with a current record
@@ -50,11 +50,14 @@ public:
     QString failure() const { return failure_; }
     // The points read so far.
     int pointsRead() const { return pointsRead_; }
-    // False when Off or the 0 A could not be sent on the way out: the technician must switch the
-    // output off at the instrument.
+    // False unless Off and the 0 A were sent on the way out and the source confirmed them (no error
+    // queued, the output state off): the technician must then switch the output off at the
+    // instrument.
     bool switchedOff() const { return switchedOff_; }
-    // Why Off or the 0 A could not be sent, without the source's name.
+    // Why the switch-off was not confirmed, without the source's name.
     QString switchOffError() const { return switchOffError_; }
+    // "the output could not be confirmed off: switch it off at the instrument"
+    static QString notConfirmedOffText();
 
 signals:
     // Before point `number` of `count` (counting from 1) is set.

@@ -3,7 +3,10 @@
 #include "SerialSourceTransport.h"
 #include "TcpSourceTransport.h"
 
+#include <QScopeGuard>
+
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -122,6 +125,53 @@ std::optional<QString> ReferenceSource::errors()
     if (text.startsWith(settings_.noErrorReply))
         return QString();
     return text.isEmpty() ? QStringLiteral("(an empty reply)") : text;
+}
+
+std::optional<bool> ReferenceSource::outputOn()
+{
+    lastError_.clear();
+    if (settings_.outputStateCommand.isEmpty())
+        return std::nullopt;
+    const std::optional<QByteArray> reply = query(settings_.outputStateCommand);
+    if (!reply)
+        return std::nullopt;
+    return !QString::fromLatin1(reply->trimmed()).startsWith(settings_.outputOffReply);
+}
+
+ReferenceSource::SwitchOff ReferenceSource::switchOffConfirmed()
+{
+    const std::function<bool()> abort = std::exchange(abortWait, nullptr);
+    const auto restore = qScopeGuard([&] { abortWait = abort; });
+    SwitchOff result;
+    const bool off = switchOff();
+    const QString offError = lastError_;
+    const bool zero = setCurrent(0.0);
+    if (!off || !zero) {
+        result.problem = off ? lastError_ : offError;
+        return result;
+    }
+    const std::optional<QString> error = errors();
+    if (!error) {
+        result.problem = lastError_;
+        return result;
+    }
+    if (!error->isEmpty()) {
+        result.problem = QStringLiteral("it reports %1 after %2").arg(*error, settings_.offCommand);
+        return result;
+    }
+    if (!settings_.outputStateCommand.isEmpty()) {
+        const std::optional<bool> on = outputOn();
+        if (!on) {
+            result.problem = lastError_;
+            return result;
+        }
+        if (*on) {
+            result.problem = QStringLiteral("%1 still reports the output on").arg(settings_.outputStateCommand);
+            return result;
+        }
+    }
+    result.confirmed = true;
+    return result;
 }
 
 bool ReferenceSource::send(const QString& command)

@@ -38,6 +38,20 @@ public:
     // Nothing when the query failed (lastError() says why).
     std::optional<QString> errors();
 
+    // Whether the output is on, by OutputState (its reply starting with OutputOff means off). Nothing
+    // when the query failed, or when no state query is set (false then, with lastError() empty).
+    std::optional<bool> outputOn();
+
+    // Off, then 0 A, then the error queue and the output state asked to confirm both: true only when
+    // every step was sent and answered as it should be. Both commands are sent even when one fails.
+    // Its waits are never aborted: a cancelled run must still learn whether the output is off.
+    struct SwitchOff
+    {
+        bool confirmed = false;
+        QString problem; // why not, without the source's name
+    };
+    SwitchOff switchOffConfirmed();
+
     // The command text of SetCurrent for a current: three decimals, "." as separator.
     static QByteArray setCurrentText(const QString& commandTemplate, double amps);
 

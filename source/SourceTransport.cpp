@@ -7,6 +7,21 @@ namespace {
 // Short enough that Escape and the window's repaints are handled at once, long enough that a
 // waiting reply costs no processor time.
 constexpr int WaitPassMs = 10;
+// What a discard may take before the command goes out anyway: a source that never stops sending
+// must not hold the tool.
+constexpr int DiscardMs = 500;
+
+// The start of a reply too long for a box or a log line.
+QString shortened(const QByteArray& reply)
+{
+    constexpr qsizetype Shown = 40;
+    QString text;
+    for (const char c : reply.left(Shown)) {
+        const auto u = static_cast<unsigned char>(c);
+        text += u >= 0x20 && u < 0x7F ? QChar::fromLatin1(c) : QChar(u'.');
+    }
+    return text + QStringLiteral("...");
+}
 
 } // namespace
 
@@ -21,6 +36,13 @@ SourceTransport::ReadResult SourceTransport::readLine(QDeadlineTimer deadline,
             if (line.endsWith('\r'))
                 line.chop(1);
             return {ReadOutcome::Line, line, {}};
+        }
+        if (pending.size() > MaxReplyLength) {
+            const QString error = QStringLiteral("reply too long: more than %1 bytes without a line end (\"%2\")")
+                                      .arg(MaxReplyLength)
+                                      .arg(shortened(pending));
+            pending.clear();
+            return {ReadOutcome::Failed, {}, error};
         }
         if (abort && abort())
             return {ReadOutcome::Aborted, {}, {}};
@@ -38,7 +60,8 @@ SourceTransport::ReadResult SourceTransport::readLine(QDeadlineTimer deadline,
 void SourceTransport::discardInput()
 {
     QString error;
-    while (receive(0, error) == Wait::Input) {
-    }
+    const QDeadlineTimer deadline(DiscardMs);
+    while (receive(0, error) == Wait::Input && !deadline.hasExpired())
+        pending.clear();
     pending.clear();
 }

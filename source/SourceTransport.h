@@ -20,6 +20,10 @@ public:
         QString error; // for Failed
     };
 
+    // A reply line longer than this is no answer of the dialect: the command ends with "reply too long"
+    // instead of the tool gathering megabytes while the technician waits.
+    static constexpr qsizetype MaxReplyLength = 4096;
+
     virtual ~SourceTransport() = default;
 
     // False with the reason (in the technician's terms: what to check) when it cannot be opened.

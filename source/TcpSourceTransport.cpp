@@ -156,7 +156,7 @@ bool TcpSourceTransport::open(QString& error)
             // Each command goes out at once, not gathered with the next.
             const int on = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            peerClosed = false;
+            sendFailed = false;
             return true;
         }
         ::close(fd);
@@ -182,7 +182,7 @@ void TcpSourceTransport::close()
         ::close(fd);
         fd = -1;
     }
-    peerClosed = false;
+    sendFailed = false;
     pending.clear();
 }
 
@@ -203,6 +203,7 @@ bool TcpSourceTransport::writeLine(const QByteArray& text, QString& error)
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            sendFailed = true;
             error = failure(errno);
             return false;
         }
@@ -234,7 +235,7 @@ SourceTransport::Wait TcpSourceTransport::receive(int ms, QString& error)
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         return Wait::Nothing;
-    peerClosed = true;
+    // Nothing more will come, but the connection may still take what we send.
     error = n == 0 ? closed() : failure(errno);
     return Wait::Failed;
 }

@@ -20,7 +20,9 @@ public:
 
     bool open(QString& error) override;
     void close() override;
-    bool isOpen() const override { return fd >= 0 && !peerClosed; }
+    // A peer that closed only its sending side still takes our lines: only a failed send means the
+    // connection is gone, so an Off is always tried.
+    bool isOpen() const override { return fd >= 0 && !sendFailed; }
     bool writeLine(const QByteArray& text, QString& error) override;
 
 protected:
@@ -35,5 +37,5 @@ private:
     QString host;
     int port;
     int fd = -1;
-    bool peerClosed = false;
+    bool sendFailed = false;
 };

@@ -11,6 +11,9 @@
 #include "Settings.h"
 
 #include <QAction>
+#include <QEventLoop>
+#include <QMenuBar>
+#include <QScopeGuard>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -78,16 +81,54 @@ void CalibrationRunDialog::runCalibration(CalibrationWindow& window, const Setti
     }
     window.statusBar()->clearMessage();
     addLog(QStringLiteral("%1: %2").arg(sourceSettings.name(), source.identity()));
+    const auto disconnect = qScopeGuard([&source] { source.disconnect(); });
+    // A source left live (by a run the tool could not finish) is switched off before anything else.
+    QString foundOn;
+    const std::optional<bool> on = source.outputOn();
+    if (on.value_or(false)) {
+        addLog(QStringLiteral("%1: its output is on; switching it off").arg(sourceSettings.name()));
+        const ReferenceSource::SwitchOff off = source.switchOffConfirmed();
+        if (!off.confirmed) {
+            const QString text = QStringLiteral("%1: its output was on, and %2 (%3)")
+                                     .arg(sourceSettings.name(), CalibrationRun::notConfirmedOffText(), off.problem);
+            addLog(text);
+            errorBox(text);
+            return;
+        }
+        foundOn = QStringLiteral("The output was on: it was switched off (%1, 0 A).").arg(sourceSettings.offCommand);
+        addLog(QStringLiteral("%1: the output was on: output off (%2), current set to 0 A")
+                   .arg(sourceSettings.name(), sourceSettings.offCommand));
+    } else if (!on && !source.lastError().isEmpty()) {
+        const QString text = QStringLiteral("%1: %2").arg(sourceSettings.name(), source.lastError());
+        addLog(text);
+        errorBox(text);
+        return;
+    }
+    // Not modal: the technician can still close either window, which stops the run at once. The
+    // windows' own controls wait until the dialog has gone.
     CalibrationRunDialog dialog(window, settings, session, source);
-    dialog.exec();
-    source.disconnect();
+    if (!foundOn.isEmpty())
+        dialog.progressLabel->setText(foundOn + QStringLiteral(" Nothing is switched on before Start."));
+    const QList<QWidget*> held{window.centralWidget(), window.menuBar()};
+    for (QWidget* widget : held)
+        widget->setEnabled(false);
+    const auto release = qScopeGuard([&held] {
+        for (QWidget* widget : held)
+            widget->setEnabled(true);
+    });
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.setWindowModality(Qt::NonModal);
+    dialog.show();
+    loop.exec();
 }
 
 CalibrationRunDialog::CalibrationRunDialog(CalibrationWindow& window, const Settings& settings,
                                            DeviceSession& session, ReferenceSource& source)
     : QDialog(&window), window(window), settings(settings), source(source), reader(session),
-      run(source, reader, {settings.samples, settings.maxSpread, source.settings().settleMs})
+      run(source, reader, {settings.samples, settings.maxSpread, source.settings().settleMs}, this)
 {
+    run.setObjectName(QStringLiteral("calibrationRun"));
     setWindowTitle(QStringLiteral("Run calibration"));
     setObjectName(QStringLiteral("calibrationRunDialog"));
     auto* layout = new QVBoxLayout(this);
@@ -138,7 +179,7 @@ CalibrationRunDialog::CalibrationRunDialog(CalibrationWindow& window, const Sett
     });
     connect(&window, &CalibrationWindow::toolClosing, this, [this] { run.switchOffNow(); });
     connect(&window, &CalibrationWindow::closing, this, [this] {
-        run.cancel();
+        run.switchOffNow();
         if (!run.running())
             QDialog::reject();
     });
@@ -149,7 +190,10 @@ void CalibrationRunDialog::showPlan()
 {
     QString problem;
     plan = planFromGrid(window.grid(), problem);
-    planLabel->setText(problem.isEmpty() ? planSummary(plan) : problem);
+    QString text = problem.isEmpty() ? planSummary(plan) : problem;
+    if (const std::optional<int> row = defaultRowLeftOut(window.grid()))
+        text += QStringLiteral("\n") + defaultRowLeftOutText(*row);
+    planLabel->setText(text);
     durationLabel->setText(
         plan.empty() ? QString()
                      : QStringLiteral("Settle %1 ms, %2 samples a point: %3")
@@ -197,9 +241,17 @@ void CalibrationRunDialog::start()
     progressBar->setValue(0);
     window.statusBar()->addPermanentWidget(progressBar);
     addLog(QStringLiteral("Calibration run started: %1").arg(planSummary(plan)));
-    const CalibrationRun::Outcome outcome = run.run(plan);
+    CalibrationRun::Outcome outcome = CalibrationRun::Outcome::Finished;
+    QString error;
+    try {
+        outcome = run.run(plan);
+    } catch (const std::exception& thrown) {
+        // The run's own guard has switched off; the dialog ends as after any stopped run.
+        outcome = CalibrationRun::Outcome::SourceError;
+        error = QString::fromLocal8Bit(thrown.what());
+    }
     delete progressBar;
-    finish(outcome);
+    finish(outcome, error);
 }
 
 void CalibrationRunDialog::showPoint(int number, int count, const PlanPoint& point)
@@ -212,17 +264,19 @@ void CalibrationRunDialog::showPoint(int number, int count, const PlanPoint& poi
     window.followRow(point.row);
 }
 
-void CalibrationRunDialog::finish(CalibrationRun::Outcome outcome)
+void CalibrationRunDialog::finish(CalibrationRun::Outcome outcome, const QString& error)
 {
     const int points = run.pointsRead();
+    const QString failure = error.isEmpty() ? run.failure() : error;
     if (!run.switchedOff()) {
         // The log has the reason; the technician must act at the instrument now.
         window.statusBar()->showMessage(
             QStringLiteral("Calibration run ended: switch the source's output off"));
+        if (!error.isEmpty())
+            addLog(QStringLiteral("Calibration run stopped: %1").arg(error));
         QDialog::reject();
-        errorBox(
-            QStringLiteral("%1: the output could not be switched off (%2). Switch it off at the instrument.")
-                .arg(source.settings().name(), run.switchOffError()));
+        errorBox(QStringLiteral("%1: %2 (%3)")
+                     .arg(source.settings().name(), CalibrationRun::notConfirmedOffText(), run.switchOffError()));
         return;
     }
     switch (outcome) {
@@ -239,6 +293,11 @@ void CalibrationRunDialog::finish(CalibrationRun::Outcome outcome)
         QDialog::reject();
         return;
     case CalibrationRun::Outcome::Refused:
+        window.statusBar()->showMessage(QStringLiteral("Calibration run refused: nothing was sent"));
+        addLog(QStringLiteral("Calibration run refused: %1").arg(failure));
+        QDialog::reject();
+        errorBox(failure);
+        return;
     case CalibrationRun::Outcome::SourceError:
     case CalibrationRun::Outcome::SourceSilent:
     case CalibrationRun::Outcome::DeviceFailed:
@@ -246,12 +305,12 @@ void CalibrationRunDialog::finish(CalibrationRun::Outcome outcome)
     }
     window.statusBar()->showMessage(
         QStringLiteral("Calibration run stopped after %1 points; output off").arg(points));
-    addLog(QStringLiteral("Calibration run stopped: %1").arg(run.failure()));
+    addLog(QStringLiteral("Calibration run stopped: %1").arg(failure));
     QDialog::reject();
     if (outcome == CalibrationRun::Outcome::DeviceFailed)
         errorBox(QStringLiteral("GetCurrent error!"));
     else
-        errorBox(run.failure() + QStringLiteral("\nThe run stopped and the output was switched off."));
+        errorBox(failure + QStringLiteral("\nThe run stopped and the output was switched off."));
 }
 
 void CalibrationRunDialog::reject()

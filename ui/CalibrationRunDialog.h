@@ -19,7 +19,8 @@ struct Settings;
 
 // "Run calibration": the source's identity, the plan and how long it takes. Nothing is energized
 // before the technician presses Start; while the run goes, the dialog's Cancel (or Escape) and
-// closing either window stop it, and the run switches the output off on its way out.
+// closing either window stop it, and the run switches the output off on its way out. The dialog
+// is not modal, so that closing either window reaches the tool while it runs.
 class CalibrationRunDialog : public QDialog
 {
     Q_OBJECT
@@ -47,7 +48,8 @@ private:
     void fillPlan();
     void start();
     void showPoint(int number, int count, const PlanPoint& point);
-    void finish(CalibrationRun::Outcome outcome);
+    // error: what an exception said, when one ended the run.
+    void finish(CalibrationRun::Outcome outcome, const QString& error = QString());
 
     CalibrationWindow& window;
     const Settings& settings;

@@ -2,6 +2,7 @@
 // reference source, whose output is the virtual meter's reference current, and reads each point.
 // Every way the run ends is checked at the source: output off and 0 A.
 #include "CalGridView.h"
+#include "CalibrationRun.h"
 #include "CalibrationWindow.h"
 #include "ChannelErrors.h"
 #include "EventLog.h"
@@ -15,6 +16,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QProgressBar>
+#include <QWindow>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -75,21 +79,46 @@ public:
         return int(std::count_if(lines.begin(), lines.end(),
                                  [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
     }
-    // The source's last two lines must be the switch-off, and its output off at 0 A.
+    // The source's last lines must be the switch-off and the two questions that confirm it, and its
+    // output off at 0 A.
     void expectSwitchedOff() const
     {
+        const std::vector<std::string> confirmed{"STBY", "OUT 0.000 A", "ERR?", "OPER?"};
         // The source takes its lines on a thread of its own, a moment after they were sent.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [this] { return !source.received().empty() && source.received().back() == "OUT 0.000 A"; },
-            5000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !source.received().empty() && source.received().back() == "OPER?"; },
+                                    5000));
         const auto lines = source.received();
-        ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ(lines[lines.size() - 2], "STBY");
-        EXPECT_EQ(lines.back(), "OUT 0.000 A");
+        ASSERT_GE(lines.size(), confirmed.size());
+        EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()), confirmed);
         EXPECT_FALSE(source.state().outputOn);
         EXPECT_EQ(source.state().setting, 0.0);
         EXPECT_FALSE(
             theEventLog().lines().filter(QStringLiteral("output off (STBY), current set to 0 A")).isEmpty());
+    }
+    // The run's end was never reported as a switch-off: the box and the log say to act at the
+    // instrument.
+    void expectNotReportedOff() const
+    {
+        ASSERT_FALSE(boxes.texts().isEmpty());
+        const QString text = boxes.texts().back();
+        EXPECT_TRUE(text.contains("the output could not be confirmed off: switch it off at the instrument"))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains("was switched off")) << text.toStdString();
+        EXPECT_FALSE(theEventLog()
+                         .lines()
+                         .filter(QStringLiteral("the output could not be confirmed off: switch it off at the instrument"))
+                         .isEmpty());
+        EXPECT_TRUE(theEventLog().lines().filter(QStringLiteral("output off (STBY)")).isEmpty());
+        EXPECT_EQ(graph->statusBar()->currentMessage(), "Calibration run ended: switch the source's output off");
+    }
+    // Every box that opens is checked to open with the source's output off.
+    bool boxOpenedWhileLive = false;
+    void watchBoxesForLiveOutput()
+    {
+        boxes.whileOpen = [this](const RealBoxes::Seen&) {
+            if (source.state().outputOn)
+                boxOpenedWhileLive = true;
+        };
     }
     // Opens "Run calibration..." as the menu does, and acts on the dialog once it shows; the
     // action runs after the box poller's own turn, so boxes it opens are answered.
@@ -171,7 +200,8 @@ TEST_F(CalibrationRunWindows, AWholeRunFillsEveryRowWithTheChannelsFormulaAndGen
         EXPECT_TRUE(graph->deviceReadings().contains(row)) << row;
     }
     expectSwitchedOff();
-    EXPECT_EQ(linesStartingWith("OPER"), 1);
+    const auto lines = source.received();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "OPER"), 1);
     EXPECT_EQ(linesStartingWith("OUT "), 36); // 35 points and the 0 A of the switch-off
     EXPECT_TRUE(graph->isModified());
     EXPECT_EQ(graph->statusBar()->currentMessage(),
@@ -375,16 +405,204 @@ TEST_F(CalibrationRunWindows, ASourceErrorStopsTheRunWithTheOutputOff)
     expectSwitchedOff();
 }
 
-TEST_F(CalibrationRunWindows, ASourceThatStopsAnsweringTimesOutWithTheOutputOff)
+// A source that stops answering still obeys here, but the tool cannot know: its Off is never
+// reported as done.
+TEST_F(CalibrationRunWindows, ASourceThatStopsAnsweringIsNeverReportedOff)
 {
     start("port=%PORT%\r\nSettle=0\r\n", "GridLines=10\r\nSamples=1\r\n");
     typeCurrents({"1", "2", "3", "4"});
     openRun(pressStart);
     actWhen([this] { return linesStartingWith("OUT 2.000") == 1; }, [this] { source.setSilent(true); });
-    ASSERT_TRUE(boxes.waitForBoxes(1, 20000));
+    ASSERT_TRUE(boxes.waitForBoxes(1, 30000));
     ASSERT_TRUE(waitForRunToEnd());
-    EXPECT_TRUE(boxes.texts().front().contains("no answer to ERR? within 5 s"))
+    expectNotReportedOff();
+    EXPECT_TRUE(boxes.texts().back().contains("no answer to ERR? within 5 s")) << boxes.texts().back().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return linesStartingWith("STBY") == 1; }, 5000));
+}
+
+// The peers that misbehave on the way out: a link that swallows everything while its line stays
+// up, an instrument that refuses standby, and one that closes its sending side of the TCP link.
+struct Misbehaviour
+{
+    const char* name;
+    QByteArray link;
+    std::function<void(VirtualSource&)> act;
+    bool obeysOff; // whether the Off still reaches and switches the instrument
+    const char* reason;
+};
+
+void PrintTo(const Misbehaviour& misbehaviour, std::ostream* out)
+{
+    *out << misbehaviour.name;
+}
+
+class MisbehavingSource : public CalibrationRunWindows, public ::testing::WithParamInterface<Misbehaviour>
+{
+};
+
+TEST_P(MisbehavingSource, TheOffIsTriedAndNeverReportedAsDone)
+{
+    start(GetParam().link + "Settle=0\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"1", "2", "3", "4"});
+    watchBoxesForLiveOutput();
+    openRun(pressStart);
+    actWhen([this] { return linesStartingWith("OUT 2.000") == 1; }, [this] { GetParam().act(source); });
+    ASSERT_TRUE(boxes.waitForBoxes(1, 30000));
+    ASSERT_TRUE(waitForRunToEnd());
+    expectNotReportedOff();
+    EXPECT_TRUE(boxes.texts().back().contains(GetParam().reason)) << boxes.texts().back().toStdString();
+    if (GetParam().obeysOff) {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !source.state().outputOn; }, 5000));
+        EXPECT_EQ(linesStartingWith("STBY"), 1);
+    } else {
+        EXPECT_TRUE(source.state().outputOn);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peer, MisbehavingSource,
+    ::testing::Values(
+        Misbehaviour{"Frozen", "port=%PORT%\r\n", [](VirtualSource& s) { s.setFrozen(true); }, false,
+                     "no answer to"},
+        Misbehaviour{"RejectsOff", "port=%PORT%\r\n", [](VirtualSource& s) { s.setRejectOff(true); }, false,
+                     "-221,Settings conflict after STBY"},
+        Misbehaviour{"HalfClosedTcp", "host=127.0.0.1\r\ntcp=%TCP%\r\n",
+                     [](VirtualSource& s) { s.halfCloseTcp(); }, true, "closed the connection"}),
+    [](const ::testing::TestParamInfo<Misbehaviour>& info) { return std::string(info.param.name); });
+
+// Ten megabytes for an answer end the command at 4 kB: the run stops at once with a short box,
+// and the output goes off.
+TEST_F(CalibrationRunWindows, AFloodForAReplyEndsTheCommandAsTooLong)
+{
+    start("port=%PORT%\r\nSettle=0\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"1", "2", "3", "4"});
+    openRun(pressStart);
+    actWhen([this] { return linesStartingWith("OUT 1.000") == 1; },
+            [this] { source.setFloodReply(10 * 1024 * 1024); });
+    ASSERT_TRUE(boxes.waitForBoxes(1, 30000));
+    ASSERT_TRUE(waitForRunToEnd());
+    const QString text = boxes.texts().front();
+    EXPECT_TRUE(text.contains("reply too long")) << text.left(300).toStdString();
+    EXPECT_LT(text.size(), 400);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !source.state().outputOn; }, 5000));
+    EXPECT_EQ(linesStartingWith("STBY"), 1);
+    for (const QString& line : theEventLog().lines())
+        EXPECT_LT(line.size(), 400);
+}
+
+// The meter's port lost mid-run: its error box opens only after the output is off, never while
+// it waits live; and a meter that cannot be opened refuses the run with nothing sent.
+TEST_F(CalibrationRunWindows, AMeterPortLostMidRunOpensItsBoxOnlyOnceTheOutputIsOff)
+{
+    start("port=%PORT%\r\nSettle=0\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"1", "2", "3", "4"});
+    watchBoxesForLiveOutput();
+    openRun(pressStart);
+    actWhen([this] { return linesStartingWith("OUT 2.000") == 1; }, [this] { device.hangUp(); });
+    ASSERT_TRUE(boxes.waitForBoxes(1, 30000));
+    ASSERT_TRUE(waitForRunToEnd());
+    EXPECT_FALSE(boxOpenedWhileLive) << boxes.texts().join('|').toStdString();
+    expectSwitchedOff();
+}
+
+TEST_F(CalibrationRunWindows, AMeterThatCannotBeOpenedRefusesTheRunWithNothingSent)
+{
+    start("port=%PORT%\r\nSettle=0\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"1", "2"});
+    device.hangUp();
+    graph->cancelRead();
+    openRun(pressStart);
+    ASSERT_TRUE(boxes.waitForBoxes(1, 30000));
+    ASSERT_TRUE(waitForRunToEnd());
+    EXPECT_TRUE(boxes.texts().join('|').contains("the meter gave no current record; nothing was sent"))
+        << boxes.texts().join('|').toStdString();
+    EXPECT_EQ(source.received(), (std::vector<std::string>{"*IDN?", "OPER?"}));
+    EXPECT_FALSE(source.state().outputOn);
+    EXPECT_TRUE(cell(3, 1).trimmed().isEmpty());
+}
+
+// A source left live by an earlier run that could not finish is switched off at connecting, and
+// the dialog says so.
+TEST_F(CalibrationRunWindows, ASourceFoundOnAtConnectIsSwitchedOffFirst)
+{
+    start("port=%PORT%\r\nSettle=0\r\n", "GridLines=10\r\nSamples=1\r\n");
+    source.forceOutput(true, 21.0);
+    typeCurrents({"1"});
+    QString label;
+    bool onWhileShown = true;
+    openRun([&](QDialog* dialog) {
+        label = dialog->findChild<QLabel*>(QStringLiteral("progressLabel"))->text();
+        onWhileShown = source.state().outputOn;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    ASSERT_TRUE(waitForRunToEnd());
+    EXPECT_TRUE(label.startsWith("The output was on: it was switched off (STBY, 0 A).")) << label.toStdString();
+    EXPECT_FALSE(onWhileShown);
+    EXPECT_EQ(source.state().setting, 0.0);
+    EXPECT_FALSE(theEventLog().lines().filter(QStringLiteral("the output was on: output off (STBY)")).isEmpty());
+}
+
+// The grid's default last row (34.1 A, 1023 in each channel) was never chosen as a point: a stray
+// Return must not take the source from 0 to full scale.
+TEST_F(CalibrationRunWindows, TheGridsDefaultLastRowIsNoPlanPoint)
+{
+    start("port=%PORT%\r\nSettle=0\r\n", "GridLines=10\r\nSamples=1\r\n");
+    QString plan;
+    openRun([&](QDialog* dialog) {
+        plan = dialog->findChild<QLabel*>(QStringLiteral("planLabel"))->text();
+        pressStart(dialog);
+    });
+    ASSERT_TRUE(waitForRunToEnd());
+    EXPECT_TRUE(plan.contains("Row 10 still holds the default 34.1 A and 1023 in each channel: left out of the plan"))
+        << plan.toStdString();
+    EXPECT_EQ(linesStartingWith("OUT 34.100"), 0);
+    EXPECT_EQ(cell(3, 10).trimmed(), QStringLiteral("1023"));
+    expectSwitchedOff();
+}
+
+// While the run goes no window is blocked: a close from the desktop reaches either window.
+TEST_F(CalibrationRunWindows, NoWindowIsBlockedWhileTheRunGoes)
+{
+    start("port=%PORT%\r\nSettle=60000\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"5"});
+    openRun(pressStart);
+    QWindow* modal = reinterpret_cast<QWindow*>(1);
+    bool gridEnabled = true;
+    actWhen([this] { return source.state().outputOn; },
+            [&] {
+                modal = QGuiApplication::modalWindow();
+                gridEnabled = graph->centralWidget()->isEnabled();
+                graph->close();
+            });
+    ASSERT_TRUE(waitForRunToEnd(10000));
+    EXPECT_EQ(modal, nullptr);
+    EXPECT_FALSE(gridEnabled);
+    EXPECT_TRUE(graph->centralWidget()->isEnabled());
+    expectSwitchedOff();
+}
+
+// An error thrown in the middle of a run ends it as any stopped run: output off, the log line,
+// the dialog gone, no progress bar left behind.
+TEST_F(CalibrationRunWindows, AnErrorThrownMidRunEndsItAsAStoppedRun)
+{
+    start("port=%PORT%\r\nSettle=0\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"1", "2", "3"});
+    openRun([](QDialog* dialog) {
+        auto* run = dialog->findChild<CalibrationRun*>(QStringLiteral("calibrationRun"));
+        QObject::connect(run, &CalibrationRun::pointStarted, run, [](int number, int, const PlanPoint&) {
+            if (number == 2)
+                throw std::runtime_error("Invalid floating point operation");
+        });
+        pressStart(dialog);
+    });
+    ASSERT_TRUE(boxes.waitForBoxes(1, 30000));
+    ASSERT_TRUE(waitForRunToEnd());
+    EXPECT_TRUE(boxes.texts().front().contains("Invalid floating point operation"))
         << boxes.texts().front().toStdString();
+    EXPECT_FALSE(graph->findChild<QProgressBar*>(QStringLiteral("runProgressBar")));
+    EXPECT_TRUE(graph->statusBar()->currentMessage().startsWith("Calibration run stopped after 1 points"));
+    EXPECT_FALSE(theEventLog().lines().filter(QStringLiteral("Calibration run stopped: Invalid floating")).isEmpty());
+    EXPECT_TRUE(graph->centralWidget()->isEnabled());
     expectSwitchedOff();
 }
 
@@ -404,8 +622,8 @@ TEST_P(SourceGoneMidRun, TheRunStopsAndTheBoxSaysToSwitchOffAtTheInstrument)
     ASSERT_TRUE(boxes.waitForBoxes(1, 20000));
     ASSERT_TRUE(waitForRunToEnd());
     const QString text = boxes.texts().front();
-    EXPECT_TRUE(text.contains("the output could not be switched off")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Switch it off at the instrument.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("the output could not be confirmed off: switch it off at the instrument"))
+        << text.toStdString();
     // The source is named once, in front; the reason says what happened to the line.
     EXPECT_TRUE(text.startsWith("source ")) << text.toStdString();
     EXPECT_EQ(text.count(text.section(QLatin1Char(':'), 0, 0)), 1) << text.toStdString();
@@ -443,7 +661,7 @@ TEST_F(CalibrationRunWindows, ACurrentAboveMaxCurrentIsRefusedBeforeAnythingIsSe
     ASSERT_TRUE(waitForRunToEnd());
     EXPECT_TRUE(boxes.texts().front().contains("row 2: 25.000 A is above MaxCurrent=20.000 A"))
         << boxes.texts().front().toStdString();
-    EXPECT_EQ(source.received(), std::vector<std::string>{"*IDN?"});
+    EXPECT_EQ(source.received(), (std::vector<std::string>{"*IDN?", "OPER?"}));
     EXPECT_TRUE(cell(3, 1).isEmpty());
 }
 
@@ -537,6 +755,13 @@ TEST_F(CalibrationRunWindows, BadSourceSettingsGiveABoxAndEnergizeNothing)
         {"template without %1",
          "port=%PORT%\r\nSetCurrent=OUT A\r\n",
          {"SetCurrent=OUT A has no %1", "[source]"}},
+        {"unreadable limit",
+         "port=%PORT%\r\nMaxCurrent=0,5\r\n",
+         {"MaxCurrent=0,5 is not a current", "[source] of /", "nothing was sent"}},
+        {"every error counts as none",
+         "port=%PORT%\r\nNoError=\r\n",
+         {"NoError= is empty", "[source] of /", "nothing was sent"}},
+        {"Off switches on", "port=%PORT%\r\nOff=OPER\r\n", {"Off=OPER is the same as On=", "[source] of /"}},
         {"garbage identity",
          "port=" + QByteArray::fromStdString(garbage.path) + "\r\n",
          {"is no identity", "check the baud rate"}},

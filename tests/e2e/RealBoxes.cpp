@@ -1,11 +1,14 @@
 #include "RealBoxes.h"
 
+#include <QDialog>
+
 #include "QtUserInterface.h"
 #include "UserInterface.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -52,6 +55,16 @@ void RealBoxes::press(QMessageBox* box)
 void RealBoxes::poll()
 {
     QWidget* modal = QApplication::activeModalWidget();
+    // A dialog that blocks no window (the run's, which either window may close meanwhile) is met
+    // as the technician meets it: once, when it shows.
+    if (!modal) {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QDialog*>(window) && window->isVisible() && !window->property(HandledProperty).toBool()) {
+                modal = window;
+                break;
+            }
+        }
+    }
     // A box under a nested one becomes the active one again once that closes: seen already.
     if (!modal || modal->property(HandledProperty).toBool() || !modal->isVisible())
         return;

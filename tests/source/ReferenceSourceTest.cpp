@@ -85,8 +85,12 @@ TEST(CalibrationPlan, TheGridsRowsWithACurrentInRowOrder)
     CalGrid grid(6);
     grid.setCell(CalGrid::CurrentColumn, 1, QStringLiteral(" 0.  "));
     grid.setCell(CalGrid::CurrentColumn, 3, QStringLiteral("12.5 "));
-    grid.setCell(CalGrid::CurrentColumn, 6, QStringLiteral("34.1"));
+    // The last row still holds its default full scale and 1023 in each channel: no point of the plan.
     QString problem;
+    EXPECT_EQ(planFromGrid(grid, problem).size(), 2u);
+    EXPECT_EQ(defaultRowLeftOut(grid), 6);
+    grid.setCell(CalGrid::FirstReadingColumn, 6, QStringLiteral("1010"));
+    EXPECT_EQ(defaultRowLeftOut(grid), std::nullopt);
     const CalibrationPlan plan = planFromGrid(grid, problem);
     ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
     ASSERT_EQ(plan.size(), 3u);
