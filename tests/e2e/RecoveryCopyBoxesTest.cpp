@@ -18,10 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <signal.h>
 
 namespace {
 
@@ -169,6 +171,8 @@ TEST_F(RecoveryBoxes, ANormalEndWithoutUnsavedDataRemovesTheCopy)
     EXPECT_FALSE(copy().exists());
 }
 
+namespace {
+
 struct StartAnswer
 {
     const char* name;
@@ -178,6 +182,13 @@ struct StartAnswer
 class NextStart : public RecoveryBoxes, public ::testing::WithParamInterface<StartAnswer>
 {
 };
+
+void PrintTo(const StartAnswer& answer, std::ostream* os)
+{
+    *os << answer.name;
+}
+
+} // namespace
 
 // "No" to "Data modified! Save?" keeps the copy, with the last edit made just before the close.
 // The next start names the copy's time; "Yes" gives the grid back byte for byte, still unsaved,
@@ -290,4 +301,45 @@ TEST_F(RecoveryBoxes, AFailedCopyIsLoggedOnceWithoutABox)
     paths.dir = folder;
     boxes.settle();
     EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// A tool killed a second after an edit (SIGKILL: no handler, no destructor runs) has left its
+// copy; the next start offers it and gives the grid back byte for byte.
+TEST_F(RecoveryBoxes, AToolKilledASecondAfterAnEditIsOfferedItsEdit)
+{
+    {
+        QFile ini(paths.dir + paths.name + QStringLiteral(".ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[init]\r\nAutoOpen=0\r\nport=" +
+                  QFile::encodeName(dir.filePath(QStringLiteral("no-port"))) + "\r\n");
+    }
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(QStringLiteral(VELMIRA_EDIT_AND_WAIT), {paths.dir});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            tool.waitForReadyRead(10);
+            return tool.peek(64).contains("edited") || tool.state() == QProcess::NotRunning;
+        },
+        30000));
+    ASSERT_EQ(tool.state(), QProcess::Running) << "the tool did not make its edit";
+    QTest::qWait(1000);
+    ::kill(static_cast<pid_t>(tool.processId()), SIGKILL);
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    ASSERT_EQ(tool.exitStatus(), QProcess::CrashExit);
+
+    ASSERT_TRUE(copy().exists());
+    const QByteArray kept = fileContent(copy().fileName());
+    const QString when = copy().lastWritten().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    RealBoxes boxes;
+    boxes.answer(QMessageBox::Yes);
+    startTool();
+    ASSERT_TRUE(boxes.waitForBoxes(1));
+    EXPECT_EQ(boxes.texts(),
+              QStringList{QStringLiteral("Unsaved calibration data from %1 was kept. Load it?").arg(when)});
+    EXPECT_EQ(graph->grid().cell(CalGrid::CurrentColumn, 2), QStringLiteral("5 .  "));
+    EXPECT_TRUE(graph->isModified());
+    const QString saved = dir.filePath(QStringLiteral("saved.sav"));
+    saveAs(boxes, saved);
+    EXPECT_EQ(fileContent(saved), kept);
 }
