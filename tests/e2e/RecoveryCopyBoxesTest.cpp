@@ -343,3 +343,62 @@ TEST_F(RecoveryBoxes, AToolKilledASecondAfterAnEditIsOfferedItsEdit)
     saveAs(boxes, saved);
     EXPECT_EQ(fileContent(saved), kept);
 }
+
+namespace {
+
+struct FailedOffer
+{
+    const char* name;
+    QByteArray copyBytes;
+    QMessageBox::StandardButton answer;
+    bool goneWhileAsking; // the copy vanishes while the question waits (another start took it)
+    QString reason;       // after the copy's name in the error box
+};
+
+class FailedOfferShows : public RecoveryBoxes, public ::testing::WithParamInterface<FailedOffer>
+{
+};
+
+void PrintTo(const FailedOffer& offer, std::ostream* os)
+{
+    *os << offer.name;
+}
+
+} // namespace
+
+// An offered copy that cannot be loaded or set aside: one error box naming it after the question,
+// and the tool starts with its grid as it was, nothing unsaved.
+TEST_P(FailedOfferShows, OneBoxNamingTheCopy)
+{
+    const FailedOffer& offer = GetParam();
+    copy().write(offer.copyBytes);
+    {
+        QFile file(copy().fileName());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(Written, QFileDevice::FileModificationTime));
+    }
+    RealBoxes boxes;
+    boxes.answer(offer.answer);
+    if (offer.goneWhileAsking)
+        boxes.whileOpen = [this](const RealBoxes::Seen&) { ASSERT_TRUE(QFile::remove(copy().fileName())); };
+    startTool();
+    ASSERT_TRUE(boxes.waitForBoxes(2));
+    boxes.settle();
+
+    EXPECT_EQ(boxes.texts(), (QStringList{Offer, copy().fileName() + QStringLiteral(": ") + offer.reason}));
+    EXPECT_EQ(boxes.seen.value(1).title, QStringLiteral("Error"));
+    EXPECT_FALSE(graph->isModified());
+    EXPECT_EQ(graph->grid().cell(CalGrid::CurrentColumn, 1), QStringLiteral("0.0"));
+    EXPECT_EQ(copy().exists(), !offer.goneWhileAsking);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoadAndSetAside, FailedOfferShows,
+    ::testing::Values(FailedOffer{"YesToALineNoCellCanHold", "9.9\r\n" + QByteArray(300, '1') + "\r\n",
+                                  QMessageBox::Yes, false,
+                                  QStringLiteral("line 2 is longer than 255 characters")},
+                      FailedOffer{"YesToACopyGoneMeanwhile", "9.9\r\n", QMessageBox::Yes, true,
+                                  QStringLiteral("No such file or directory")},
+                      FailedOffer{"NoToACopyGoneMeanwhile", "9.9\r\n", QMessageBox::No, true,
+                                  QStringLiteral("No such file or directory")}),
+    [](const auto& info) { return std::string(info.param.name); });
