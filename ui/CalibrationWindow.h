@@ -91,7 +91,7 @@ public:
     // Marked modified, the grid gets its recovery copy a moment later.
     void setModified(bool modified);
     // Writes the recovery copy now when the grid holds unsaved changes: the tool is about to end
-    // without asking.
+    // without asking. On the window's thread, from the event loop (never inside a signal handler).
     void keepRecoveryCopyNow();
     // The copy of unsaved changes beside the data file, kept until they are saved, loaded over or
     // cleared; the next start offers one the tool left behind.
