@@ -1,14 +1,17 @@
 #include "SavFile.h"
 
 #include "AppError.h"
+#include "CalGrid.h"
 #include "CheckedFile.h"
 #include "Convert.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
 constexpr char CR = '\r';
+constexpr int CellsPerRow = CalGrid::LastReadingColumn - CalGrid::CurrentColumn + 1;
 constexpr char LF = '\n';
 
 // Cuts a file into lines as its bytes arrive, so that only the lines the grid takes are read,
@@ -92,6 +95,30 @@ QByteArray savText(const QStringList& cells)
     for (const QString& cell : cells)
         text += cell.toLatin1() + "\r\n";
     return text;
+}
+
+QByteArray savText(const CalGrid& grid)
+{
+    QStringList cells;
+    for (int row = 1; row <= grid.dataRows(); ++row) {
+        for (int col = CalGrid::CurrentColumn; col <= CalGrid::LastReadingColumn; ++col)
+            cells << grid.cell(col, row);
+    }
+    return savText(cells);
+}
+
+int savLinesFor(const CalGrid& grid)
+{
+    return grid.dataRows() * CellsPerRow;
+}
+
+void fillGridFromSav(CalGrid& grid, QStringList lines)
+{
+    for (qsizetype i = 0; i < lines.size() && i < savLinesFor(grid); ++i) {
+        const int row = 1 + static_cast<int>(i / CellsPerRow);
+        const int col = CalGrid::CurrentColumn + static_cast<int>(i % CellsPerRow);
+        grid.setCell(col, row, std::move(lines[i]));
+    }
 }
 
 QStringList readSavLines(const QByteArray& content, int maxLines)

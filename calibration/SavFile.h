@@ -4,12 +4,21 @@
 #include <QString>
 #include <QStringList>
 
+class CalGrid;
+
 // The ".sav" calibration data file: the texts of the grid's columns 2..5 (I, ADC1..ADC3), row
 // by row, one cell per line exactly as the grid holds it (edit-mask blanks included), every
 // line ended by CR LF. No header: a file is read into whatever grid there is.
 
 // The file's content for the cell texts in that order.
 QByteArray savText(const QStringList& cells);
+
+// The file's content for the grid's data rows, as Save writes it.
+QByteArray savText(const CalGrid& grid);
+// The number of lines a file may give the grid: the rest of a longer file is not read.
+int savLinesFor(const CalGrid& grid);
+// Lines read from a file into the grid's columns I, ADC1..ADC3, row by row, as Load takes them.
+void fillGridFromSav(CalGrid& grid, QStringList lines);
 
 // The longest line a file may hold. A cell's edit mask allows five characters; a hand-edited
 // file may hold longer numbers, but a longer line is not calibration data.

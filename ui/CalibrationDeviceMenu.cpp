@@ -189,7 +189,7 @@ void CalibrationWindow::gridRefilled()
 {
     readFromDevice.clear();
     runSource.reset();
-    dataModified = true;
+    markModified();
     gridTextsChanged(CalGrid::IdealColumn, CalGrid::LastReadingColumn);
     drawGraph();
 }
@@ -202,8 +202,10 @@ void CalibrationWindow::writeReadings(int row, const PhaseReadings& readings)
         gridModel->cellsChanged(col, row, row);
     }
     readFromDevice[row] = readings;
-    // As the end of an edit does.
+    // As the end of an edit does, and the copy kept at once: in a run the point took its time
+    // with the reference source live, and a read took many records.
     dataModified = true;
+    writeRecoveryCopy();
     drawGraph();
 }
 

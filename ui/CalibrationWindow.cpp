@@ -3,6 +3,7 @@
 #include "ToolFont.h"
 #include "ToolIcon.h"
 
+#include "AppError.h"
 #include "CalGridDelegate.h"
 #include "CalGridHeader.h"
 #include "CalGridModel.h"
@@ -23,6 +24,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -31,6 +34,7 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 
 #include <utility>
 
@@ -48,6 +52,9 @@ constexpr int RowHeight = 24;
 // Qt counts the line after a cell into the cell's section.
 constexpr int GridLineWidth = 1;
 constexpr int GridFontPixels = 16;
+// An edit reaches the recovery copy this long after it: a kill or a power loss loses at most the
+// last second, and a stream of typing writes it once.
+constexpr int RecoveryCopyDelayMs = 500;
 
 } // namespace
 
@@ -69,10 +76,22 @@ CalibrationWindow::CalibrationWindow(const ProgramPaths& paths, int gridLines, Q
     // the editor is taken over, so the close that follows asks about it.
     connect(
         qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { endEdit(); }, Qt::DirectConnection);
+    recoveryTimer = new QTimer(this);
+    recoveryTimer->setSingleShot(true);
+    recoveryTimer->setInterval(RecoveryCopyDelayMs);
+    connect(recoveryTimer, &QTimer::timeout, this, &CalibrationWindow::writeRecoveryCopy);
+    // Once the windows are up: the question must not open while the tool is still being built.
+    QTimer::singleShot(0, this, [this] { guarded([this] { offerRecoveryCopy(); }); });
 }
 
 CalibrationWindow::~CalibrationWindow()
 {
+    // A normal end. Unsaved data the technician chose not to save stays in the copy, with the
+    // last edits of the moment before; without unsaved data the copy is not needed.
+    if (!dataModified)
+        dropRecoveryCopy();
+    else if (recoveryTimer->isActive())
+        writeRecoveryCopy();
     // The grid goes before the window's children would; nothing may read it after.
     delete centralWidget();
     delete gridModel;
@@ -345,7 +364,7 @@ void CalibrationWindow::editFinished(int col, int row, const QString& /*Value*/)
     if (gridView->inEditorMode())
         return;
     forgetTypedOverReading(col, row);
-    dataModified = true;
+    markModified();
     drawGraph();
 }
 
@@ -390,15 +409,11 @@ void CalibrationWindow::save()
     if (!chosen)
         return;
     dataFile = *chosen;
-    QStringList cells;
-    for (int row = 1; row <= grid_.dataRows(); ++row) {
-        for (int col = CalGrid::CurrentColumn; col <= CalGrid::LastReadingColumn; ++col)
-            cells << grid_.cell(col, row);
-    }
     // A failed save raises naming the file and leaves the data marked unsaved, so closing the
-    // tool still asks.
-    saveSavFile(dataFile, savText(cells));
+    // tool still asks and the recovery copy stays.
+    saveSavFile(dataFile, savText(grid_));
     dataModified = false;
+    dropRecoveryCopy();
 }
 
 void CalibrationWindow::load()
@@ -409,17 +424,12 @@ void CalibrationWindow::load()
     if (!chosen)
         return;
     dataFile = *chosen;
-    constexpr int CellsPerRow = CalGrid::LastReadingColumn - CalGrid::CurrentColumn + 1;
-    QStringList lines = loadSavFile(dataFile, grid_.dataRows() * CellsPerRow);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const int row = 1 + static_cast<int>(i / CellsPerRow);
-        const int col = CalGrid::CurrentColumn + static_cast<int>(i % CellsPerRow);
-        grid_.setCell(col, row, std::move(lines[i]));
-    }
+    fillGridFromSav(grid_, loadSavFile(dataFile, savLinesFor(grid_)));
     gridTextsChanged(CalGrid::CurrentColumn, CalGrid::LastReadingColumn);
     readFromDevice.clear();
     runSource.reset();
     dataModified = false;
+    dropRecoveryCopy();
     drawGraph();
 }
 
@@ -430,8 +440,82 @@ void CalibrationWindow::clear()
     grid_.clear();
     readFromDevice.clear();
     runSource.reset();
+    dropRecoveryCopy();
     gridTextsChanged(CalGrid::IdealColumn, CalGrid::LastReadingColumn);
     drawGraph();
+}
+
+void CalibrationWindow::setModified(bool modified)
+{
+    if (modified)
+        markModified();
+    else
+        dataModified = false;
+}
+
+void CalibrationWindow::keepRecoveryCopyNow()
+{
+    if (dataModified)
+        writeRecoveryCopy();
+}
+
+RecoveryCopy CalibrationWindow::recoveryCopy() const
+{
+    // Named when used: the data folder can change while the window is open.
+    return RecoveryCopy(paths.dataDir(), paths.name);
+}
+
+void CalibrationWindow::offerRecoveryCopy()
+{
+    const RecoveryCopy copy = recoveryCopy();
+    const QDateTime written = copy.lastWritten();
+    if (!written.isValid())
+        return;
+    const QString when = written.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (askYesNo(QStringLiteral("Unsaved calibration data from %1 was kept. Load it?").arg(when)) != IDYES) {
+        addLog(QStringLiteral("Unsaved calibration data of %1 kept as %2").arg(when, copy.setAside()));
+        return;
+    }
+    fillGridFromSav(grid_, copy.load(savLinesFor(grid_)));
+    gridTextsChanged(CalGrid::CurrentColumn, CalGrid::LastReadingColumn);
+    readFromDevice.clear();
+    runSource.reset();
+    // Still unsaved: closing asks, and the copy, which holds this grid already, stays until a Save.
+    dataModified = true;
+    drawGraph();
+}
+
+void CalibrationWindow::markModified()
+{
+    dataModified = true;
+    if (!recoveryTimer->isActive())
+        recoveryTimer->start();
+}
+
+void CalibrationWindow::writeRecoveryCopy()
+{
+    recoveryTimer->stop();
+    try {
+        recoveryCopy().write(savText(grid_));
+        recoveryFailureLogged = false;
+    } catch (const AppError& error) {
+        // Counted as told only when the log took it: a command may have switched the log off.
+        if (!recoveryFailureLogged && theEventLog().isEnabled()) {
+            addLog(QStringLiteral("Recovery copy not written: ") + error.message());
+            recoveryFailureLogged = true;
+        }
+    }
+}
+
+void CalibrationWindow::dropRecoveryCopy()
+{
+    recoveryTimer->stop();
+    const RecoveryCopy copy = recoveryCopy();
+    // A technician who loaded or saved the copy itself by name keeps it as his data file.
+    if (QFileInfo(copy.fileName()) == QFileInfo(dataFile))
+        return;
+    if (!copy.remove())
+        addLog(QStringLiteral("Recovery copy not removed: ") + copy.fileName());
 }
 
 void CalibrationWindow::generateCorrectionTables()

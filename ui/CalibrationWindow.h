@@ -6,6 +6,7 @@
 #include "GraphCanvas.h"
 #include "GridCellPainter.h"
 #include "ProgramPaths.h"
+#include "RecoveryCopy.h"
 #include "Settings.h"
 #include "UserInterface.h"
 
@@ -87,7 +88,14 @@ public:
 
     // Edited since creation or the last Save or Load.
     bool isModified() const { return dataModified; }
-    void setModified(bool modified) { dataModified = modified; }
+    // Marked modified, the grid gets its recovery copy a moment later.
+    void setModified(bool modified);
+    // Writes the recovery copy now when the grid holds unsaved changes: the tool is about to end
+    // without asking. On the window's thread, from the event loop (never inside a signal handler).
+    void keepRecoveryCopyNow();
+    // The copy of unsaved changes beside the data file, kept until they are saved, loaded over or
+    // cleared; the next start offers one the tool left behind.
+    RecoveryCopy recoveryCopy() const;
     // The .sav file of the last Save or Load, or the default one beside the program.
     QString dataFileName() const { return dataFile; }
     // The rows whose readings "Read ADC values" wrote, with each channel's average and spread.
@@ -116,6 +124,17 @@ protected:
 
 private:
     void startUp(int gridLines);
+    // At start, from the event loop: a recovery copy left by an earlier run of the tool is
+    // loaded, or set aside under a dated name so that it is not offered again.
+    void offerRecoveryCopy();
+    // An edit: the recovery copy follows a moment later, so that a stream of typing writes it
+    // once; a change arriving meanwhile goes into the same write.
+    void markModified();
+    // Writes the grid into the recovery copy now. A failure reaches the log once (a box could
+    // open while a run has live current), and is not repeated until a write succeeds again.
+    void writeRecoveryCopy();
+    // Saved, loaded over or cleared: the copy has nothing left to keep.
+    void dropRecoveryCopy();
     void buildMenu();
     void buildGrid();
     void paintFixedSection(QPainter& painter, int col, int row, const QRect& sectionRect);
@@ -181,6 +200,8 @@ private:
     CalGridModel* gridModel = nullptr;
     QWidget* gridCorner = nullptr;
     QColor gridLineColor;
+    QTimer* recoveryTimer = nullptr;
+    bool recoveryFailureLogged = false;
     // Pen, brush and font of the graph bitmap's canvas, kept between redraws.
     CanvasState graphState;
 };
