@@ -21,6 +21,7 @@ public:
     bool open(QString& error) override;
     void close() override;
     bool isOpen() const override { return fd >= 0 && !peerClosed; }
+    std::intptr_t nativeHandle() const override { return fd; }
     bool writeLine(const QByteArray& text, QString& error) override;
 
 protected:

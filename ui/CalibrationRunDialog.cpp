@@ -6,6 +6,7 @@
 #include "DeviceSession.h"
 #include "EventLog.h"
 #include "Guard.h"
+#include "GuardianLog.h"
 #include "MessageBoxes.h"
 #include "ReferenceSource.h"
 #include "Settings.h"
@@ -86,7 +87,8 @@ void CalibrationRunDialog::runCalibration(CalibrationWindow& window, const Setti
 CalibrationRunDialog::CalibrationRunDialog(CalibrationWindow& window, const Settings& settings,
                                            DeviceSession& session, ReferenceSource& source)
     : QDialog(&window), window(window), settings(settings), source(source), reader(session),
-      run(source, reader, {settings.samples, settings.maxSpread, source.settings().settleMs})
+      run(source, reader,
+          {settings.samples, settings.maxSpread, source.settings().settleMs, guardianLogFile(window.programPaths())})
 {
     setWindowTitle(QStringLiteral("Run calibration"));
     setObjectName(QStringLiteral("calibrationRunDialog"));
@@ -242,6 +244,7 @@ void CalibrationRunDialog::finish(CalibrationRun::Outcome outcome)
     case CalibrationRun::Outcome::SourceError:
     case CalibrationRun::Outcome::SourceSilent:
     case CalibrationRun::Outcome::DeviceFailed:
+    case CalibrationRun::Outcome::Stalled:
         break;
     }
     window.statusBar()->showMessage(
@@ -250,6 +253,8 @@ void CalibrationRunDialog::finish(CalibrationRun::Outcome outcome)
     QDialog::reject();
     if (outcome == CalibrationRun::Outcome::DeviceFailed)
         errorBox(QStringLiteral("GetCurrent error!"));
+    else if (outcome == CalibrationRun::Outcome::Refused)
+        errorBox(run.failure());
     else
         errorBox(run.failure() + QStringLiteral("\nThe run stopped and the output was switched off."));
 }

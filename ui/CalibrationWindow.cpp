@@ -294,6 +294,11 @@ void CalibrationWindow::askAboutUnsavedData(bool& canClose)
         canClose = false;
 }
 
+void CalibrationWindow::keepRecoveryCopyNow()
+{
+    // written by the recovery copy
+}
+
 bool CalibrationWindow::endEdit()
 {
     return gridView->endEdit();

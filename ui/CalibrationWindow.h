@@ -103,6 +103,10 @@ public:
     void noteRunSource(const QString& identity, int settleMs) { runSource = RunSource{identity, settleMs}; }
     void followRow(int row);
     void gridRefilled();
+    // Where the window's side files go (the run's guardian writes its log there too).
+    const ProgramPaths& programPaths() const { return paths; }
+    // Writes the unsaved grid to its recovery copy at once (the tool ends on a signal).
+    void keepRecoveryCopyNow();
 
 signals:
     // The window is about to hide (closed by the technician or with the tool): a run stops.
