@@ -14,7 +14,8 @@ int main(int argc, char** argv)
     std::string error;
     const std::optional<GuardianOrders> orders = parseGuardianArguments(arguments, error);
     if (!orders) {
-        std::fprintf(stderr, "velmira-guardian: %s\n(started by velmira for a calibration run, not by hand)\n",
+        std::fprintf(stderr,
+                     "velmira-guardian: %s\n(started by velmira for a calibration run, not by hand)\n",
                      error.c_str());
         return 2;
     }

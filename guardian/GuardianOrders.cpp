@@ -23,13 +23,17 @@ const char* written(bool ok)
 
 std::vector<std::string> guardianArguments(const GuardianOrders& orders)
 {
-    return {"--source", std::to_string(orders.source),   "--control",  std::to_string(orders.control),
-            "--off",    orders.offLine,                  "--zero",     orders.zeroLine,
-            "--name",   orders.sourceName,               "--log",      orders.logFile,
+    return {"--source",      std::to_string(orders.source),
+            "--control",     std::to_string(orders.control),
+            "--off",         orders.offLine,
+            "--zero",        orders.zeroLine,
+            "--name",        orders.sourceName,
+            "--log",         orders.logFile,
             "--watchdog-ms", std::to_string(orders.watchdogMs)};
 }
 
-std::optional<GuardianOrders> parseGuardianArguments(const std::vector<std::string>& arguments, std::string& error)
+std::optional<GuardianOrders> parseGuardianArguments(const std::vector<std::string>& arguments,
+                                                     std::string& error)
 {
     GuardianOrders orders;
     bool haveSource = false, haveControl = false, haveOff = false, haveZero = false, haveWatchdog = false;
@@ -78,12 +82,13 @@ std::optional<GuardianOrders> parseGuardianArguments(const std::vector<std::stri
     return orders;
 }
 
-std::string guardianLogLine(const std::string& stamp, GuardianReason reason, const GuardianOrders& orders, bool offWritten,
-                            bool zeroWritten)
+std::string guardianLogLine(const std::string& stamp, GuardianReason reason, const GuardianOrders& orders,
+                            bool offWritten, bool zeroWritten)
 {
     const std::string why = reason == GuardianReason::ToolEnded
                                 ? "the tool ended while the output could be live"
-                                : "the run stalled for more than " + std::to_string(orders.watchdogMs / 1000) +
+                                : "the run stalled for more than " +
+                                      std::to_string(orders.watchdogMs / 1000) +
                                       " s while the output could be live";
     const std::string name = orders.sourceName.empty() ? std::string("the source") : orders.sourceName;
     return stamp + " guardian: " + why + "; sent to " + name + ": " + orders.offLine + " (" +

@@ -25,12 +25,13 @@ struct GuardianOrders
 // The command line the tool starts the guardian with, and its reading. Nothing when an option is
 // missing or malformed (error says which).
 std::vector<std::string> guardianArguments(const GuardianOrders& orders);
-std::optional<GuardianOrders> parseGuardianArguments(const std::vector<std::string>& arguments, std::string& error);
+std::optional<GuardianOrders> parseGuardianArguments(const std::vector<std::string>& arguments,
+                                                     std::string& error);
 
 // Why the guardian switched the output off.
 enum class GuardianReason { ToolEnded, ToolStalled };
 
 // One log line: the local date and time (stamp), why, what was sent and whether each write went
 // through.
-std::string guardianLogLine(const std::string& stamp, GuardianReason reason, const GuardianOrders& orders, bool offWritten,
-                            bool zeroWritten);
+std::string guardianLogLine(const std::string& stamp, GuardianReason reason, const GuardianOrders& orders,
+                            bool offWritten, bool zeroWritten);

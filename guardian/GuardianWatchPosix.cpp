@@ -55,7 +55,9 @@ bool writeLine(int fd, const std::string& line)
 
 bool isSocket(int fd)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 

@@ -71,9 +71,9 @@ CalibrationRun::Outcome CalibrationRun::run(const CalibrationPlan& plan)
 {
     const Outcome outcome = runPlan(plan);
     // Noticed in whichever wait the tool came back to, where the run ended as cancelled.
-    return guardianStop.isEmpty() ? outcome
-                                  : stop(Outcome::Stalled, source.settings().name() + QStringLiteral(": ") +
-                                                               guardianStop);
+    return guardianStop.isEmpty()
+               ? outcome
+               : stop(Outcome::Stalled, source.settings().name() + QStringLiteral(": ") + guardianStop);
 }
 
 CalibrationRun::Outcome CalibrationRun::runPlan(const CalibrationPlan& plan)

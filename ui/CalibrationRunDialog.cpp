@@ -88,7 +88,8 @@ CalibrationRunDialog::CalibrationRunDialog(CalibrationWindow& window, const Sett
                                            DeviceSession& session, ReferenceSource& source)
     : QDialog(&window), window(window), settings(settings), source(source), reader(session),
       run(source, reader,
-          {settings.samples, settings.maxSpread, source.settings().settleMs, guardianLogFile(window.programPaths())})
+          {settings.samples, settings.maxSpread, source.settings().settleMs,
+           guardianLogFile(window.programPaths())})
 {
     setWindowTitle(QStringLiteral("Run calibration"));
     setObjectName(QStringLiteral("calibrationRunDialog"));

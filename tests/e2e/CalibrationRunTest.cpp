@@ -1,8 +1,8 @@
 // An unattended calibration through the real windows and dialogs: the tool drives the virtual
 // reference source, whose output is the virtual meter's reference current, and reads each point.
 // Every way the run ends is checked at the source: output off and 0 A.
-#include "CalGridView.h"
 #include "CalibrationRun.h"
+#include "CalGridView.h"
 #include "CalibrationWindow.h"
 #include "ChannelErrors.h"
 #include "EventLog.h"
@@ -10,6 +10,7 @@
 #include "MainWindow.h"
 #include "Named.h"
 #include "RealBoxes.h"
+#include "SerialSourceTransport.h"
 #include "ToolWindows.h"
 #include "VirtualDevice.h"
 #include "VirtualSource.h"
@@ -95,6 +96,14 @@ public:
         EXPECT_EQ(source.state().setting, 0.0);
         EXPECT_FALSE(
             theEventLog().lines().filter(QStringLiteral("output off (STBY), current set to 0 A")).isEmpty());
+    }
+    // After the run the source's serial port is free again: neither the tool nor its guardian
+    // holds it (it is opened exclusively).
+    void expectSourcePortFree() const
+    {
+        SerialSourceTransport again(QString::fromStdString(source.slavePath()), 9600);
+        QString error;
+        EXPECT_TRUE(again.open(error)) << error.toStdString();
     }
     // Opens "Run calibration..." as the menu does, and acts on the dialog once it shows; the
     // action runs after the box poller's own turn, so boxes it opens are answered.
@@ -316,6 +325,8 @@ TEST_P(ClosedMidRun, ClosingTheCalibrationWindowSwitchesOffAtOnce)
     ASSERT_TRUE(waitForRunToEnd(5000));
     EXPECT_TRUE(acted);
     expectSwitchedOff();
+    if (QByteArray(GetParam()).startsWith("port="))
+        expectSourcePortFree();
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, ClosedMidRun,
@@ -591,9 +602,11 @@ TEST_F(CalibrationRunWindows, ARunThatStallsIsSwitchedOffByTheGuardianAndEndsSto
                 // The source answers on its own thread: the main thread only sleeps, as a hung tool
                 // would, until the guardian's Off arrives (or long after it should have).
                 const auto from = std::chrono::steady_clock::now();
-                while (source.state().outputOn && std::chrono::steady_clock::now() - from < std::chrono::seconds(30))
+                while (source.state().outputOn &&
+                       std::chrono::steady_clock::now() - from < std::chrono::seconds(30))
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                stalled = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
+                stalled = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - from);
             });
     ASSERT_TRUE(boxes.waitForBoxes(1, 60000));
     ASSERT_TRUE(waitForRunToEnd());
@@ -602,8 +615,11 @@ TEST_F(CalibrationRunWindows, ARunThatStallsIsSwitchedOffByTheGuardianAndEndsSto
     EXPECT_TRUE(boxes.texts().front().contains(
         "the run stalled for more than 10 s and the guardian switched the output off"))
         << boxes.texts().front().toStdString();
-    EXPECT_FALSE(
-        theEventLog().lines().filter(QStringLiteral("Calibration run stopped")).filter(QStringLiteral("guardian")).isEmpty());
+    EXPECT_FALSE(theEventLog()
+                     .lines()
+                     .filter(QStringLiteral("Calibration run stopped"))
+                     .filter(QStringLiteral("guardian"))
+                     .isEmpty());
     // The guardian's pair, then the tool's own.
     const auto lines = source.received();
     ASSERT_GE(lines.size(), 4u);
@@ -616,6 +632,7 @@ TEST_F(CalibrationRunWindows, ARunThatStallsIsSwitchedOffByTheGuardianAndEndsSto
     const QByteArray logged = log.readAll();
     EXPECT_TRUE(logged.contains("the run stalled for more than 10 s")) << logged.toStdString();
     EXPECT_TRUE(logged.contains("STBY (written), OUT 0.000 A (written)")) << logged.toStdString();
+    expectSourcePortFree();
 }
 
 // Without its guardian no run starts: a box names the missing program and only the identity
@@ -631,7 +648,8 @@ TEST_F(CalibrationRunWindows, WithoutItsGuardianTheRunIsRefusedWithNothingSent)
     ASSERT_TRUE(boxes.waitForBoxes(1, 20000));
     ASSERT_TRUE(waitForRunToEnd());
     const QString text = boxes.texts().front();
-    EXPECT_TRUE(text.contains(QStringLiteral("the guardian %1 cannot be started").arg(dir.filePath("no-such-guardian"))))
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("the guardian %1 cannot be started").arg(dir.filePath("no-such-guardian"))))
         << text.toStdString();
     EXPECT_TRUE(text.contains("Nothing was sent")) << text.toStdString();
     EXPECT_EQ(source.received(), std::vector<std::string>{"*IDN?"});

@@ -95,7 +95,8 @@ TEST_P(ToolEndedMidRun, TheSourceEndsInStandbyAt0A)
     tool.start(file("velmira"), {});
     ASSERT_TRUE(tool.waitForStarted(10000));
     ASSERT_TRUE(QTest::qWaitFor([this] { return sourceState() == "source 5.000 A output on"; }, 30000))
-        << sourceState().toStdString() << "\n" << tool.readAllStandardOutput().toStdString();
+        << sourceState().toStdString() << "\n"
+        << tool.readAllStandardOutput().toStdString();
 
     const auto sent = std::chrono::steady_clock::now();
     if (ending.signal == SIGKILL)
@@ -104,7 +105,8 @@ TEST_P(ToolEndedMidRun, TheSourceEndsInStandbyAt0A)
         ::kill(-pid_t(tool.processId()), ending.signal);
     const bool off = QTest::qWaitFor([this] { return sourceState() == "source 0.000 A output off"; }, 10000);
     const auto tookMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
+            .count();
     EXPECT_TRUE(off) << sourceState().toStdString();
     std::cout << ending.name << ": the source was in standby at 0 A " << tookMs << " ms after the signal\n";
     // The issue asks for 1 s; a shared machine is given a few.
@@ -133,7 +135,8 @@ TEST_P(ToolEndedMidRun, TheSourceEndsInStandbyAt0A)
         EXPECT_TRUE(theEventLog().lines().filter(QStringLiteral("guardian:")).isEmpty());
     } else {
         EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_TRUE(output.contains(QByteArray("log: ") + ending.name + " received: ending without questions"))
+        EXPECT_TRUE(
+            output.contains(QByteArray("log: ") + ending.name + " received: ending without questions"))
             << output.toStdString();
         EXPECT_TRUE(output.contains("output off (STBY), current set to 0 A")) << output.toStdString();
         EXPECT_FALSE(output.contains("box: ")) << output.toStdString();
@@ -146,4 +149,6 @@ INSTANTIATE_TEST_SUITE_P(Signal, ToolEndedMidRun,
                          ::testing::Values(Ending{"SIGKILL", SIGKILL}, Ending{"SIGTERM", SIGTERM},
                                            Ending{"SIGINT", SIGINT}, Ending{"SIGHUP", SIGHUP},
                                            Ending{"SIGQUIT", SIGQUIT}),
-                         [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -55,7 +55,8 @@ protected:
     {
         Received received;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < deadline && (enough < 0 || received.bytes.size() < enough)) {
+        while (std::chrono::steady_clock::now() < deadline &&
+               (enough < 0 || received.bytes.size() < enough)) {
             pollfd readable{connection[1], POLLIN, 0};
             if (::poll(&readable, 1, 10) <= 0)
                 continue;
@@ -108,8 +109,9 @@ TEST_F(GuardianProcess, ALinkClosedWithoutTheWordSwitchesTheOutputOffAndLogsIt)
     EXPECT_TRUE(line.contains(" guardian: the tool ended while the output could be live; sent to source: "
                               "STBY (written), OUT 0.000 A (written)\n"))
         << line.toStdString();
-    EXPECT_TRUE(QDateTime::fromString(QString::fromLatin1(line.left(19)), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                    .isValid())
+    EXPECT_TRUE(
+        QDateTime::fromString(QString::fromLatin1(line.left(19)), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+            .isValid())
         << line.toStdString();
 }
 
@@ -157,7 +159,8 @@ TEST_F(GuardianProcess, AGuardianThatCannotBeStartedIsReportedAndNothingIsWritte
         QString error;
         EXPECT_FALSE(link.start(orders(), error)) << c.what;
         EXPECT_FALSE(link.watching()) << c.what;
-        EXPECT_TRUE(error.contains(c.program) && error.contains(c.expected)) << c.what << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(c.program) && error.contains(c.expected))
+            << c.what << ": " << error.toStdString();
     }
     EXPECT_EQ(receive(200).bytes, QByteArray());
 }
