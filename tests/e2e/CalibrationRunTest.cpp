@@ -35,6 +35,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -633,6 +634,38 @@ TEST_F(CalibrationRunWindows, ARunThatStallsIsSwitchedOffByTheGuardianAndEndsSto
     EXPECT_TRUE(logged.contains("the run stalled for more than 10 s")) << logged.toStdString();
     EXPECT_TRUE(logged.contains("STBY (written), OUT 0.000 A (written)")) << logged.toStdString();
     expectSourcePortFree();
+}
+
+// The guardian killed mid-run (by hand, by an out-of-memory killer): the output would go on
+// unwatched, so the run stops with a box saying why and the tool switches off itself.
+TEST_F(CalibrationRunWindows, AGuardianThatDiesMidRunStopsTheRun)
+{
+    start("port=%PORT%\r\nSettle=60000\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"5", "6"});
+    openRun(pressStart);
+    int killed = 0;
+    actWhen([this] { return source.state().outputOn; },
+            [&] {
+                // The tool's child of that name: its guardian.
+                for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                    QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+                    if (!stat.open(QIODevice::ReadOnly))
+                        continue;
+                    const QByteArray text = stat.readAll();
+                    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+                    if (text.contains("(velmira-guardia") && fields.value(1).toInt() == int(::getpid()) &&
+                        ::kill(entry.toInt(), SIGKILL) == 0)
+                        ++killed;
+                }
+            });
+    ASSERT_TRUE(boxes.waitForBoxes(1, 20000));
+    ASSERT_TRUE(waitForRunToEnd());
+    EXPECT_EQ(killed, 1);
+    EXPECT_TRUE(
+        boxes.texts().front().contains("the guardian process ended, so the output was no longer watched"))
+        << boxes.texts().front().toStdString();
+    EXPECT_EQ(linesStartingWith("OUT 6.000"), 0);
+    expectSwitchedOff();
 }
 
 // Without its guardian no run starts: a box names the missing program and only the identity
