@@ -3,6 +3,7 @@
 #include "GuardianLink.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -11,6 +12,8 @@
 
 #include <chrono>
 #include <thread>
+
+#include <csignal>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -132,6 +135,52 @@ TEST_F(GuardianProcess, SignsOfLifeHoldTheWatchdogOffAndTheirEndSwitchesTheOutpu
     EXPECT_TRUE(QTest::qWaitFor([&] { return !link.stillWatching(); }, 5000));
     EXPECT_TRUE(link.switchedOffByGuardian());
     EXPECT_TRUE(logged().contains("the run stalled for more than 0 s")) << logged().toStdString();
+}
+
+// What ends the tool must not end the guardian, and the guardian must not keep the tool's other
+// files open (a meter port, a pipe a caller waits on to end).
+TEST_F(GuardianProcess, ItRunsInASessionOfItsOwnDeafToTheToolsSignalsWithOnlyItsOwnDescriptors)
+{
+    int inherited[2];
+    ASSERT_EQ(::pipe(inherited), 0); // without close-on-exec, as a careless library would open one
+    GuardianLink link;
+    QString error;
+    ASSERT_TRUE(link.start(orders(), error)) << error.toStdString();
+    ::close(inherited[1]);
+    pollfd ended{inherited[0], POLLIN, 0};
+    char byte = 0;
+    EXPECT_TRUE(::poll(&ended, 1, 5000) == 1 && ::read(inherited[0], &byte, 1) == 0)
+        << "the guardian holds the pipe's write end";
+    ::close(inherited[0]);
+
+    QString status;
+    pid_t guardian = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (!text.contains("(velmira-guardia") || fields.value(1).toInt() != int(::getpid()))
+            continue;
+        guardian = pid_t(entry.toInt());
+        EXPECT_EQ(fields.value(3).toInt(), int(guardian)) << "not the leader of its own session";
+        QFile file(QStringLiteral("/proc/%1/status").arg(entry));
+        if (file.open(QIODevice::ReadOnly))
+            status = QString::fromLatin1(file.readAll());
+    }
+    ASSERT_NE(guardian, 0);
+    const QString ignoredLine = status.split('\n').filter(QStringLiteral("SigIgn:")).value(0);
+    const qulonglong ignored = ignoredLine.mid(7).trimmed().toULongLong(nullptr, 16);
+    for (const int number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE})
+        EXPECT_TRUE(ignored & (1ull << (number - 1)))
+            << "signal " << number << " in " << ignoredLine.toStdString();
+    EXPECT_EQ(QDir(QStringLiteral("/proc/%1/fd").arg(guardian))
+                  .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
+                  .size(),
+              5)
+        << "standard input, output and error, the source and the link";
+    link.outputIsOff();
 }
 
 TEST_F(GuardianProcess, AGuardianThatCannotBeStartedIsReportedAndNothingIsWritten)
