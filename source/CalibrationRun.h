@@ -31,7 +31,7 @@ public:
         SourceError,  // the source reported an error or a command could not be sent
         SourceSilent, // the source did not answer within its time limit
         DeviceFailed, // the meter did not answer with a current record
-        Stalled,      // the tool gave no sign for too long and the guardian switched the output off
+        Stalled,      // the guardian switched the output off (the tool gave no sign for too long) or ended
     };
     struct Options
     {
