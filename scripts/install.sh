@@ -54,6 +54,7 @@ command -v update-desktop-database >/dev/null && update-desktop-database -q "$da
 echo
 echo "Installed velmira into $prefix/$program_dir"
 echo "  programs:      $bin_dir/velmira, $bin_dir/velmira-sim (links)"
+echo "  run guardian:  $prefix/$program_dir/velmira-guardian (started by velmira from its folder)"
 echo "  menu entry:    $data_home/applications/$entry"
 "$prefix/$program_dir/velmira" --help | sed -n 's/^Settings file: */  settings file: /p; s/^Data folder: */  data folder:   /p'
 case ":$PATH:" in

@@ -21,6 +21,7 @@ constexpr int SettlePassMs = 10;
 CalibrationRun::CalibrationRun(ReferenceSource& source, AdcReader& reader, Options options, QObject* parent)
     : QObject(parent), source(source), reader(reader), options(options)
 {
+    connect(&reader, &AdcReader::progress, this, [this] { keepAlive(); });
 }
 
 CalibrationRun::~CalibrationRun()
@@ -55,10 +56,32 @@ CalibrationRun::Outcome CalibrationRun::sourceFailure()
                 text);
 }
 
+void CalibrationRun::keepAlive()
+{
+    if (!guardian.watching() || guardian.stillWatching())
+        return;
+    guardianStop = guardian.switchedOffByGuardian()
+                       ? QStringLiteral("the run stalled for more than %1 s and the guardian switched the "
+                                        "output off")
+                             .arg((options.settleMs + StallMarginMs) / 1000)
+                       : QStringLiteral("the guardian process ended, so the output was no longer watched");
+    cancel();
+}
+
 CalibrationRun::Outcome CalibrationRun::run(const CalibrationPlan& plan)
+{
+    const Outcome outcome = runPlan(plan);
+    // Noticed in whichever wait the tool came back to, where the run ended as cancelled.
+    return guardianStop.isEmpty()
+               ? outcome
+               : stop(Outcome::Stalled, source.settings().name() + QStringLiteral(": ") + guardianStop);
+}
+
+CalibrationRun::Outcome CalibrationRun::runPlan(const CalibrationPlan& plan)
 {
     if (running_)
         return Outcome::Refused;
+    guardianStop.clear();
     failure_.clear();
     switchedOff_ = true;
     switchOffError_.clear();
@@ -69,10 +92,24 @@ CalibrationRun::Outcome CalibrationRun::run(const CalibrationPlan& plan)
     if (!problem.isEmpty())
         return stop(Outcome::Refused, source.settings().name() + QStringLiteral(": ") + problem);
 
+    GuardianLink::Orders orders;
+    orders.source = source.nativeHandle();
+    orders.offLine = source.settings().offCommand.toLatin1();
+    orders.zeroLine = ReferenceSource::setCurrentText(source.settings().setCurrentCommand, 0.0);
+    orders.sourceName = source.settings().name();
+    orders.logFile = options.guardianLog;
+    orders.watchdogMs = options.settleMs + StallMarginMs;
+    QString guardianError;
+    if (!guardian.start(orders, guardianError))
+        return stop(Outcome::Refused, source.settings().name() + QStringLiteral(": ") + guardianError);
+
     running_ = true;
     // Declared before the switch-off guard, so the boxes held back open only after it has run.
     const HeldBoxes boxes([this] { return outputMayBeLive; }, [this] { switchOffNow(); });
-    source.abortWait = [this] { return cancelRequested; };
+    source.abortWait = [this] {
+        keepAlive();
+        return cancelRequested;
+    };
     const auto safe = qScopeGuard([this] {
         switchOff();
         source.abortWait = nullptr;
@@ -88,6 +125,7 @@ CalibrationRun::Outcome CalibrationRun::run(const CalibrationPlan& plan)
     const int count = int(plan.size());
     for (int index = 0; index < count; ++index) {
         const PlanPoint& point = plan[std::size_t(index)];
+        keepAlive();
         if (cancelRequested)
             return Outcome::Cancelled;
         emit pointStarted(index + 1, count, point);
@@ -128,6 +166,7 @@ bool CalibrationRun::settle()
 {
     const QDeadlineTimer deadline(options.settleMs);
     while (!deadline.hasExpired()) {
+        keepAlive();
         if (cancelRequested)
             return false;
         QCoreApplication::processEvents();
@@ -140,6 +179,9 @@ bool CalibrationRun::settle()
 
 void CalibrationRun::switchOff()
 {
+    // The guardian ends without a write once the tool's own Off and 0 A went out (or were never
+    // needed), and lets go of the port before the run's caller closes it.
+    const auto release = qScopeGuard([this] { guardian.outputIsOff(); });
     if (!outputMayBeLive)
         return;
     outputMayBeLive = false;

@@ -2,6 +2,7 @@
 
 #include "AdcAverage.h"
 #include "CalibrationPlan.h"
+#include "GuardianLink.h"
 
 #include <QObject>
 #include <QString>
@@ -16,6 +17,8 @@ class ReferenceSource;
 // Whatever ends the run (the last point, cancel(), a source error, a source or meter that does not
 // answer, an exception, the object's destruction) passes through one guard that sends Off and then
 // a current of 0 A, and logs it: the output is never left live behind the technician's back.
+// What the tool cannot pass through (its own death, a stall) is left to the guardian, a process of
+// its own started before the first current is set and told at every step that the run goes on.
 class CalibrationRun : public QObject
 {
     Q_OBJECT
@@ -28,13 +31,18 @@ public:
         SourceError,  // the source reported an error or a command could not be sent
         SourceSilent, // the source did not answer within its time limit
         DeviceFailed, // the meter did not answer with a current record
+        Stalled,      // the guardian switched the output off (the tool gave no sign for too long) or ended
     };
     struct Options
     {
         int samples = 8;
         int maxSpread = 3;
         int settleMs = 2000;
+        // Where the guardian writes what it did (the tool's data folder); empty: not written.
+        QString guardianLog = {};
     };
+    // A run that gives no sign for longer than its settling time and this is taken for stalled.
+    static constexpr int StallMarginMs = 10000;
 
     CalibrationRun(ReferenceSource& source, AdcReader& reader, Options options, QObject* parent = nullptr);
     ~CalibrationRun() override;
@@ -66,7 +74,11 @@ signals:
     void pointRead(int row, const PhaseReadings& readings);
 
 private:
+    Outcome runPlan(const CalibrationPlan& plan);
     Outcome stop(Outcome outcome, const QString& failure);
+    // Tells the guardian that the run goes on; cancels the run once the guardian switched the
+    // output off itself or is gone.
+    void keepAlive();
     Outcome sourceFailure();
     // Waits the settling time with events handled; false when cancelled meanwhile.
     bool settle();
@@ -82,4 +94,7 @@ private:
     bool switchedOff_ = true;
     QString switchOffError_;
     QString failure_;
+    // Why the guardian's side stopped the run; empty while it watches.
+    QString guardianStop;
+    GuardianLink guardian;
 };

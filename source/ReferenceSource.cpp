@@ -89,6 +89,11 @@ bool ReferenceSource::connected() const
     return transport && transport->isOpen();
 }
 
+std::intptr_t ReferenceSource::nativeHandle() const
+{
+    return connected() ? transport->nativeHandle() : -1;
+}
+
 QByteArray ReferenceSource::setCurrentText(const QString& commandTemplate, double amps)
 {
     return commandTemplate.arg(QString::number(amps, 'f', 3)).toLatin1();

@@ -27,6 +27,8 @@ public:
     bool connect();
     void disconnect();
     bool connected() const;
+    // The connection's system handle (SourceTransport::nativeHandle()), -1 when not connected.
+    std::intptr_t nativeHandle() const;
     QString identity() const { return identity_; }
 
     // False with lastError() set. A current above MaxCurrent (or below 0) is refused before

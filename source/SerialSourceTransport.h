@@ -13,6 +13,7 @@ public:
     bool open(QString& error) override;
     void close() override;
     bool isOpen() const override { return handle != NoPortHandle; }
+    std::intptr_t nativeHandle() const override { return handle == NoPortHandle ? -1 : handle; }
     bool writeLine(const QByteArray& text, QString& error) override;
 
 protected:

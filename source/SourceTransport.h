@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 // The line connection to a reference source: a serial port of our own layer or a TCP socket. Lines
@@ -30,6 +31,9 @@ public:
     virtual bool open(QString& error) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    // The system's own handle of the open connection (a descriptor here), -1 when closed: the
+    // guardian gets a duplicate to switch the output off should the tool end mid-run.
+    virtual std::intptr_t nativeHandle() const = 0;
     // Sends text and LF; false with the reason when the bytes could not go out.
     virtual bool writeLine(const QByteArray& text, QString& error) = 0;
     // Waits for one line until the deadline; abort is asked between passes.

@@ -23,6 +23,7 @@ public:
     // A peer that closed only its sending side still takes our lines: only a failed send means the
     // connection is gone, so an Off is always tried.
     bool isOpen() const override { return fd >= 0 && !sendFailed; }
+    std::intptr_t nativeHandle() const override { return fd; }
     bool writeLine(const QByteArray& text, QString& error) override;
 
 protected:

@@ -6,6 +6,7 @@
 #include "DeviceSession.h"
 #include "EventLog.h"
 #include "Guard.h"
+#include "GuardianLog.h"
 #include "MessageBoxes.h"
 #include "ReferenceSource.h"
 #include "Settings.h"
@@ -126,7 +127,10 @@ void CalibrationRunDialog::runCalibration(CalibrationWindow& window, const Setti
 CalibrationRunDialog::CalibrationRunDialog(CalibrationWindow& window, const Settings& settings,
                                            DeviceSession& session, ReferenceSource& source)
     : QDialog(&window), window(window), settings(settings), source(source), reader(session),
-      run(source, reader, {settings.samples, settings.maxSpread, source.settings().settleMs}, this)
+      run(source, reader,
+          {settings.samples, settings.maxSpread, source.settings().settleMs,
+           guardianLogFile(window.programPaths())},
+          this)
 {
     run.setObjectName(QStringLiteral("calibrationRun"));
     setWindowTitle(QStringLiteral("Run calibration"));
@@ -301,6 +305,7 @@ void CalibrationRunDialog::finish(CalibrationRun::Outcome outcome, const QString
     case CalibrationRun::Outcome::SourceError:
     case CalibrationRun::Outcome::SourceSilent:
     case CalibrationRun::Outcome::DeviceFailed:
+    case CalibrationRun::Outcome::Stalled:
         break;
     }
     window.statusBar()->showMessage(

@@ -111,6 +111,8 @@ public:
     void noteRunSource(const QString& identity, int settleMs) { runSource = RunSource{identity, settleMs}; }
     void followRow(int row);
     void gridRefilled();
+    // Where the window's side files go (the run's guardian writes its log there too).
+    const ProgramPaths& programPaths() const { return paths; }
 
 signals:
     // The window is about to hide (closed by the technician or with the tool): a run stops.

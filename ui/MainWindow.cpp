@@ -12,6 +12,7 @@
 #include "EventLogOff.h"
 #include "FileHelpers.h"
 #include "Guard.h"
+#include "GuardianLog.h"
 #include "LogView.h"
 #include "MessageBoxes.h"
 #include "ProgramPaths.h"
@@ -410,6 +411,9 @@ void MainWindow::startUp()
         appendToFile(MeasurementLogHeader, measurementLog);
     toolSettings.nameFiles(paths);
     toolSettings.readStart(theEventLog());
+    // What the guardian did after the last run ended without the tool: shown once.
+    for (const QString& line : takeGuardianLog(paths))
+        addLog(line);
     for (QLineEdit* box : {currentEdit, phase1Edit, phase2Edit, phase3Edit})
         box->setText(QStringLiteral("?"));
     showPortState();
@@ -474,6 +478,18 @@ void MainWindow::confirmClose(bool& canClose)
     }
 }
 
+void MainWindow::endWithoutQuestions()
+{
+    askBeforeClosing = false;
+    if (calibration) {
+        emit calibration->toolClosing();
+        calibration->keepRecoveryCopyNow();
+    }
+    close();
+    // Also out of a box or dialog that is open: their loops end and later boxes return at once.
+    QCoreApplication::quit();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // A reference source driven by a run must not stay live while the closing question waits
@@ -481,7 +497,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (calibration)
         emit calibration->toolClosing();
     bool canClose = true;
-    guardedInsideWidget([&] { confirmClose(canClose); });
+    if (askBeforeClosing)
+        guardedInsideWidget([&] { confirmClose(canClose); });
     if (!canClose) {
         event->ignore();
         return;

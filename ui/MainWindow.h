@@ -59,6 +59,9 @@ public:
     void exitProgram();
     void toggleShowLog();
     void confirmClose(bool& canClose);
+    // Ends the tool asked from outside (a signal): a run switches its output off at once, unsaved
+    // calibration data goes to its recovery copy, and nothing is asked.
+    void endWithoutQuestions();
 
     // "Graph": shows the calibration window.
     void showCalibration();
@@ -152,4 +155,6 @@ private:
     // Only for a window on its own.
     std::unique_ptr<OwnDevice> ownDevice;
     CalibrationWindow* calibration = nullptr;
+    // False once the tool ends on a signal: nobody may be there to answer.
+    bool askBeforeClosing = true;
 };

@@ -4,6 +4,7 @@
 #include "AdcReader.h"
 #include "CalibrationRun.h"
 #include "DeviceSession.h"
+#include "GuardianLink.h"
 #include "ReferenceSource.h"
 #include "Settings.h"
 #include "VirtualDevice.h"
@@ -114,6 +115,8 @@ BENCHMARK(BM_WholeRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The run starts its guardian; the benchmark does not live beside it.
+    GuardianLink::setProgram(QStringLiteral(VELMIRA_GUARDIAN_PROGRAM));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -6,9 +6,11 @@
 #include "CalibrationWindow.h"
 #include "ChannelErrors.h"
 #include "EventLog.h"
+#include "GuardianLink.h"
 #include "MainWindow.h"
 #include "Named.h"
 #include "RealBoxes.h"
+#include "SerialSourceTransport.h"
 #include "ToolWindows.h"
 #include "VirtualDevice.h"
 #include "VirtualSource.h"
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -35,12 +38,15 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -119,6 +125,14 @@ public:
             if (source.state().outputOn)
                 boxOpenedWhileLive = true;
         };
+    }
+    // After the run the source's serial port is free again: neither the tool nor its guardian
+    // holds it (it is opened exclusively).
+    void expectSourcePortFree() const
+    {
+        SerialSourceTransport again(QString::fromStdString(source.slavePath()), 9600);
+        QString error;
+        EXPECT_TRUE(again.open(error)) << error.toStdString();
     }
     // Opens "Run calibration..." as the menu does, and acts on the dialog once it shows; the
     // action runs after the box poller's own turn, so boxes it opens are answered.
@@ -341,6 +355,8 @@ TEST_P(ClosedMidRun, ClosingTheCalibrationWindowSwitchesOffAtOnce)
     ASSERT_TRUE(waitForRunToEnd(5000));
     EXPECT_TRUE(acted);
     expectSwitchedOff();
+    if (QByteArray(GetParam()).startsWith("port="))
+        expectSourcePortFree();
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, ClosedMidRun,
@@ -795,4 +811,105 @@ TEST_F(CalibrationRunWindows, BadSourceSettingsGiveABoxAndEnergizeNothing)
     EXPECT_FALSE(source.state().outputOn);
     EXPECT_EQ(graph->grid().cell(2, 10) + graph->grid().cell(3, 10), rowsBefore);
     EXPECT_FALSE(graph->isModified());
+}
+
+// A tool that hangs mid-run (a blocked main thread: no events, no steps) for longer than the
+// settling time and its margin: the guardian switches the output off on its own, and once the tool
+// comes back its run ends as stopped, saying why, with its own switch-off sent after.
+TEST_F(CalibrationRunWindows, ARunThatStallsIsSwitchedOffByTheGuardianAndEndsStopped)
+{
+    start("port=%PORT%\r\nSettle=100\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"5", "6", "7"});
+    openRun(pressStart);
+    std::chrono::milliseconds stalled{0};
+    actWhen([this] { return source.state().outputOn; },
+            [&] {
+                // The source answers on its own thread: the main thread only sleeps, as a hung tool
+                // would, until the guardian's Off arrives (or long after it should have).
+                const auto from = std::chrono::steady_clock::now();
+                while (source.state().outputOn &&
+                       std::chrono::steady_clock::now() - from < std::chrono::seconds(30))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                stalled = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - from);
+            });
+    ASSERT_TRUE(boxes.waitForBoxes(1, 60000));
+    ASSERT_TRUE(waitForRunToEnd());
+    std::cout << "the guardian switched off after " << stalled.count() << " ms of stall\n";
+    EXPECT_GE(stalled.count(), 100 + CalibrationRun::StallMarginMs - 500);
+    EXPECT_TRUE(boxes.texts().front().contains(
+        "the run stalled for more than 10 s and the guardian switched the output off"))
+        << boxes.texts().front().toStdString();
+    EXPECT_FALSE(theEventLog()
+                     .lines()
+                     .filter(QStringLiteral("Calibration run stopped"))
+                     .filter(QStringLiteral("guardian"))
+                     .isEmpty());
+    // The guardian's pair, then the tool's own.
+    const auto lines = source.received();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+              (std::vector<std::string>{"STBY", "OUT 0.000 A", "STBY", "OUT 0.000 A"}));
+    EXPECT_EQ(linesStartingWith("OUT 6.000"), 0);
+    expectSwitchedOff();
+    QFile log(paths.dir + QStringLiteral("velmira-guardian.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_TRUE(logged.contains("the run stalled for more than 10 s")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("STBY (written), OUT 0.000 A (written)")) << logged.toStdString();
+    expectSourcePortFree();
+}
+
+// The guardian killed mid-run (by hand, by an out-of-memory killer): the output would go on
+// unwatched, so the run stops with a box saying why and the tool switches off itself.
+TEST_F(CalibrationRunWindows, AGuardianThatDiesMidRunStopsTheRun)
+{
+    start("port=%PORT%\r\nSettle=60000\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"5", "6"});
+    openRun(pressStart);
+    int killed = 0;
+    actWhen([this] { return source.state().outputOn; },
+            [&] {
+                // The tool's child of that name: its guardian.
+                for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                    QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+                    if (!stat.open(QIODevice::ReadOnly))
+                        continue;
+                    const QByteArray text = stat.readAll();
+                    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+                    if (text.contains("(velmira-guardia") && fields.value(1).toInt() == int(::getpid()) &&
+                        ::kill(entry.toInt(), SIGKILL) == 0)
+                        ++killed;
+                }
+            });
+    ASSERT_TRUE(boxes.waitForBoxes(1, 20000));
+    ASSERT_TRUE(waitForRunToEnd());
+    EXPECT_EQ(killed, 1);
+    EXPECT_TRUE(
+        boxes.texts().front().contains("the guardian process ended, so the output was no longer watched"))
+        << boxes.texts().front().toStdString();
+    EXPECT_EQ(linesStartingWith("OUT 6.000"), 0);
+    expectSwitchedOff();
+}
+
+// Without its guardian no run starts: a box names the missing program and only the identity
+// query ever reached the source.
+TEST_F(CalibrationRunWindows, WithoutItsGuardianTheRunIsRefusedWithNothingSent)
+{
+    const QString program = GuardianLink::program();
+    const auto restore = qScopeGuard([program] { GuardianLink::setProgram(program); });
+    GuardianLink::setProgram(dir.filePath(QStringLiteral("no-such-guardian")));
+    start("port=%PORT%\r\nSettle=0\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"5", "6"});
+    openRun(pressStart);
+    ASSERT_TRUE(boxes.waitForBoxes(1, 20000));
+    ASSERT_TRUE(waitForRunToEnd());
+    const QString text = boxes.texts().front();
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("the guardian %1 cannot be started").arg(dir.filePath("no-such-guardian"))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Nothing was sent")) << text.toStdString();
+    EXPECT_EQ(source.received(), std::vector<std::string>{"*IDN?"});
+    EXPECT_FALSE(source.state().outputOn);
+    EXPECT_TRUE(cell(3, 1).trimmed().isEmpty());
 }

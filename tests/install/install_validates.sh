@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 prefix="$work/home of \$USER/velmira"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
 
-for f in bin/velmira bin/velmira-sim; do
+for f in bin/velmira bin/velmira-guardian bin/velmira-sim; do
     [ -x "$prefix/$f" ] || fail "$f not installed"
 done
 entry="$prefix/share/applications/$id.desktop"

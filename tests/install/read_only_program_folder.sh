@@ -21,7 +21,7 @@ cleanup() {
 trap cleanup EXIT
 chmod 755 "$work"
 mkdir -p "$work/program" "$work/home"
-cp "$build/bin/velmira" "$build/bin/velmira-sim" "$work/program/"
+cp "$build/bin/velmira" "$build/bin/velmira-guardian" "$build/bin/velmira-sim" "$work/program/"
 
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then

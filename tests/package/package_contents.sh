@@ -37,7 +37,7 @@ depends=$(field Depends)
 mkdir "$work/root"
 dpkg-deb -x "$deb" "$work/root"
 # Every library the programs load comes from a package named in Depends, with a version bound.
-for program in velmira velmira-sim; do
+for program in velmira velmira-guardian velmira-sim; do
   for library in $(objdump -p "$work/root/usr/bin/$program" | awk '/NEEDED/ {print $2}'); do
     path=$(ldconfig -p | awk -v l="$library" '$1 == l && /x86-64|AArch64|ARM|i386|ppc|s390/ {print $NF; exit}')
     [ -n "$path" ] || path=$(ldconfig -p | awk -v l="$library" '$1 == l {print $NF; exit}')
@@ -54,6 +54,7 @@ dpkg-deb -c "$deb" >"$work/contents"
 awk '$1 !~ /^d/ {print $6}' "$work/contents" | sort >"$work/files"
 sort >"$work/expected" <<EOS
 ./usr/bin/velmira
+./usr/bin/velmira-guardian
 ./usr/bin/velmira-sim
 ./usr/share/applications/$id.desktop
 ./usr/share/doc/velmira/changelog.Debian.gz
