@@ -845,11 +845,11 @@ TEST_F(CalibrationRunWindows, ARunThatStallsIsSwitchedOffByTheGuardianAndEndsSto
                      .filter(QStringLiteral("Calibration run stopped"))
                      .filter(QStringLiteral("guardian"))
                      .isEmpty());
-    // The guardian's pair, then the tool's own.
+    // The guardian's pair, then the tool's own switch-off with the questions that confirm it.
     const auto lines = source.received();
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
-              (std::vector<std::string>{"STBY", "OUT 0.000 A", "STBY", "OUT 0.000 A"}));
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 6, lines.end()),
+              (std::vector<std::string>{"STBY", "OUT 0.000 A", "STBY", "OUT 0.000 A", "ERR?", "OPER?"}));
     EXPECT_EQ(linesStartingWith("OUT 6.000"), 0);
     expectSwitchedOff();
     QFile log(paths.dir + QStringLiteral("velmira-guardian.log"));
@@ -909,7 +909,8 @@ TEST_F(CalibrationRunWindows, WithoutItsGuardianTheRunIsRefusedWithNothingSent)
         QStringLiteral("the guardian %1 cannot be started").arg(dir.filePath("no-such-guardian"))))
         << text.toStdString();
     EXPECT_TRUE(text.contains("Nothing was sent")) << text.toStdString();
-    EXPECT_EQ(source.received(), std::vector<std::string>{"*IDN?"});
+    // The identity, and whether a killed run left the output on.
+    EXPECT_EQ(source.received(), (std::vector<std::string>{"*IDN?", "OPER?"}));
     EXPECT_FALSE(source.state().outputOn);
     EXPECT_TRUE(cell(3, 1).trimmed().isEmpty());
 }
