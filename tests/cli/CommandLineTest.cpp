@@ -87,6 +87,8 @@ TEST(CommandLineAnswer, HelpAndVersionGoToStandardOutputWithSuccess)
     const Answer help = answerFor({CommandLineAction::ShowHelp, {}});
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: meter [options]\n")));
+    for (const char* topic : {"[source]", "Run calibration...", "records/", "velmira-guardian"})
+        EXPECT_TRUE(help.out.contains(QLatin1String(topic))) << topic;
     EXPECT_TRUE(help.out.contains(QStringLiteral("--list-ports")));
     EXPECT_TRUE(help.out.contains(QStringLiteral("\nSettings file:   /opt/meter/meter.ini\n")))
         << help.out.toStdString();
