@@ -68,7 +68,9 @@ TEST_F(PortTrouble, ANodeThatIsNoSerialPortIsCalledSo)
         RealBoxes boxes;
         getData();
         ASSERT_TRUE(boxes.waitForBoxes(1));
-        boxes.settle(2500); // the boxes that follow a port that did not open
+        // Until the click's handler is over: a box that followed the port's would be seen by then.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !session->busy(); }, 5000));
+        boxes.settle(50);
         const QString advice = boxes.seen.constFirst().advice;
         EXPECT_TRUE(advice.startsWith(c.says.arg(c.path))) << advice.toStdString();
         EXPECT_TRUE(advice.contains(QStringLiteral("velmira --list-ports"))) << advice.toStdString();
