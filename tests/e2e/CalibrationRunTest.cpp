@@ -781,9 +781,10 @@ TEST_F(CalibrationRunWindows, BadSourceSettingsGiveABoxAndEnergizeNothing)
         {"garbage identity",
          "port=" + QByteArray::fromStdString(garbage.path) + "\r\n",
          {"is no identity", "check the baud rate"}},
+        // A name the resolver refuses by itself: no query leaves the machine.
         {"unresolvable host",
-         "host=velmira-source.invalid\r\ntcp=5025\r\n",
-         {"source velmira-source.invalid:5025", "check host="}},
+         "host=no such source\r\ntcp=5025\r\n",
+         {"source no such source:5025", "Host not found", "check host="}},
         {"refused connection", "host=127.0.0.1\r\ntcp=" + refusedPort + "\r\n", {"refused", "check tcp="}},
         {"no serial port",
          "port=" + plainFile + "\r\n",
