@@ -31,7 +31,7 @@ void PrintTo(const Ending& ending, std::ostream* out)
     *out << ending.name;
 }
 
-class ToolEndedMidRun : public ::testing::TestWithParam<Ending>
+class ToolProcess : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
@@ -81,6 +81,22 @@ protected:
                   "\r\nSettle=60000\r\n");
         return true;
     }
+    // Started in a process group of its own, as from a terminal, and driven to its run's first point.
+    void startRun()
+    {
+        ASSERT_TRUE(startSim());
+        ASSERT_TRUE(installTool());
+        tool.setChildProcessModifier([] { ::setsid(); });
+        tool.start(file("velmira"), {});
+        ASSERT_TRUE(tool.waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return sourceState() == "source 5.000 A output on"; }, 30000))
+            << sourceState().toStdString() << "\n"
+            << tool.readAllStandardOutput().toStdString();
+    }
+};
+
+class ToolEndedMidRun : public ToolProcess, public ::testing::WithParamInterface<Ending>
+{
 };
 
 } // namespace
@@ -88,15 +104,9 @@ protected:
 TEST_P(ToolEndedMidRun, TheSourceEndsInStandbyAt0A)
 {
     const Ending ending = GetParam();
-    ASSERT_TRUE(startSim());
-    ASSERT_TRUE(installTool());
-    // A process group of its own, as a program started from a terminal has.
-    tool.setChildProcessModifier([] { ::setsid(); });
-    tool.start(file("velmira"), {});
-    ASSERT_TRUE(tool.waitForStarted(10000));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return sourceState() == "source 5.000 A output on"; }, 30000))
-        << sourceState().toStdString() << "\n"
-        << tool.readAllStandardOutput().toStdString();
+    startRun();
+    if (HasFatalFailure())
+        return;
 
     const auto sent = std::chrono::steady_clock::now();
     if (ending.signal == SIGKILL)
@@ -152,3 +162,35 @@ INSTANTIATE_TEST_SUITE_P(Signal, ToolEndedMidRun,
                          [](const ::testing::TestParamInfo<Ending>& info) {
                              return std::string(info.param.name);
                          });
+
+// A second signal while the tool ends (here its switch-off waits for a source that swallows every
+// line) ends it at once; the guardian, never told the output is off, sends Off and 0 A itself.
+TEST_F(ToolProcess, ASecondSignalWhileEndingEndsAtOnceAndTheGuardianSwitchesOff)
+{
+    startRun();
+    if (HasFatalFailure())
+        return;
+    sim.write("source-freeze\n");
+    ASSERT_TRUE(sim.waitForBytesWritten(5000));
+    ::kill(pid_t(tool.processId()), SIGTERM);
+    // The tool's own switch-off now waits up to 5 s for the error queue's answer.
+    QTest::qWait(500);
+    EXPECT_EQ(tool.state(), QProcess::Running);
+    const auto sent = std::chrono::steady_clock::now();
+    ::kill(pid_t(tool.processId()), SIGTERM);
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    const auto tookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+    std::cout << "the tool ended " << tookMs << " ms after the second signal\n";
+    EXPECT_LT(tookMs, 3000);
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 128 + SIGTERM);
+    const QString guardianLog = file("velmira-guardian.log");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(guardianLog); }, 5000));
+    QTest::qWait(200);
+    QFile log(guardianLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray line = log.readAll();
+    EXPECT_TRUE(line.contains("the tool ended while the output could be live")) << line.toStdString();
+    EXPECT_TRUE(line.contains("STBY (written), OUT 0.000 A (written)")) << line.toStdString();
+}
