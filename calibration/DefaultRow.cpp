@@ -12,16 +12,21 @@ std::optional<int> untouchedDefaultRow(const CalGrid& grid, const QList<int>& ro
         return std::nullopt;
     const bool otherRowRead = std::any_of(rowsReadFromMeter.begin(), rowsReadFromMeter.end(),
                                           [last](int row) { return row >= 1 && row < last; });
-    if (!otherRowRead)
+    if (!otherRowRead || !holdsDefaultFullScale(grid, last))
         return std::nullopt;
-    // As every reader of the grid sees the texts: the blanks of the edit masks do not count.
-    if (currentText(grid, last) != QLatin1String(CalGrid::FullScaleAmpsText))
-        return std::nullopt;
-    for (int col = CalGrid::FirstReadingColumn; col <= CalGrid::LastReadingColumn; ++col) {
-        if (trimBlanks(grid.cell(col, last)) != QLatin1String(CalGrid::FullScaleCountsText))
-            return std::nullopt;
-    }
     return last;
+}
+
+bool holdsDefaultFullScale(const CalGrid& grid, int row)
+{
+    // As every reader of the grid sees the texts: the blanks of the edit masks do not count.
+    if (currentText(grid, row) != QLatin1String(CalGrid::FullScaleAmpsText))
+        return false;
+    for (int col = CalGrid::FirstReadingColumn; col <= CalGrid::LastReadingColumn; ++col) {
+        if (trimBlanks(grid.cell(col, row)) != QLatin1String(CalGrid::FullScaleCountsText))
+            return false;
+    }
+    return true;
 }
 
 QString untouchedDefaultRowText(int row)

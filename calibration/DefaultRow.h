@@ -15,5 +15,9 @@
 // some other row was; none otherwise.
 std::optional<int> untouchedDefaultRow(const CalGrid& grid, const QList<int>& rowsReadFromMeter);
 
+// Whether a row holds the default full-scale texts (34.1 A, 1023 in each channel), as every reader
+// of the grid sees them.
+bool holdsDefaultFullScale(const CalGrid& grid, int row);
+
 // The warning that names it, for the log and the status bar.
 QString untouchedDefaultRowText(int row);

@@ -1,7 +1,7 @@
 #include "CalibrationPlan.h"
 
 #include "CalGrid.h"
-#include "Convert.h"
+#include "DefaultRow.h"
 #include "GridPoints.h"
 
 #include <cmath>
@@ -9,12 +9,8 @@
 std::optional<int> defaultRowLeftOut(const CalGrid& grid)
 {
     const int last = grid.dataRows();
-    if (last < 1 || currentText(grid, last) != QLatin1String(CalGrid::FullScaleAmpsText))
+    if (last < 1 || !holdsDefaultFullScale(grid, last))
         return std::nullopt;
-    for (int col = CalGrid::FirstReadingColumn; col <= CalGrid::LastReadingColumn; ++col) {
-        if (trimBlanks(grid.cell(col, last)) != QLatin1String(CalGrid::FullScaleCountsText))
-            return std::nullopt;
-    }
     return last;
 }
 

@@ -5,6 +5,7 @@
 #include "CalibrationRun.h"
 #include "CalibrationWindow.h"
 #include "ChannelErrors.h"
+#include "ChildProcesses.h"
 #include "EventLog.h"
 #include "GuardianLink.h"
 #include "MainWindow.h"
@@ -872,14 +873,8 @@ TEST_F(CalibrationRunWindows, AGuardianThatDiesMidRunStopsTheRun)
     actWhen([this] { return source.state().outputOn; },
             [&] {
                 // The tool's child of that name: its guardian.
-                for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-                    QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-                    if (!stat.open(QIODevice::ReadOnly))
-                        continue;
-                    const QByteArray text = stat.readAll();
-                    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-                    if (text.contains("(velmira-guardia") && fields.value(1).toInt() == int(::getpid()) &&
-                        ::kill(entry.toInt(), SIGKILL) == 0)
+                for (const ChildProcess& guardian : childrenNamed("velmira-guardian")) {
+                    if (::kill(guardian.pid, SIGKILL) == 0)
                         ++killed;
                 }
             });

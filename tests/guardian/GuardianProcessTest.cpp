@@ -1,5 +1,6 @@
 // The guardian as the run starts it, with one end of a socket pair as the source's connection:
 // what it writes there, and when, is what a source would receive.
+#include "ChildProcesses.h"
 #include "GuardianLink.h"
 
 #include <QDateTime>
@@ -155,17 +156,10 @@ TEST_F(GuardianProcess, ItRunsInASessionOfItsOwnDeafToTheToolsSignalsWithOnlyIts
 
     QString status;
     pid_t guardian = 0;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (!text.contains("(velmira-guardia") || fields.value(1).toInt() != int(::getpid()))
-            continue;
-        guardian = pid_t(entry.toInt());
-        EXPECT_EQ(fields.value(3).toInt(), int(guardian)) << "not the leader of its own session";
-        QFile file(QStringLiteral("/proc/%1/status").arg(entry));
+    for (const ChildProcess& child : childrenNamed("velmira-guardian")) {
+        guardian = child.pid;
+        EXPECT_EQ(child.fields.value(3).toInt(), int(guardian)) << "not the leader of its own session";
+        QFile file(QStringLiteral("/proc/%1/status").arg(guardian));
         if (file.open(QIODevice::ReadOnly))
             status = QString::fromLatin1(file.readAll());
     }
