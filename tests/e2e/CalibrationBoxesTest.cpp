@@ -38,11 +38,7 @@ public:
     void SetUp() override
     {
         StartWindows();
-        showGraph();
-        graph->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(graph.get()));
-        named<CalGridView>(*graph, "gridView")->setFocus();
-        QApplication::processEvents();
+        showGraphWithGridFocused();
     }
 
     QRect cellRect(int col, int row) const

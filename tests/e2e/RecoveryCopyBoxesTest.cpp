@@ -40,11 +40,7 @@ public:
     void startTool()
     {
         StartWindows();
-        showGraph();
-        graph->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(graph.get()));
-        named<CalGridView>(*graph, "gridView")->setFocus();
-        QApplication::processEvents();
+        showGraphWithGridFocused();
     }
     // The tool's close by the technician and its normal end, with what is unsaved left unsaved.
     void endTool()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CalGridView.h"
 #include "CalibrationWindow.h"
 #include "DeviceSession.h"
 #include "EventLog.h"
@@ -8,6 +9,7 @@
 #include "ProgramPaths.h"
 #include "Settings.h"
 #include <QAction>
+#include <QApplication>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -49,6 +51,15 @@ public:
     {
         named<QAction>(*main, "showCalibrationAction")->trigger();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(graph.get()));
+    }
+    // The calibration window shown and active, its grid taking the keys.
+    void showGraphWithGridFocused()
+    {
+        showGraph();
+        graph->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(graph.get()));
+        named<CalGridView>(*graph, "gridView")->setFocus();
+        QApplication::processEvents();
     }
     void TearDown() override
     {
