@@ -121,6 +121,9 @@ void CalibrationRunDialog::runCalibration(CalibrationWindow& window, const Setti
     QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
     dialog.setWindowModality(Qt::NonModal);
     dialog.show();
+    // Return starts and Escape stops at once, as in a modal dialog.
+    dialog.raise();
+    dialog.activateWindow();
     loop.exec();
 }
 
@@ -215,7 +218,9 @@ void CalibrationRunDialog::fillPlan()
     if (fillStandardPlan(window.grid()))
         window.gridRefilled();
     showPlan();
-    // Return after filling starts the run, as it does before.
+    // Return after filling starts the run, as it does before: the dialog is in front again once the
+    // question's box has gone, whichever window the system would activate next.
+    activateWindow();
     startButton->setDefault(true);
     startButton->setFocus();
 }

@@ -160,7 +160,15 @@ public:
         });
         timer->start(5);
     }
-    static void pressStart(QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Return); }
+    // Return as the technician presses it: to the focused widget of the active window, which the
+    // dialog must be as soon as it shows (it blocks no window, so nothing forces it in front).
+    static void pressStart(QDialog* dialog)
+    {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused && focused->window() == dialog);
+        QTest::keyClick(focused && focused->window() == dialog ? focused : dialog, Qt::Key_Return);
+    }
     static void clickFill(QDialog* dialog)
     {
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("fillPlanButton")), Qt::LeftButton);
