@@ -81,7 +81,8 @@ QString SourceSettings::templateProblem() const
         return maxCurrentProblem;
     if (!errorsCommand.isEmpty() && noErrorReply.isEmpty())
         return QStringLiteral("NoError= is empty: every error the source reports would count as none");
-    if (offCommand.trimmed() == onCommand.trimmed())
+    // Instruments take their commands in any case and spacing: "oper" switches on as "OPER" does.
+    if (offCommand.simplified().compare(onCommand.simplified(), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Off=%1 is the same as On=: the output could not be switched off").arg(offCommand);
     if (!outputStateCommand.isEmpty() && outputOffReply.isEmpty())
         return QStringLiteral("OutputOff= is empty: every output state would count as off");

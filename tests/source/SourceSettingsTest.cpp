@@ -110,6 +110,8 @@ TEST(SourceSettings, SettingsThatWeakenSafetyAreNamedAndDriveNothing)
         {"NoError=", "NoError= is empty: every error the source reports would count as none"},
         {"Off=OPER", "Off=OPER is the same as On=: the output could not be switched off"},
         {"On=OUTP ON\r\nOff= OUTP ON ", "Off=OUTP ON is the same as On=: the output could not be switched off"},
+        {"Off=oper", "Off=oper is the same as On=: the output could not be switched off"},
+        {"On=OUTP ON\r\nOff=outp  on", "Off=outp  on is the same as On=: the output could not be switched off"},
         {"OutputOff=", "OutputOff= is empty: every output state would count as off"},
     };
     for (const Case& c : cases) {
