@@ -1,6 +1,8 @@
 #include "HeldBoxes.h"
 
-HeldBoxes::HeldBoxes(std::function<bool()> outputMayBeLive, std::function<void()> switchOffNow)
+#include <utility>
+
+HeldBoxes::HeldBoxes(std::function<bool()> outputMayBeLive, std::function<void(const QString&)> switchOffNow)
     : inner(currentUserInterface()), outputMayBeLive(std::move(outputMayBeLive)),
       switchOffNow(std::move(switchOffNow))
 {
@@ -9,9 +11,23 @@ HeldBoxes::HeldBoxes(std::function<bool()> outputMayBeLive, std::function<void()
 
 HeldBoxes::~HeldBoxes()
 {
+    stopHolding();
+    showHeld();
+}
+
+void HeldBoxes::stopHolding()
+{
+    if (!running)
+        return;
     running = false;
-    setUserInterface(&inner);
-    for (const Held& box : held) {
+    if (&currentUserInterface() == this)
+        setUserInterface(&inner);
+}
+
+void HeldBoxes::showHeld()
+{
+    const QList<Held> boxes = std::exchange(held, {});
+    for (const Held& box : boxes) {
         if (box.advice.isEmpty())
             inner.messageBox(box.kind, box.caption, box.text);
         else
@@ -19,12 +35,12 @@ HeldBoxes::~HeldBoxes()
     }
 }
 
-bool HeldBoxes::holdBack()
+bool HeldBoxes::holdBack(const QString& text)
 {
     if (!running)
         return false;
     if (outputMayBeLive())
-        switchOffNow();
+        switchOffNow(text);
     return true;
 }
 
@@ -37,12 +53,12 @@ int HeldBoxes::messageBoxWithAdvice(BoxKind kind, const QString& caption, const 
                                     const QString& advice)
 {
     if (kind == BoxKind::Info || kind == BoxKind::Error) {
-        if (holdBack()) {
+        if (holdBack(text)) {
             held.append({kind, caption, text, advice});
             return IDOK;
         }
     } else {
-        holdBack();
+        holdBack(text);
     }
     return advice.isEmpty() ? inner.messageBox(kind, caption, text)
                             : inner.messageBoxWithAdvice(kind, caption, text, advice);
@@ -50,24 +66,24 @@ int HeldBoxes::messageBoxWithAdvice(BoxKind kind, const QString& caption, const 
 
 std::optional<QString> HeldBoxes::inputBox(const QString& caption, const QString& prompt, const QString& value)
 {
-    holdBack();
+    holdBack(prompt);
     return inner.inputBox(caption, prompt, value);
 }
 
 std::optional<QString> HeldBoxes::openFileName(const FileDialogRequest& request)
 {
-    holdBack();
+    holdBack(request.title);
     return inner.openFileName(request);
 }
 
 std::optional<QString> HeldBoxes::saveFileName(const FileDialogRequest& request)
 {
-    holdBack();
+    holdBack(request.title);
     return inner.saveFileName(request);
 }
 
 std::optional<QString> HeldBoxes::choosePort(const QList<SerialPortEntry>& ports, const QString& current)
 {
-    holdBack();
+    holdBack(QStringLiteral("Select port"));
     return inner.choosePort(ports, current);
 }

@@ -7,14 +7,20 @@
 #include <functional>
 
 // While an instrument's output may be live, nobody is made to answer anything: installed over the
-// current user interface for as long as it lives, it first has the output switched off whenever a
-// box is asked for. A message is then held and shown once this object goes (after the output is
-// off and the run has ended); a question or a file dialog opens only after the switch-off.
+// current user interface until stopHolding(), it first has the output switched off whenever a box
+// is asked for. A message is then held until showHeld() (after the output is off and the run has
+// ended); a question or a file dialog opens only after the switch-off.
 class HeldBoxes : public UserInterface
 {
 public:
-    HeldBoxes(std::function<bool()> outputMayBeLive, std::function<void()> switchOffNow);
+    // switchOffNow gets the text of the box that asked for it.
+    HeldBoxes(std::function<bool()> outputMayBeLive, std::function<void(const QString& text)> switchOffNow);
+    // What was held and not shown yet is shown now.
     ~HeldBoxes() override;
+
+    // The previous user interface is back; what was held waits for showHeld().
+    void stopHolding();
+    void showHeld();
     HeldBoxes(const HeldBoxes&) = delete;
     HeldBoxes& operator=(const HeldBoxes&) = delete;
 
@@ -36,11 +42,11 @@ private:
         QString advice;
     };
     // Switches the output off when it may be live; true when the box must wait until the end.
-    bool holdBack();
+    bool holdBack(const QString& text);
 
     UserInterface& inner;
     std::function<bool()> outputMayBeLive;
-    std::function<void()> switchOffNow;
+    std::function<void(const QString&)> switchOffNow;
     QList<Held> held;
     bool running = true;
 };

@@ -29,6 +29,12 @@ CalibrationRun::~CalibrationRun()
     switchOff();
 }
 
+void CalibrationRun::showHeldBoxes()
+{
+    if (heldBoxes)
+        heldBoxes->showHeld();
+}
+
 void CalibrationRun::cancel()
 {
     cancelRequested = true;
@@ -70,7 +76,11 @@ void CalibrationRun::keepAlive()
 
 CalibrationRun::Outcome CalibrationRun::run(const CalibrationPlan& plan)
 {
-    const Outcome outcome = runPlan(plan);
+    Outcome outcome = runPlan(plan);
+    // A box (a port error, an error of the tool) switched off and ended the run: it failed, and
+    // its box, shown after the run, tells why.
+    if (outcome == Outcome::Cancelled && !stoppedBy.isEmpty())
+        outcome = stop(Outcome::DeviceFailed, stoppedBy);
     // Noticed in whichever wait the tool came back to, where the run ended as cancelled.
     return guardianStop.isEmpty()
                ? outcome
@@ -104,8 +114,15 @@ CalibrationRun::Outcome CalibrationRun::runPlan(const CalibrationPlan& plan)
         return stop(Outcome::Refused, source.settings().name() + QStringLiteral(": ") + guardianError);
 
     running_ = true;
-    // Declared before the switch-off guard, so the boxes held back open only after it has run.
-    const HeldBoxes boxes([this] { return outputMayBeLive; }, [this] { switchOffNow(); });
+    // Boxes asked for during the run wait for the caller's showHeldBoxes(), after the run's end.
+    stoppedBy.clear();
+    heldBoxes = std::make_unique<HeldBoxes>([this] { return outputMayBeLive; },
+                                            [this](const QString& text) {
+                                                if (stoppedBy.isEmpty())
+                                                    stoppedBy = text;
+                                                switchOffNow();
+                                            });
+    const auto stopHolding = qScopeGuard([this] { heldBoxes->stopHolding(); });
     source.abortWait = [this] {
         keepAlive();
         return cancelRequested;
@@ -199,7 +216,7 @@ void CalibrationRun::switchOff()
         addLog(QStringLiteral("%1: output off (%2), current set to 0 A")
                    .arg(name, source.settings().offCommand));
     else
-        addLog(QStringLiteral("%1: %2 (%3)").arg(name, notConfirmedOffText(), switchOffError_));
+        addLog(QStringLiteral("%1: %2; %3").arg(name, notConfirmedOffText(), switchOffError_));
 }
 
 QString CalibrationRun::notConfirmedOffText()

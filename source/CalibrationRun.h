@@ -7,7 +7,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class AdcReader;
+class HeldBoxes;
 class ReferenceSource;
 
 // An unattended calibration: for each planned row the source is set, switched on (at the first
@@ -56,6 +59,8 @@ public:
     bool running() const { return running_; }
     // What stopped the run, in the technician's terms (empty after Finished and Cancelled).
     QString failure() const { return failure_; }
+    // The messages asked for while the run went, held until it ended: shown now.
+    void showHeldBoxes();
     // The points read so far.
     int pointsRead() const { return pointsRead_; }
     // False unless Off and the 0 A were sent on the way out and the source confirmed them (no error
@@ -97,4 +102,7 @@ private:
     // Why the guardian's side stopped the run; empty while it watches.
     QString guardianStop;
     GuardianLink guardian;
+    std::unique_ptr<HeldBoxes> heldBoxes;
+    // The text of the box that switched the run off, if one did.
+    QString stoppedBy;
 };

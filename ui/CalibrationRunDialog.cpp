@@ -273,6 +273,15 @@ void CalibrationRunDialog::showPoint(int number, int count, const PlanPoint& poi
     window.followRow(point.row);
 }
 
+namespace {
+
+QString pointsText(int points)
+{
+    return points == 1 ? QStringLiteral("1 point") : QStringLiteral("%1 points").arg(points);
+}
+
+} // namespace
+
 void CalibrationRunDialog::finish(CalibrationRun::Outcome outcome, const QString& error)
 {
     const int points = run.pointsRead();
@@ -281,24 +290,24 @@ void CalibrationRunDialog::finish(CalibrationRun::Outcome outcome, const QString
         // The log has the reason; the technician must act at the instrument now.
         window.statusBar()->showMessage(
             QStringLiteral("Calibration run ended: switch the source's output off"));
-        if (!error.isEmpty())
-            addLog(QStringLiteral("Calibration run stopped: %1").arg(error));
+        addLog(QStringLiteral("Calibration run stopped after %1: %2")
+                   .arg(pointsText(points), failure.isEmpty() ? QStringLiteral("cancelled") : failure));
         QDialog::reject();
-        errorBox(QStringLiteral("%1: %2 (%3)")
+        errorBox(QStringLiteral("%1: %2; %3")
                      .arg(source.settings().name(), CalibrationRun::notConfirmedOffText(), run.switchOffError()));
         return;
     }
     switch (outcome) {
     case CalibrationRun::Outcome::Finished:
         window.statusBar()->showMessage(
-            QStringLiteral("Calibration run finished: %1 points read").arg(points));
-        addLog(QStringLiteral("Calibration run finished: %1 points read").arg(points));
+            QStringLiteral("Calibration run finished: %1 read").arg(pointsText(points)));
+        addLog(QStringLiteral("Calibration run finished: %1 read").arg(pointsText(points)));
         accept();
         return;
     case CalibrationRun::Outcome::Cancelled:
         window.statusBar()->showMessage(
-            QStringLiteral("Calibration run cancelled after %1 points; output off").arg(points));
-        addLog(QStringLiteral("Calibration run cancelled after %1 points").arg(points));
+            QStringLiteral("Calibration run cancelled after %1; output off").arg(pointsText(points)));
+        addLog(QStringLiteral("Calibration run cancelled after %1").arg(pointsText(points)));
         QDialog::reject();
         return;
     case CalibrationRun::Outcome::Refused:
@@ -314,13 +323,20 @@ void CalibrationRunDialog::finish(CalibrationRun::Outcome outcome, const QString
         break;
     }
     window.statusBar()->showMessage(
-        QStringLiteral("Calibration run stopped after %1 points; output off").arg(points));
+        QStringLiteral("Calibration run stopped after %1; output off").arg(pointsText(points)));
     addLog(QStringLiteral("Calibration run stopped: %1").arg(failure));
     QDialog::reject();
     if (outcome == CalibrationRun::Outcome::DeviceFailed)
         errorBox(QStringLiteral("GetCurrent error!"));
     else
         errorBox(failure + QStringLiteral("\nThe run stopped and the output was switched off."));
+}
+
+void CalibrationRunDialog::done(int result)
+{
+    QDialog::done(result);
+    // What was asked for during the run opens once the dialog has gone, before the run's own box.
+    run.showHeldBoxes();
 }
 
 void CalibrationRunDialog::reject()

@@ -38,6 +38,7 @@ public:
 
 protected:
     void reject() override;
+    void done(int result) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -47,7 +47,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <iostream>
 #include <string>
 #include <thread>
 
@@ -519,14 +518,32 @@ TEST_F(CalibrationRunWindows, AFloodForAReplyEndsTheCommandAsTooLong)
 // it waits live; and a meter that cannot be opened refuses the run with nothing sent.
 TEST_F(CalibrationRunWindows, AMeterPortLostMidRunOpensItsBoxOnlyOnceTheOutputIsOff)
 {
-    start("port=%PORT%\r\nSettle=0\r\n", "GridLines=10\r\nSamples=1\r\n");
+    // Unplugged while the current settles: the tool sees the line go, and the next record's
+    // opening of the port fails with its box.
+    start("port=%PORT%\r\nSettle=1000\r\n", "GridLines=10\r\nSamples=1\r\n");
     typeCurrents({"1", "2", "3", "4"});
-    watchBoxesForLiveOutput();
     openRun(pressStart);
-    actWhen([this] { return linesStartingWith("OUT 2.000") == 1; }, [this] { device.hangUp(); });
-    ASSERT_TRUE(boxes.waitForBoxes(1, 30000));
+    bool dialogShownUnderTheBox = true;
+    actWhen([this] { return linesStartingWith("OUT 2.000") == 1; },
+            [&] {
+                device.hangUp();
+                boxes.whileOpen = [&](const RealBoxes::Seen&) {
+                    boxOpenedWhileLive = source.state().outputOn;
+                    dialogShownUnderTheBox = dialog() && dialog()->isVisible();
+                };
+            });
+    ASSERT_TRUE(boxes.waitForBoxes(2, 30000)) << boxes.texts().join('|').toStdString() << " / "
+                                              << graph->statusBar()->currentMessage().toStdString() << " / "
+                                              << theEventLog().lines().join('\n').toStdString();
     ASSERT_TRUE(waitForRunToEnd());
     EXPECT_FALSE(boxOpenedWhileLive) << boxes.texts().join('|').toStdString();
+    // The run's dialog has gone, the port's box comes first, then the run's own; the run failed, it
+    // was not cancelled.
+    EXPECT_FALSE(dialogShownUnderTheBox);
+    EXPECT_EQ(boxes.texts().back(), QStringLiteral("GetCurrent error!")) << boxes.texts().join('|').toStdString();
+    EXPECT_TRUE(graph->statusBar()->currentMessage().startsWith("Calibration run stopped after 1 point;"))
+        << graph->statusBar()->currentMessage().toStdString();
+    EXPECT_FALSE(theEventLog().lines().filter(QStringLiteral("Calibration run stopped: ")).isEmpty());
     expectSwitchedOff();
 }
 
@@ -625,7 +642,7 @@ TEST_F(CalibrationRunWindows, AnErrorThrownMidRunEndsItAsAStoppedRun)
     EXPECT_TRUE(boxes.texts().front().contains("Invalid floating point operation"))
         << boxes.texts().front().toStdString();
     EXPECT_FALSE(graph->findChild<QProgressBar*>(QStringLiteral("runProgressBar")));
-    EXPECT_TRUE(graph->statusBar()->currentMessage().startsWith("Calibration run stopped after 1 points"));
+    EXPECT_TRUE(graph->statusBar()->currentMessage().startsWith("Calibration run stopped after 1 point;"));
     EXPECT_FALSE(theEventLog().lines().filter(QStringLiteral("Calibration run stopped: Invalid floating")).isEmpty());
     EXPECT_TRUE(graph->centralWidget()->isEnabled());
     expectSwitchedOff();
