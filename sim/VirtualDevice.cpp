@@ -170,6 +170,10 @@ void VirtualDevice::hangUp()
     }
     if (worker.joinable()) {
         wake();
+        // Unplugged means unplugged: the caller's next step must find the line gone, however
+        // late the worker runs on a busy machine.
+        std::unique_lock lock(mutex);
+        frameArrived.wait_for(lock, std::chrono::seconds(10), [&] { return lineHungUp.load() || stopRequested.load(); });
         return;
     }
     std::lock_guard lock(mutex);
@@ -216,6 +220,7 @@ void VirtualDevice::closeLine()
     closeFd(slaveFd);
     output.clear();
     lineHungUp = true;
+    frameArrived.notify_all();
 }
 
 // Called with Lock held.

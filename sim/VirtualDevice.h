@@ -63,7 +63,7 @@ public:
     void sendUnsolicited(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay = {});
     // Queue count bytes of a running pattern 00 01 02 ... in one stream.
     void flood(std::size_t count);
-    // Close the line as an unplugged adapter would.
+    // Close the line as an unplugged adapter would; returns once it is closed.
     void hangUp();
     bool hungUp() const { return lineHungUp.load(); }
 

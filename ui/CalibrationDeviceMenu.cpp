@@ -50,6 +50,15 @@ CalibrationWindow::CalibrationWindow(const ProgramPaths& paths, const Settings& 
     readTurnTimer = new QTimer(this);
     readTurnTimer->setInterval(ReadTurnPollMs);
     connect(readTurnTimer, &QTimer::timeout, this, [this] { guarded([this] { startWaitingRead(); }); });
+    runTurnTimer = new QTimer(this);
+    runTurnTimer->setInterval(ReadTurnPollMs);
+    connect(runTurnTimer, &QTimer::timeout, this, [this] {
+        if (lineTaken())
+            return;
+        runTurnTimer->stop();
+        statusBar()->clearMessage();
+        guarded([this] { CalibrationRunDialog::runCalibration(*this, *toolSettings, *this->session); });
+    });
     readAdcAction->setEnabled(true);
     CalibrationRunDialog::updateAction(runCalibrationAction, toolSettings, session);
 }
@@ -68,7 +77,7 @@ void CalibrationWindow::buildDeviceMenu()
     connect(device, &QMenu::aboutToShow, this,
             [this] { CalibrationRunDialog::updateAction(runCalibrationAction, toolSettings, session); });
     connect(runCalibrationAction, &QAction::triggered, this, [this] {
-        guarded([this] { CalibrationRunDialog::runCalibration(*this, *toolSettings, *session); });
+        guarded([this] { runCalibrationWhenFree(); });
     });
     // Escape stops a read; otherwise it stays the grid's key for cancelling an edit.
     cancelReadAction = new QAction(this);
@@ -130,6 +139,27 @@ bool CalibrationWindow::rowHasCurrent(int row)
         return true;
     statusBar()->showMessage(QStringLiteral("Type the reference current first"));
     return false;
+}
+
+void CalibrationWindow::runCalibrationWhenFree()
+{
+    if (!session || !toolSettings || runTurnTimer->isActive())
+        return;
+    // Asked for inside a poll's or a read's reply wait, the run would live inside that wait and
+    // find the line taken for all its points: it takes its turn once the line is free.
+    if (lineTaken()) {
+        statusBar()->showMessage(QStringLiteral("The run waits for the running command"));
+        runTurnTimer->start();
+        return;
+    }
+    CalibrationRunDialog::runCalibration(*this, *toolSettings, *session);
+}
+
+bool CalibrationWindow::lineTaken() const
+{
+    // A box of the command comes first; a run under it would live inside the box's event loop.
+    return session->commandRunning() || (adcReader && adcReader->reading()) || waitingReadRow != 0 ||
+           QApplication::activeModalWidget();
 }
 
 void CalibrationWindow::cancelRead()

@@ -149,6 +149,9 @@ private:
     // The read itself, once no command runs.
     void startRead(int row);
     void startWaitingRead();
+    // "Run calibration..." at once, or once the running command or read has ended.
+    void runCalibrationWhenFree();
+    bool lineTaken() const;
     // False, with the status-bar message that asks for it, when the row has no reference current.
     bool rowHasCurrent(int row);
     void setReadRunning(bool running);
@@ -197,6 +200,8 @@ private:
     // The row of a read that waits for a running command, 0 for none; the timer looks for its turn.
     int waitingReadRow = 0;
     QTimer* readTurnTimer = nullptr;
+    // Looks for the turn of a run asked for while the line was taken.
+    QTimer* runTurnTimer = nullptr;
 
     CalGrid grid_;
     CalGridModel* gridModel = nullptr;

@@ -91,8 +91,13 @@ public:
     {
         const std::vector<std::string> confirmed{"STBY", "OUT 0.000 A", "ERR?", "OPER?"};
         // The source takes its lines on a thread of its own, a moment after they were sent.
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !source.received().empty() && source.received().back() == "OPER?"; },
-                                    5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto lines = source.received();
+                return lines.size() >= confirmed.size() &&
+                       std::equal(confirmed.begin(), confirmed.end(), lines.end() - 4);
+            },
+            5000));
         const auto lines = source.received();
         ASSERT_GE(lines.size(), confirmed.size());
         EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()), confirmed);
@@ -561,6 +566,29 @@ TEST_F(CalibrationRunWindows, AMeterThatCannotBeOpenedRefusesTheRunWithNothingSe
     EXPECT_EQ(source.received(), (std::vector<std::string>{"*IDN?", "OPER?"}));
     EXPECT_FALSE(source.state().outputOn);
     EXPECT_TRUE(cell(3, 1).trimmed().isEmpty());
+}
+
+// Asked for while the main window's command waits for its reply, the run would live inside that
+// wait and find the meter's line taken: it starts once the command has ended, and reads every point.
+TEST_F(CalibrationRunWindows, ARunAskedForDuringACommandTakesItsTurnAfterIt)
+{
+    start("port=%PORT%\r\nSettle=0\r\n", "GridLines=10\r\nSamples=1\r\n");
+    typeCurrents({"1", "2"});
+    // The command's reply comes in two halves, the second 400 ms later.
+    device.setFault(ReplyFault::Split, 400);
+    QString waiting;
+    QTimer::singleShot(100, graph.get(), [&] {
+        device.setFault(ReplyFault::None);
+        openRun(pressStart);
+        QTimer::singleShot(50, graph.get(), [&] { waiting = graph->statusBar()->currentMessage(); });
+    });
+    QTest::mouseClick(named<QPushButton>(*main, "getCurrentButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitForRunToEnd());
+    EXPECT_EQ(waiting, QStringLiteral("The run waits for the running command"));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+    EXPECT_FALSE(cell(3, 1).trimmed().isEmpty());
+    EXPECT_FALSE(cell(3, 2).trimmed().isEmpty());
+    expectSwitchedOff();
 }
 
 // A source left live by an earlier run that could not finish is switched off at connecting, and
