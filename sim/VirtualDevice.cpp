@@ -216,8 +216,10 @@ void VirtualDevice::queue(std::vector<std::uint8_t> bytes, std::chrono::millisec
 // Called with Lock held.
 void VirtualDevice::closeLine()
 {
+    // The node goes with the master, as an unplugged adapter's does. The slave stays held until
+    // the end: while it is open the line's number is not given to a new line, so a tool that opens
+    // the same path again finds nothing, never another test's meter.
     closeFd(master);
-    closeFd(slaveFd);
     output.clear();
     lineHungUp = true;
     frameArrived.notify_all();

@@ -73,6 +73,7 @@ VirtualSource::~VirtualSource()
 
 bool VirtualSource::openLink()
 {
+    closeFd(slaveFd);
     master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0)
         return false;
@@ -144,8 +145,9 @@ void VirtualSource::hangUp()
             closeFd(connection.fd);
     }
     connections.clear();
+    // The slave stays held until the end, so the vanished line's number is not given to a new
+    // line while the tool may still open the same path.
     closeFd(master);
-    closeFd(slaveFd);
     closeFd(listener);
 }
 

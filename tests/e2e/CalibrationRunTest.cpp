@@ -99,7 +99,8 @@ public:
             },
             5000));
         const auto lines = source.received();
-        ASSERT_GE(lines.size(), confirmed.size());
+        ASSERT_GE(lines.size(), confirmed.size()) << boxes.texts().join('|').toStdString() << "\n"
+                                                  << theEventLog().lines().join('\n').toStdString();
         EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()), confirmed);
         EXPECT_FALSE(source.state().outputOn);
         EXPECT_EQ(source.state().setting, 0.0);
@@ -626,6 +627,8 @@ TEST_F(CalibrationRunWindows, TheGridsDefaultLastRowIsNoPlanPoint)
     EXPECT_TRUE(plan.contains("Row 10 still holds the default 34.1 A and 1023 in each channel: left out of the plan"))
         << plan.toStdString();
     EXPECT_EQ(linesStartingWith("OUT 34.100"), 0);
+    EXPECT_EQ(graph->statusBar()->currentMessage().toStdString(), "Calibration run finished: 1 point read")
+        << boxes.texts().join('|').toStdString() << "\n" << theEventLog().lines().join('\n').toStdString();
     EXPECT_EQ(cell(3, 10).trimmed(), QStringLiteral("1023"));
     expectSwitchedOff();
 }
