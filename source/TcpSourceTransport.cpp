@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <netdb.h>
 #include <netinet/in.h>
@@ -42,10 +44,10 @@ struct Lookup
     int result = 0;
     addrinfo* addresses = nullptr;
 
-    static std::shared_ptr<Lookup> start(const QByteArray& host, const QByteArray& service)
+    static std::pair<std::shared_ptr<Lookup>, std::thread> start(const QByteArray& host, const QByteArray& service)
     {
         auto lookup = std::make_shared<Lookup>();
-        std::thread([lookup, host, service] {
+        std::thread thread([lookup, host, service] {
             addrinfo hints{};
             hints.ai_family = AF_UNSPEC;
             hints.ai_socktype = SOCK_STREAM;
@@ -60,10 +62,60 @@ struct Lookup
                 return;
             }
             lookup->addresses = found;
-        }).detach();
-        return lookup;
+        });
+        return {std::move(lookup), std::move(thread)};
     }
 };
+
+// Look-ups a connection gave up on: each is joined at the next connection once it has ended, and
+// the rest when the program ends, so none runs on past the objects of the process.
+class AbandonedLookups
+{
+public:
+    static AbandonedLookups& instance()
+    {
+        static AbandonedLookups lookups;
+        return lookups;
+    }
+    ~AbandonedLookups()
+    {
+        for (auto& [lookup, thread] : threads)
+            thread.join();
+    }
+    void add(std::shared_ptr<Lookup> lookup, std::thread thread)
+    {
+        const std::lock_guard guard(lock);
+        threads.emplace_back(std::move(lookup), std::move(thread));
+    }
+    void joinEnded()
+    {
+        const std::lock_guard guard(lock);
+        std::erase_if(threads, [](auto& entry) {
+            {
+                const std::lock_guard lookupGuard(entry.first->lock);
+                if (!entry.first->done)
+                    return false;
+            }
+            entry.second.join();
+            return true;
+        });
+    }
+
+private:
+    std::mutex lock;
+    std::vector<std::pair<std::shared_ptr<Lookup>, std::thread>> threads;
+};
+
+// An address written as numbers needs no name server, and no thread.
+addrinfo* numericAddresses(const QByteArray& host, const QByteArray& service)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    return ::getaddrinfo(host.constData(), service.constData(), &hints, &found) == 0 ? found : nullptr;
+}
 
 } // namespace
 
@@ -127,29 +179,37 @@ bool TcpSourceTransport::open(QString& error)
     const QDeadlineTimer deadline(ConnectTimeoutMs);
     const QString noConnection =
         QStringLiteral("%1: no connection within 5 s (check host=, tcp= and the network)").arg(where());
-    const std::shared_ptr<Lookup> lookup = Lookup::start(host.toUtf8(), QByteArray::number(port));
-    for (;;) {
-        {
-            const std::lock_guard guard(lookup->lock);
-            if (lookup->done)
-                break;
-            if (deadline.hasExpired()) {
-                lookup->abandoned = true;
-                error = noConnection;
-                return false;
+    AbandonedLookups::instance().joinEnded();
+    const QByteArray service = QByteArray::number(port);
+    addrinfo* found = numericAddresses(host.toUtf8(), service);
+    if (!found) {
+        auto [lookup, thread] = Lookup::start(host.toUtf8(), service);
+        for (;;) {
+            {
+                const std::lock_guard guard(lookup->lock);
+                if (lookup->done)
+                    break;
+                if (deadline.hasExpired()) {
+                    lookup->abandoned = true;
+                    error = noConnection;
+                    AbandonedLookups::instance().add(std::move(lookup), std::move(thread));
+                    return false;
+                }
             }
+            QCoreApplication::processEvents();
+            QThread::msleep(EventPassMs);
         }
-        QCoreApplication::processEvents();
-        QThread::msleep(EventPassMs);
+        thread.join();
+        if (lookup->result != 0) {
+            const QString reason = lookup->result == EAI_NONAME || lookup->result == EAI_NODATA
+                                       ? QStringLiteral("Host not found")
+                                       : QString::fromLocal8Bit(::gai_strerror(lookup->result));
+            error = QStringLiteral("%1: %2 (check host= in the settings file and the network)").arg(where(), reason);
+            return false;
+        }
+        found = lookup->addresses;
     }
-    if (lookup->result != 0) {
-        const QString reason = lookup->result == EAI_NONAME || lookup->result == EAI_NODATA
-                                   ? QStringLiteral("Host not found")
-                                   : QString::fromLocal8Bit(::gai_strerror(lookup->result));
-        error = QStringLiteral("%1: %2 (check host= in the settings file and the network)").arg(where(), reason);
-        return false;
-    }
-    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(lookup->addresses, &::freeaddrinfo);
+    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
     int errorNumber = EHOSTUNREACH;
     for (const addrinfo* address = addresses.get(); address; address = address->ai_next) {
         if (connectTo(*address, deadline, errorNumber)) {
