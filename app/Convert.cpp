@@ -1,21 +1,15 @@
 #include "Convert.h"
 
 #include "AppError.h"
+#include "CNumbers.h"
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 namespace {
-
-locale_t cLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return locale;
-}
 
 bool isBlank(QChar c)
 {
@@ -119,7 +113,7 @@ bool tryStrToFloat(const QString& text, long double& value)
     }
     if (*p != '\0' || p != start + length)
         return false;
-    value = strtold_l(start, nullptr, cLocale());
+    value = strToLongDoubleC(start);
     return true;
 }
 
@@ -248,7 +242,7 @@ QString formatOneDecimal(long double value)
 
 QString formatRaw(const char* format, ...)
 {
-    const locale_t previous = uselocale(cLocale());
+    const CNumericScope c;
     char stackBuffer[512];
     va_list args;
     va_start(args, format);
@@ -267,7 +261,6 @@ QString formatRaw(const char* format, ...)
         result = QString::fromLatin1(big.constData(), needed);
     }
     va_end(copy);
-    uselocale(previous);
     return result;
 }
 
