@@ -110,7 +110,7 @@ QString versionText(const QString& programName)
 }
 
 int answerCommandLine(const CommandLineRequest& request, const ProgramPaths& paths, QTextStream& out,
-                      QTextStream& err, const QString& devRoot, const QString& sysRoot)
+                      QTextStream& err, const std::function<QList<SerialPortEntry>()>& ports)
 {
     const QString& programName = paths.name;
     switch (request.action) {
@@ -121,7 +121,7 @@ int answerCommandLine(const CommandLineRequest& request, const ProgramPaths& pat
         out << versionText(programName);
         break;
     case CommandLineAction::ListPorts:
-        out << formatSerialPorts(findSerialPorts(devRoot, sysRoot));
+        out << formatSerialPorts(ports());
         break;
     case CommandLineAction::Refuse:
         err << programName << ": " << request.error << "\n\n" << usageText(paths);

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "ProgramPaths.h"
+#include "SerialPortList.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QTextStream;
 
@@ -33,5 +36,5 @@ QString versionText(const QString& programName);
 // Carries out a request that does not start the windows and gives the exit code: help, version
 // and the port list go to out with 0, a refusal and the usage to err with 2.
 int answerCommandLine(const CommandLineRequest& request, const ProgramPaths& paths, QTextStream& out,
-                      QTextStream& err, const QString& devRoot = QStringLiteral("/dev"),
-                      const QString& sysRoot = QStringLiteral("/sys"));
+                      QTextStream& err,
+                      const std::function<QList<SerialPortEntry>()>& ports = serialPortsPresent);

@@ -692,7 +692,7 @@ void MainWindow::showPortState()
 void MainWindow::selectPort()
 {
     const std::optional<QString> port = currentUserInterface().choosePort(
-        findSerialPorts(QStringLiteral("/dev"), QStringLiteral("/sys")), session.portPath());
+        serialPortsPresent(), session.portPath());
     // A command that started while the dialog was open keeps its port.
     if (!port || session.busy())
         return;

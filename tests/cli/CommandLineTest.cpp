@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "SerialPortListPosix.h"
 #include "../calibration/QtPrinters.h"
 
 #include <QTemporaryDir>
@@ -64,7 +65,7 @@ Answer answerFor(CommandLineRequest request, const QString& devRoot = QStringLit
     QTextStream err(&answer.err);
     answer.code =
         answerCommandLine(request, ProgramPaths{QStringLiteral("meter"), QStringLiteral("/opt/meter/")}, out,
-                          err, devRoot, devRoot);
+                          err, [devRoot] { return findSerialPorts(devRoot, devRoot); });
     return answer;
 }
 

@@ -1,5 +1,5 @@
 // The port list from a made-up /dev and /sys: what counts as a port and what is said about it.
-#include "SerialPortList.h"
+#include "SerialPortListPosix.h"
 #include "../calibration/QtPrinters.h"
 
 #include <QDir>
