@@ -1,20 +1,17 @@
 #include "CheckedFile.h"
 
 #include "AppError.h"
+#include "FileCalls.h"
 #include "RegularFile.h"
 #include "SystemText.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-// Same rights as the files AppendToFile creates.
-constexpr mode_t NewFileMode = 0644;
 // Name clashes of a random temporary name are rare; a few tries are plenty.
 constexpr int TemporaryNameTries = 16;
 constexpr qsizetype ReadChunk = 65536;
@@ -32,7 +29,7 @@ void writeAndClose(const QString& fileName, int fd, const QByteArray& text, bool
     try {
         if (!writeAllBytes(fd, text))
             fail(fileName, errno);
-        if (sync && ::fsync(fd) != 0)
+        if (sync && !syncFile(fd))
             fail(fileName, errno);
     } catch (...) {
         ::close(fd);
@@ -46,10 +43,9 @@ void writeAndClose(const QString& fileName, int fd, const QByteArray& text, bool
 
 void replaceFileChecked(const QString& fileName, const QByteArray& text)
 {
-    const QByteArray path = QFile::encodeName(fileName);
-    if (::unlink(path.constData()) != 0 && errno != ENOENT)
+    if (!removeFile(fileName) && errno != ENOENT)
         fail(fileName, errno);
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, NewFileMode);
+    const int fd = openFileForWriting(fileName, CreateMode::Append);
     if (fd < 0)
         fail(fileName, errno);
     writeAndClose(fileName, fd, text, false);
@@ -57,13 +53,12 @@ void replaceFileChecked(const QString& fileName, const QByteArray& text)
 
 void replaceFileSafely(const QString& fileName, const QByteArray& text)
 {
-    const QByteArray path = QFile::encodeName(fileName);
-    QByteArray temporary;
+    QString temporary;
     int fd = -1;
     int err = EEXIST;
     for (int attempt = 0; fd < 0 && err == EEXIST && attempt < TemporaryNameTries; ++attempt) {
-        temporary = path + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode);
+        temporary = fileName + u'.' + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
+        fd = openFileForWriting(temporary, CreateMode::Exclusive);
         err = errno;
     }
     // The temporary file is the tool's own business: failures name the file being saved.
@@ -71,10 +66,10 @@ void replaceFileSafely(const QString& fileName, const QByteArray& text)
         fail(fileName, err);
     try {
         writeAndClose(fileName, fd, text, true);
-        if (::rename(temporary.constData(), path.constData()) != 0)
+        if (!renameOver(temporary, fileName))
             fail(fileName, errno);
     } catch (...) {
-        ::unlink(temporary.constData());
+        removeFile(temporary);
         throw;
     }
 }

@@ -1,21 +1,18 @@
 #include "RecordFiles.h"
 
 #include "AppError.h"
+#include "FileCalls.h"
 #include "SystemText.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr mode_t NewFileMode = 0644;
-constexpr mode_t NewFolderMode = 0755;
 // A file name must stay well within the system's 255 bytes with the time and suffix added.
 constexpr int MaxDeviceNameLength = 64;
 // More records of one device in one second than this means something is wrong.
@@ -29,64 +26,38 @@ constexpr int TemporaryNameTries = 16;
 
 void makeFolder(const QString& folder)
 {
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), NewFolderMode) == 0)
+    if (createFolder(folder))
         return;
     const int err = errno;
     if (err != EEXIST)
         fail(folder, err);
-    // A file in the folder's place: the name with its trailing separator is no folder.
-    struct stat info
-    {
-    };
-    if (::stat(path.constData(), &info) != 0)
-        fail(folder, errno);
-    if (!S_ISDIR(info.st_mode))
+    // A file in the folder's place.
+    if (!QFileInfo(folder).isDir())
         fail(folder, ENOTDIR);
 }
 
 // The bytes on disk under a temporary name of their own.
-QByteArray writeTemporary(const QString& folder, const QString& finalName, const QByteArray& bytes)
+QString writeTemporary(const QString& folder, const QString& finalName, const QByteArray& bytes)
 {
-    QByteArray temporary;
+    QString temporary;
     int fd = -1;
     int err = EEXIST;
     for (int attempt = 0; fd < 0 && err == EEXIST && attempt < TemporaryNameTries; ++attempt) {
-        temporary = QFile::encodeName(folder) + ".record-" +
-                    QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode);
+        temporary = folder + QStringLiteral(".record-") +
+                    QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
+        fd = openFileForWriting(temporary, CreateMode::Exclusive);
         err = errno;
     }
     if (fd < 0)
         fail(finalName, err);
-    const bool written = writeAllBytes(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = writeAllBytes(fd, bytes) && syncFile(fd);
     err = errno;
     if (::close(fd) != 0 && written)
         err = errno;
     else if (written)
         return temporary;
-    ::unlink(temporary.constData());
+    removeFile(temporary);
     fail(finalName, err);
-}
-
-// Gives the temporary file its name unless that name is taken. Linking fails on an existing
-// name where a rename would replace it; a file system without links (a FAT stick) gets the
-// check and the rename instead.
-int claimName(const QByteArray& temporary, const QByteArray& name)
-{
-    if (::link(temporary.constData(), name.constData()) == 0)
-        return 0;
-    const int err = errno;
-    if (err != EPERM && err != EOPNOTSUPP && err != ENOSYS)
-        return err;
-    struct stat info
-    {
-    };
-    if (::lstat(name.constData(), &info) == 0)
-        return EEXIST;
-    if (::rename(temporary.constData(), name.constData()) != 0)
-        return errno;
-    return 0;
 }
 
 } // namespace
@@ -118,26 +89,26 @@ QString recordStem(const QString& device, const QDateTime& taken)
 QString writeRecordFiles(const QString& folder, const QString& stem, const std::vector<RecordFile>& files)
 {
     makeFolder(folder);
-    std::vector<QByteArray> temporaries;
+    std::vector<QString> temporaries;
     const auto removeTemporaries = qScopeGuard([&temporaries] {
-        for (const QByteArray& temporary : temporaries)
-            ::unlink(temporary.constData());
+        for (const QString& temporary : temporaries)
+            removeFile(temporary);
     });
     for (const RecordFile& file : files)
         temporaries.push_back(writeTemporary(folder, folder + stem + file.suffix, file.bytes));
 
     for (int n = 1; n <= MaxStemTries; ++n) {
         const QString candidate = folder + (n == 1 ? stem : stem + QStringLiteral("-%1").arg(n));
-        std::vector<QByteArray> named;
+        std::vector<QString> named;
         const auto unname = [&named] {
-            for (const QByteArray& name : named)
-                ::unlink(name.constData());
+            for (const QString& name : named)
+                removeFile(name);
         };
         int err = 0;
         std::size_t i = 0;
         for (; i < files.size(); ++i) {
-            const QByteArray name = QFile::encodeName(candidate + files[i].suffix);
-            err = claimName(temporaries[i], name);
+            const QString name = candidate + files[i].suffix;
+            err = giveNameIfFree(temporaries[i], name);
             if (err != 0)
                 break;
             named.push_back(name);
