@@ -4,11 +4,13 @@
 #include <string>
 #include <string_view>
 
-// A thin stand-in for the Windows serial calls the link was designed around, over POSIX termios. Every
-// call returns false (or InvalidPortHandle) on failure and leaves the error code for comLastError(), so
+// The Windows serial calls the link was designed around: on Windows the calls themselves, elsewhere a
+// thin stand-in over POSIX termios. Every call returns false (or InvalidPortHandle) on failure and
+// leaves the error code for comLastError() (the system's own: errno, or Windows' error numbers), so
 // the link can build its messages exactly as before.
 
-using PortHandle = int;
+// A descriptor, or a Windows handle.
+using PortHandle = std::intptr_t;
 // 0 means "no port"; a valid handle is never 0.
 inline constexpr PortHandle NoPortHandle = 0;
 inline constexpr PortHandle InvalidPortHandle = -1;
@@ -66,7 +68,7 @@ bool comClose(PortHandle handle);
 
 // A signal another thread raises to end a ComWaitForInput early, as the receive thread's stop request
 // does. NoWakeEvent when none could be made.
-using WakeEvent = int;
+using WakeEvent = std::intptr_t;
 inline constexpr WakeEvent NoWakeEvent = -1;
 WakeEvent comCreateWakeEvent();
 bool comSetWakeEvent(WakeEvent wake);
@@ -84,7 +86,7 @@ ComWaitResult comWaitForInput(PortHandle handle, WakeEvent wake, int timeoutMs);
 
 // The error code of the last failed call on this thread.
 int comLastError();
-// The C library's text for err, trimmed as TrimSystemText does.
+// The system's text for err (the C library's, or Windows' FormatMessage), trimmed as trimSystemText does.
 std::string comSystemText(int err);
 // Drops trailing blanks, control characters and full stops, so the text fits into a message line.
 std::string trimSystemText(std::string text);
