@@ -90,3 +90,11 @@ int comLastError();
 std::string comSystemText(int err);
 // Drops trailing blanks, control characters and full stops, so the text fits into a message line.
 std::string trimSystemText(std::string text);
+
+// What a failed opening or line set-up means for the technician, the same on every system.
+enum class ComErrorKind { Other, NoSuchPort, NoAccess, Busy, NotSerialPort, NameTooLong };
+ComErrorKind comOpenErrorKind(int err);
+// The error of a failed read or write says the line itself has gone (an adapter unplugged).
+bool comLineGone(int err);
+// An error code comOpenErrorKind() takes for NotSerialPort: a file or folder has no line to set up.
+int comNotSerialPortError();

@@ -439,3 +439,37 @@ std::string comSystemText(int err)
     char buffer[256];
     return trimSystemText(::strerror_r(err, buffer, sizeof buffer));
 }
+
+ComErrorKind comOpenErrorKind(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM:
+        return ComErrorKind::NoAccess;
+    case ENOENT:
+    case ENOTDIR:
+    case ENXIO:
+    case ENODEV:
+        return ComErrorKind::NoSuchPort;
+    case EISDIR:
+    case ENOTTY:
+    case EINVAL:
+        return ComErrorKind::NotSerialPort;
+    case ENAMETOOLONG:
+        return ComErrorKind::NameTooLong;
+    case EBUSY:
+        return ComErrorKind::Busy;
+    default:
+        return ComErrorKind::Other;
+    }
+}
+
+bool comLineGone(int err)
+{
+    return err == EIO || err == ENXIO || err == ENODEV || err == EPIPE;
+}
+
+int comNotSerialPortError()
+{
+    return ENOTTY;
+}

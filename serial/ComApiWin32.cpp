@@ -254,3 +254,49 @@ std::string comSystemText(int err)
     ::LocalFree(text);
     return trimSystemText(message.toLocal8Bit().toStdString());
 }
+
+ComErrorKind comOpenErrorKind(int err)
+{
+    switch (static_cast<DWORD>(err)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_UNIT:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEV_NOT_EXIST:
+        return ComErrorKind::NoSuchPort;
+    // A COM port is opened without sharing: another program holding it is "access denied".
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return ComErrorKind::Busy;
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY:
+        return ComErrorKind::NotSerialPort;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ComErrorKind::NameTooLong;
+    default:
+        return ComErrorKind::Other;
+    }
+}
+
+bool comLineGone(int err)
+{
+    switch (static_cast<DWORD>(err)) {
+    case ERROR_BAD_COMMAND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_NOT_READY:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_OPERATION_ABORTED:
+    case ERROR_BROKEN_PIPE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int comNotSerialPortError()
+{
+    return ERROR_NOT_SUPPORTED;
+}

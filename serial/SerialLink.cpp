@@ -50,7 +50,7 @@ QString frameDump(const QByteArray& frame)
 // A write that fails with one of these found the line gone, not a port that was never open.
 bool lineGone(int error)
 {
-    return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE;
+    return comLineGone(error);
 }
 
 } // namespace
@@ -159,11 +159,11 @@ bool SerialLink::failStep(const QString& step)
     const QString box =
         QStringLiteral("ComHandle ") + step + QLatin1Char(' ') + text + QLatin1Char('\r') + text;
     // A directory, a pipe, /dev/null or a plain file opens but has no line to set up.
-    if (error != ENOTTY && error != EINVAL) {
+    if (comOpenErrorKind(error) != ComErrorKind::NotSerialPort) {
         errorBox(box);
         return false;
     }
-    const QString advice = portOpenAdvice({OpenedPath, ENOTTY, true, settings.fileName, OpenedForThisRun});
+    const QString advice = portOpenAdvice({OpenedPath, comNotSerialPortError(), true, settings.fileName, OpenedForThisRun});
     addLog(advice);
     errorBoxWithAdvice(box, advice);
     return false;

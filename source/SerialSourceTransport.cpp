@@ -24,14 +24,23 @@ QString SerialSourceTransport::failure(const QString& step) const
 {
     const int err = comLastError();
     QString text = QStringLiteral("%1: %2").arg(step, QString::fromStdString(comSystemText(err)));
-    if (err == ENOTTY || err == EINVAL)
+    switch (comOpenErrorKind(err)) {
+    case ComErrorKind::NotSerialPort:
+    case ComErrorKind::NameTooLong:
         text += QStringLiteral(" (check that port= names a serial port)");
-    else if (err == EACCES || err == EPERM)
+        break;
+    case ComErrorKind::NoAccess:
         text += QStringLiteral(" (check that your account may open it, e.g. the group dialout)");
-    else if (err == ENOENT)
+        break;
+    case ComErrorKind::NoSuchPort:
         text += QStringLiteral(" (check port= and that the adapter is plugged in)");
-    else if (err == EBUSY)
+        break;
+    case ComErrorKind::Busy:
         text += QStringLiteral(" (another program holds the port)");
+        break;
+    case ComErrorKind::Other:
+        break;
+    }
     return text;
 }
 
