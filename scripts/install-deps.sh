@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing velmira need on Debian 12, skipping what is
 # already there. Runs as root, or through sudo when it is available.
+# Usage: bash scripts/install-deps.sh [--with-display] [--windows]
 set -euo pipefail
 
 packages=(
@@ -17,9 +18,16 @@ packages=(
   libqt6svg6  # renders the SVG icon into the PNGs the build puts into the program
   dpkg-dev file lintian man-db  # scripts/package.sh (dpkg-shlibdeps) and the package's checks
 )
-if [ "${1:-}" = "--with-display" ]; then
-  packages+=(xvfb xauth)
-fi
+for option in "$@"; do
+  case "$option" in
+    --with-display) packages+=(xvfb xauth) ;;
+    # The Windows build: the cross-compiler, wine to run its tests, NSIS for the setup, the host Qt
+    # tools (moc, rcc, uic), googletest's source and the fonts the offscreen platform draws with.
+    --windows) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 nsis zstd zip
+                          qt6-base-dev-tools googletest fonts-dejavu-core) ;;
+    *) echo "install-deps: unknown option '$option'" >&2; exit 2 ;;
+  esac
+done
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then

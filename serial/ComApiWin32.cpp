@@ -62,13 +62,20 @@ PortHandle comCreateFile(std::string_view name)
     return reinterpret_cast<PortHandle>(handle);
 }
 
-bool comGetState(PortHandle handle, ComLineSettings& settings)
+// The port's line settings as the driver holds them.
+static bool readState(PortHandle handle, DCB& dcb)
 {
     if (!valid(handle))
         return failWith(ERROR_INVALID_HANDLE);
-    DCB dcb{};
+    dcb = DCB{};
     dcb.DCBlength = sizeof dcb;
-    if (!::GetCommState(handleOf(handle), &dcb))
+    return ::GetCommState(handleOf(handle), &dcb) != 0;
+}
+
+bool comGetState(PortHandle handle, ComLineSettings& settings)
+{
+    DCB dcb;
+    if (!readState(handle, dcb))
         return false;
     settings.BaudRate = dcb.BaudRate;
     settings.ByteSize = dcb.ByteSize;
@@ -79,11 +86,8 @@ bool comGetState(PortHandle handle, ComLineSettings& settings)
 
 bool comSetState(PortHandle handle, const ComLineSettings& settings)
 {
-    if (!valid(handle))
-        return failWith(ERROR_INVALID_HANDLE);
-    DCB dcb{};
-    dcb.DCBlength = sizeof dcb;
-    if (!::GetCommState(handleOf(handle), &dcb))
+    DCB dcb;
+    if (!readState(handle, dcb))
         return false;
     dcb.BaudRate = settings.BaudRate;
     dcb.ByteSize = settings.ByteSize;
