@@ -1,9 +1,6 @@
 #include "ProgramPaths.h"
 
 #include <QDir>
-#include <QFile>
-
-#include <unistd.h>
 
 ProgramPaths splitProgramPath(const QString& absolutePath)
 {
@@ -41,14 +38,6 @@ UserFolders userFoldersFrom(const QString& home, const QString& xdgConfigHome, c
             xdgFolder(xdgDataHome, home, QStringLiteral("/.local/share"))};
 }
 
-UserFolders userFoldersFromEnvironment()
-{
-    QString home = qEnvironmentVariable("HOME");
-    if (home.isEmpty())
-        home = QDir::homePath();
-    return userFoldersFrom(home, qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("XDG_DATA_HOME"));
-}
-
 bool writesBesideProgram(bool programDirWritable)
 {
     return programDirWritable;
@@ -69,8 +58,6 @@ ProgramPaths withFallbackFolders(ProgramPaths paths, bool writeBeside, const Use
 ProgramPaths locateProgram(const QString& absoluteExecutablePath)
 {
     const ProgramPaths paths = splitProgramPath(absoluteExecutablePath);
-    // access() answers for the real user and sees read-only mounts; it creates nothing.
-    const QByteArray dir = QFile::encodeName(paths.dir.isEmpty() ? QStringLiteral("/") : paths.dir);
 #ifdef VELMIRA_PACKAGED
     // The package manager owns /usr/bin: not even root may leave settings or data there, or a
     // removal would leave them behind and an upgrade could clash with them.
@@ -78,7 +65,8 @@ ProgramPaths locateProgram(const QString& absoluteExecutablePath)
 #else
     constexpr bool sideFilesBesideProgram = true;
 #endif
-    const bool writable = sideFilesBesideProgram && ::access(dir.constData(), W_OK | X_OK) == 0;
+    const bool writable =
+        sideFilesBesideProgram && programFolderWritable(paths.dir.isEmpty() ? QStringLiteral("/") : paths.dir);
     ProgramPaths located = withFallbackFolders(paths, writesBesideProgram(writable), userFoldersFromEnvironment());
     located.readsBesideProgram = sideFilesBesideProgram;
     return located;

@@ -47,7 +47,11 @@ struct UserFolders
     QString dataHome;   // $XDG_DATA_HOME, else home/.local/share
 };
 UserFolders userFoldersFrom(const QString& home, const QString& xdgConfigHome, const QString& xdgDataHome);
+// The user's folders of this system: by the XDG rules, or on Windows %APPDATA% for the settings and
+// %LOCALAPPDATA% for the data.
 UserFolders userFoldersFromEnvironment();
+// Whether this account may create files in the program's folder, asked the system's way.
+bool programFolderWritable(const QString& dir);
 
 // The one decision whether the tool writes beside the executable (a writable program folder) or
 // follows the rules of a read-only install (the user's folders). A packaged build forces the latter.
