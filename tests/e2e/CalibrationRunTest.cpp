@@ -911,6 +911,7 @@ TEST_F(CalibrationRunWindows, ARunThatStallsIsSwitchedOffByTheGuardianAndEndsSto
     EXPECT_EQ(linesStartingWith("OUT 6.000"), 0);
     expectSwitchedOff();
     QFile log(paths.dir + QStringLiteral("velmira-guardian.log"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.size() > 0; }, 5000));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray logged = log.readAll();
     EXPECT_TRUE(logged.contains("the run stalled for more than 10 s")) << logged.toStdString();

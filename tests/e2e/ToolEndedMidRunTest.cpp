@@ -128,6 +128,13 @@ TEST_P(ToolEndedMidRun, TheSourceEndsInStandbyAt0A)
 
     if (ending.signal == SIGKILL) {
         EXPECT_EQ(tool.exitStatus(), QProcess::CrashExit);
+        // The guardian writes its log line after the switch-off the wait above saw.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QFile written(guardianLog);
+                return written.open(QIODevice::ReadOnly) && written.readAll().endsWith('\n');
+            },
+            5000));
         QFile log(guardianLog);
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         const QByteArray line = log.readAll().trimmed();

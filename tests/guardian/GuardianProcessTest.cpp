@@ -74,10 +74,19 @@ protected:
         }
         return received;
     }
+    // The guardian's log once it holds a whole line: written just after the switch-off's bytes.
     QByteArray logged() const
     {
-        QFile file(logFile());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QByteArray text;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QFile file(logFile());
+                text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                return text.endsWith('\n');
+            },
+            5000))
+            << "no whole line in the guardian's log";
+        return text;
     }
 };
 
