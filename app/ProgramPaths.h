@@ -50,6 +50,10 @@ UserFolders userFoldersFrom(const QString& home, const QString& xdgConfigHome, c
 // The user's folders of this system: by the XDG rules, or on Windows %APPDATA% for the settings and
 // %LOCALAPPDATA% for the data.
 UserFolders userFoldersFromEnvironment();
+// The running executable's absolute path, asked of the system before any application object exists
+// (the kernel's link /proc/self/exe, or GetModuleFileNameW): also right when the program was started
+// through a link on PATH.
+QString runningExecutablePath();
 // Whether this account may create files in the program's folder, asked the system's way.
 bool programFolderWritable(const QString& dir);
 

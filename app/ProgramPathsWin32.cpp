@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <string>
+
 #include <windows.h>
 
 namespace {
@@ -12,6 +14,20 @@ QString folderOf(const char* variable)
 }
 
 } // namespace
+
+QString runningExecutablePath()
+{
+    // Long paths (above MAX_PATH) come back cut: the buffer grows until the whole path fits.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (length == 0)
+            return {};
+        if (length < path.size())
+            return QDir::fromNativeSeparators(QString::fromWCharArray(path.data(), int(length)));
+        path.resize(path.size() * 2);
+    }
+}
 
 UserFolders userFoldersFromEnvironment()
 {

@@ -10,7 +10,7 @@
 int main(int argc, char** argv)
 {
     detachFromTheTool();
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = guardianCommandLine(argc, argv);
     std::string error;
     const std::optional<GuardianOrders> orders = parseGuardianArguments(arguments, error);
     if (!orders) {

@@ -23,13 +23,18 @@ const char* written(bool ok)
 
 std::vector<std::string> guardianArguments(const GuardianOrders& orders)
 {
-    return {"--source",      std::to_string(orders.source),
-            "--control",     std::to_string(orders.control),
-            "--off",         orders.offLine,
-            "--zero",        orders.zeroLine,
-            "--name",        orders.sourceName,
-            "--log",         orders.logFile,
-            "--watchdog-ms", std::to_string(orders.watchdogMs)};
+    std::vector<std::string> arguments{"--source",      std::to_string(orders.source),
+                                       "--control",     std::to_string(orders.control),
+                                       "--off",         orders.offLine,
+                                       "--zero",        orders.zeroLine,
+                                       "--name",        orders.sourceName,
+                                       "--log",         orders.logFile,
+                                       "--watchdog-ms", std::to_string(orders.watchdogMs)};
+    if (orders.tool >= 0) {
+        arguments.push_back("--tool");
+        arguments.push_back(std::to_string(orders.tool));
+    }
+    return arguments;
 }
 
 std::optional<GuardianOrders> parseGuardianArguments(const std::vector<std::string>& arguments,
@@ -44,7 +49,7 @@ std::optional<GuardianOrders> parseGuardianArguments(const std::vector<std::stri
             return std::nullopt;
         }
         const std::string& value = arguments[i + 1];
-        if (option == "--source" || option == "--control" || option == "--watchdog-ms") {
+        if (option == "--source" || option == "--control" || option == "--tool" || option == "--watchdog-ms") {
             const std::optional<long long> number = parseNumber(value);
             if (!number || *number < 0) {
                 error = option + " needs a number, not \"" + value + "\"";
@@ -56,6 +61,8 @@ std::optional<GuardianOrders> parseGuardianArguments(const std::vector<std::stri
             } else if (option == "--control") {
                 orders.control = std::intptr_t(*number);
                 haveControl = true;
+            } else if (option == "--tool") {
+                orders.tool = std::intptr_t(*number);
             } else {
                 orders.watchdogMs = int(*number);
                 haveWatchdog = *number > 0;

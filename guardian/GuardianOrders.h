@@ -12,6 +12,9 @@ struct GuardianOrders
     // Native handles, inherited from the tool (a descriptor here, a handle on Windows).
     std::intptr_t source = -1;
     std::intptr_t control = -1;
+    // The tool's process, where the system hands out a handle to wait on (Windows); -1 elsewhere,
+    // where the control link's end alone tells that the tool has gone.
+    std::intptr_t tool = -1;
     // The source's own lines, without their line end.
     std::string offLine;
     std::string zeroLine;

@@ -116,6 +116,11 @@ void tellTheTool(int control, char byte)
 
 } // namespace
 
+std::vector<std::string> guardianCommandLine(int argc, char** argv)
+{
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 void detachFromTheTool()
 {
     for (const int number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE})

@@ -4,27 +4,21 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
-#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
 
 // Reads away whatever has arrived, without waiting.
-void dropInput(int fd)
+void dropInput(SocketHandle socket)
 {
     char scrap[4096];
-    while (::recv(fd, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
+    std::size_t count = 0;
+    int err = 0;
+    while (receiveSome(socket, scrap, sizeof scrap, count, err) == Received::Bytes) {
     }
 }
 
@@ -34,34 +28,27 @@ constexpr int WritePassMs = 10;
 // in between, so they stay drawn while a slow name server answers.
 constexpr int EventPassMs = 10;
 
-// A name look-up on a thread of its own: getaddrinfo() blocks and cannot be cancelled. When the
-// connection gives up first, the thread finishes alone and frees what it found.
+// A name look-up on a thread of its own: it blocks and cannot be cancelled. When the connection
+// gives up first, the thread finishes alone and frees what it found.
 struct Lookup
 {
     std::mutex lock;
     bool done = false;
     bool abandoned = false;
     int result = 0;
-    addrinfo* addresses = nullptr;
+    SocketAddressList addresses;
 
     static std::pair<std::shared_ptr<Lookup>, std::thread> start(const QByteArray& host, const QByteArray& service)
     {
         auto lookup = std::make_shared<Lookup>();
         std::thread thread([lookup, host, service] {
-            addrinfo hints{};
-            hints.ai_family = AF_UNSPEC;
-            hints.ai_socktype = SOCK_STREAM;
-            addrinfo* found = nullptr;
-            const int result = ::getaddrinfo(host.constData(), service.constData(), &hints, &found);
+            int result = 0;
+            SocketAddressList found = lookUpAddresses(host, service, result);
             const std::lock_guard guard(lookup->lock);
             lookup->result = result;
             lookup->done = true;
-            if (lookup->abandoned) {
-                if (found)
-                    ::freeaddrinfo(found);
-                return;
-            }
-            lookup->addresses = found;
+            if (!lookup->abandoned)
+                lookup->addresses = std::move(found);
         });
         return {std::move(lookup), std::move(thread)};
     }
@@ -106,17 +93,6 @@ private:
     std::vector<std::pair<std::shared_ptr<Lookup>, std::thread>> threads;
 };
 
-// An address written as numbers needs no name server, and no thread.
-addrinfo* numericAddresses(const QByteArray& host, const QByteArray& service)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    return ::getaddrinfo(host.constData(), service.constData(), &hints, &found) == 0 ? found : nullptr;
-}
-
 } // namespace
 
 TcpSourceTransport::TcpSourceTransport(QString host, int port) : host(std::move(host)), port(port) {}
@@ -133,44 +109,32 @@ QString TcpSourceTransport::where() const
 
 QString TcpSourceTransport::failure(int errorNumber) const
 {
-    const QString text = QStringLiteral("%1: %2").arg(where(), qt_error_string(errorNumber));
-    if (errorNumber == ECONNREFUSED)
+    const QString text = QStringLiteral("%1: %2").arg(where(), socketErrorText(errorNumber));
+    if (isRefused(errorNumber))
         return text + QStringLiteral(" (check tcp= and that the instrument's remote interface is on)");
     return text + QStringLiteral(" (check the network and that the instrument is on)");
 }
 
-bool TcpSourceTransport::connectTo(const addrinfo& address, const QDeadlineTimer& deadline, int& errorNumber)
+bool TcpSourceTransport::connectTo(const SocketAddresses& addresses, int index, const QDeadlineTimer& deadline,
+                                   int& errorNumber)
 {
-    fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
-    if (fd < 0) {
-        errorNumber = errno;
+    socket = startConnection(addresses, index, errorNumber);
+    if (socket == NoSocket)
         return false;
-    }
-    if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0 && errno != EINPROGRESS) {
-        errorNumber = errno;
-        return false;
-    }
     for (;;) {
-        pollfd writable{fd, POLLOUT, 0};
-        const int ready = ::poll(&writable, 1, EventPassMs);
-        if (ready < 0 && errno != EINTR) {
-            errorNumber = errno;
+        const SocketReady ready = waitForSocket(socket, true, EventPassMs, errorNumber);
+        if (ready == SocketReady::Failed)
             return false;
-        }
-        if (ready > 0)
+        if (ready == SocketReady::Ready)
             break;
         if (deadline.hasExpired()) {
-            errorNumber = ETIMEDOUT;
+            errorNumber = timedOutError();
             return false;
         }
         QCoreApplication::processEvents();
     }
-    int result = 0;
-    socklen_t length = sizeof result;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &length) != 0)
-        result = errno;
-    errorNumber = result;
-    return result == 0;
+    errorNumber = connectionError(socket);
+    return errorNumber == 0;
 }
 
 bool TcpSourceTransport::open(QString& error)
@@ -181,8 +145,8 @@ bool TcpSourceTransport::open(QString& error)
         QStringLiteral("%1: no connection within 5 s (check host=, tcp= and the network)").arg(where());
     AbandonedLookups::instance().joinEnded();
     const QByteArray service = QByteArray::number(port);
-    addrinfo* found = numericAddresses(host.toUtf8(), service);
-    if (!found) {
+    SocketAddressList addresses = numericAddresses(host.toUtf8(), service);
+    if (!addresses) {
         auto [lookup, thread] = Lookup::start(host.toUtf8(), service);
         for (;;) {
             {
@@ -200,47 +164,44 @@ bool TcpSourceTransport::open(QString& error)
             QThread::msleep(EventPassMs);
         }
         thread.join();
-        if (lookup->result != 0) {
-            const QString reason = lookup->result == EAI_NONAME || lookup->result == EAI_NODATA
-                                       ? QStringLiteral("Host not found")
-                                       : QString::fromLocal8Bit(::gai_strerror(lookup->result));
-            error = QStringLiteral("%1: %2 (check host= in the settings file and the network)").arg(where(), reason);
+        if (lookup->result != 0 || !lookup->addresses) {
+            error = QStringLiteral("%1: %2 (check host= in the settings file and the network)")
+                        .arg(where(), lookupFailureText(lookup->result));
             return false;
         }
-        found = lookup->addresses;
+        addresses = std::move(lookup->addresses);
     }
-    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
-    int errorNumber = EHOSTUNREACH;
-    for (const addrinfo* address = addresses.get(); address; address = address->ai_next) {
-        if (connectTo(*address, deadline, errorNumber)) {
-            // Each command goes out at once, not gathered with the next.
-            const int on = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    int errorNumber = unreachableError();
+    const int count = addressCount(*addresses);
+    for (int index = 0; index < count; ++index) {
+        if (connectTo(*addresses, index, deadline, errorNumber)) {
+            sendAtOnce(socket);
             sendFailed = false;
             return true;
         }
-        ::close(fd);
-        fd = -1;
-        if (errorNumber == ETIMEDOUT)
+        if (socket != NoSocket)
+            closeSocket(socket);
+        socket = NoSocket;
+        if (errorNumber == timedOutError())
             break;
     }
-    error = errorNumber == ETIMEDOUT ? noConnection : failure(errorNumber);
+    error = errorNumber == timedOutError() ? noConnection : failure(errorNumber);
     return false;
 }
 
 void TcpSourceTransport::close()
 {
-    if (fd >= 0) {
+    if (socket != NoSocket) {
         // Unread input makes the system reset the connection at closing, which may drop the last
         // command still on its way (the Off of a closing window): read it away, then end our side
         // in order.
-        dropInput(fd);
-        ::shutdown(fd, SHUT_WR);
-        pollfd closing{fd, POLLIN, 0};
-        if (::poll(&closing, 1, WritePassMs) > 0)
-            dropInput(fd);
-        ::close(fd);
-        fd = -1;
+        dropInput(socket);
+        endSending(socket);
+        int err = 0;
+        if (waitForSocket(socket, false, WritePassMs, err) == SocketReady::Ready)
+            dropInput(socket);
+        closeSocket(socket);
+        socket = NoSocket;
     }
     sendFailed = false;
     pending.clear();
@@ -257,22 +218,22 @@ bool TcpSourceTransport::writeLine(const QByteArray& text, QString& error)
     // Out before the next step: the Off of a closing window must reach the instrument.
     const QDeadlineTimer deadline(ConnectTimeoutMs);
     while (sent < line.size()) {
-        const ssize_t n = ::send(fd, line.constData() + sent, size_t(line.size() - sent), MSG_NOSIGNAL);
+        int err = 0;
+        const long long n = sendSome(socket, line.constData() + sent, std::size_t(line.size() - sent), err);
         if (n > 0) {
-            sent += n;
+            sent += qsizetype(n);
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        if (n < 0) {
             sendFailed = true;
-            error = failure(errno);
+            error = failure(err);
             return false;
         }
         if (deadline.hasExpired()) {
             error = QStringLiteral("%1: the instrument takes no data").arg(where());
             return false;
         }
-        pollfd writable{fd, POLLOUT, 0};
-        ::poll(&writable, 1, WritePassMs);
+        waitForSocket(socket, true, WritePassMs, err);
     }
     return true;
 }
@@ -284,18 +245,24 @@ SourceTransport::Wait TcpSourceTransport::receive(int ms, QString& error)
         error = closed();
         return Wait::Failed;
     }
-    pollfd readable{fd, POLLIN, 0};
-    if (::poll(&readable, 1, ms) <= 0)
+    int err = 0;
+    if (waitForSocket(socket, false, ms, err) != SocketReady::Ready)
         return Wait::Nothing;
     char bytes[4096];
-    const ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
-    if (n > 0) {
-        pending.append(bytes, n);
+    std::size_t count = 0;
+    switch (receiveSome(socket, bytes, sizeof bytes, count, err)) {
+    case Received::Bytes:
+        pending.append(bytes, qsizetype(count));
         return Wait::Input;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+    case Received::Nothing:
         return Wait::Nothing;
-    // Nothing more will come, but the connection may still take what we send.
-    error = n == 0 ? closed() : failure(errno);
+    case Received::Ended:
+        // Nothing more will come, but the connection may still take what we send.
+        error = closed();
+        return Wait::Failed;
+    case Received::Failed:
+        break;
+    }
+    error = failure(err);
     return Wait::Failed;
 }

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "SocketCalls.h"
 #include "SourceTransport.h"
 
 #include <QDeadlineTimer>
 #include <QString>
 
-struct addrinfo;
-
 // A source on the network: a raw TCP socket to host:port, as bench calibrators offer (often 5025).
-// Plain POSIX sockets, not Qt Network: that library and the eight it loads in turn cost every start
-// of the tool about a twentieth of its time, for a link most technicians never use.
+// The system's own sockets (SocketCalls), not Qt Network: that library and the eight it loads in
+// turn cost every start of the tool about a twentieth of its time, for a link most technicians
+// never use.
 class TcpSourceTransport : public SourceTransport
 {
 public:
@@ -22,8 +22,8 @@ public:
     void close() override;
     // A peer that closed only its sending side still takes our lines: only a failed send means the
     // connection is gone, so an Off is always tried.
-    bool isOpen() const override { return fd >= 0 && !sendFailed; }
-    std::intptr_t nativeHandle() const override { return fd; }
+    bool isOpen() const override { return socket != NoSocket && !sendFailed; }
+    std::intptr_t nativeHandle() const override { return socket; }
     bool writeLine(const QByteArray& text, QString& error) override;
 
 protected:
@@ -32,11 +32,12 @@ protected:
 private:
     QString where() const;
     QString failure(int errorNumber) const;
-    // Connects fd to one address found for the host; false with errno's reason.
-    bool connectTo(const addrinfo& address, const QDeadlineTimer& deadline, int& errorNumber);
+    // Connects socket to the address number index found for the host; false with the system's
+    // error code.
+    bool connectTo(const SocketAddresses& addresses, int index, const QDeadlineTimer& deadline, int& errorNumber);
 
     QString host;
     int port;
-    int fd = -1;
+    SocketHandle socket = NoSocket;
     bool sendFailed = false;
 };

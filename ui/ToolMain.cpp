@@ -22,8 +22,7 @@ int runTool(int argc, char* argv[], const ToolShown& shown)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLineRequest request = parseCommandLine(arguments);
-    // The kernel's link names the executable itself, also when it was started through a link on PATH.
-    ProgramPaths paths = locateProgram(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    ProgramPaths paths = locateProgram(runningExecutablePath());
     if (request.action != CommandLineAction::StartWindows) {
         QTextStream out(stdout);
         QTextStream err(stderr);
