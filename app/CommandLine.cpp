@@ -1,9 +1,11 @@
 #include "CommandLine.h"
 
 #include "SerialPortList.h"
+#include "TerminationSignals.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QTextStream>
 
 namespace {
@@ -69,7 +71,7 @@ QString installedSettingsLine(const ProgramPaths& paths)
     if (paths.installedSettingsFile() == paths.settingsFile())
         return {};
     return QStringLiteral("Read first:      %1 (the settings file's keys win)\n")
-        .arg(paths.installedSettingsFile());
+        .arg(QDir::toNativeSeparators(paths.installedSettingsFile()));
 }
 
 } // namespace
@@ -88,8 +90,7 @@ QString usageText(const ProgramPaths& paths)
                           "MaxCurrent=), Device > Run calibration... drives it through the grid's currents\n"
                           "and reads the meter at each point; every way out switches its output off, and\n"
                           "the guardian velmira-guardian does so if the tool itself ends or stalls.\n"
-                          "SIGTERM, SIGINT, SIGHUP and SIGQUIT end it without a question, a run switched\n"
-                          "off and unsaved calibration data kept in the recovery copy.\n"
+                          "%5"
                           "\n"
                           "Options:\n"
                           "  -h, --help      Show this help and exit.\n"
@@ -101,7 +102,8 @@ QString usageText(const ProgramPaths& paths)
                           "Settings file:   %2\n"
                           "%3"
                           "Data folder:     %4\n")
-        .arg(paths.name, paths.settingsFile(), installedSettingsLine(paths), paths.dataDir());
+        .arg(paths.name, QDir::toNativeSeparators(paths.settingsFile()), installedSettingsLine(paths),
+             QDir::toNativeSeparators(paths.dataDir()), TerminationSignals::helpText());
 }
 
 QString versionText(const QString& programName)

@@ -39,13 +39,28 @@ int errnoOf(DWORD error)
     }
 }
 
+// The system says "access denied" for a folder where a file is written or removed; the technician
+// is told what is in the way, as elsewhere.
+void setFolderError(const std::wstring& path)
+{
+    if (errno != EACCES)
+        return;
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        errno = EISDIR;
+}
+
 } // namespace
 
 int openFileForWriting(const QString& fileName, CreateMode mode)
 {
     // Binary: the bytes go to the file as they are, line ends included.
     const int flags = mode == CreateMode::Append ? _O_WRONLY | _O_APPEND | _O_CREAT : _O_WRONLY | _O_CREAT | _O_EXCL;
-    return ::_wopen(nativePath(fileName).c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    const std::wstring path = nativePath(fileName);
+    const int fd = ::_wopen(path.c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (fd < 0)
+        setFolderError(path);
+    return fd;
 }
 
 bool syncFile(int fd)
@@ -55,17 +70,22 @@ bool syncFile(int fd)
 
 bool removeFile(const QString& fileName)
 {
-    return ::_wunlink(nativePath(fileName).c_str()) == 0;
+    const std::wstring path = nativePath(fileName);
+    if (::_wunlink(path.c_str()) == 0)
+        return true;
+    setFolderError(path);
+    return false;
 }
 
 bool renameOver(const QString& from, const QString& to)
 {
     // The C library's rename refuses a name that exists; this replaces it, and returns only once
     // the move is on the disk.
-    if (::MoveFileExW(nativePath(from).c_str(), nativePath(to).c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    const std::wstring target = nativePath(to);
+    if (::MoveFileExW(nativePath(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     errno = errnoOf(::GetLastError());
+    setFolderError(target);
     return false;
 }
 

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QSaveFile>
 
+#include <cerrno>
+
 #include <unistd.h>
 
 namespace {
@@ -110,10 +112,12 @@ Location find(const QList<Line>& lines, const QString& section, const QString& k
 }
 
 // A pipe or a device of that name counts as no settings file: start-up must not wait for it.
-QByteArray readAll(const QString& fileName, bool* exists = nullptr)
+QByteArray readAll(const QString& fileName, bool* exists = nullptr, int* refusal = nullptr)
 {
     int error = 0;
     const int fd = openRegularFileForReading(fileName, error);
+    if (refusal)
+        *refusal = error;
     QFile file;
     const bool ok = fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     if (fd >= 0 && !ok)
@@ -175,9 +179,12 @@ QByteArray IniFile::withValue(const QByteArray& content, const QString& section,
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
     bool exists = false;
-    const QByteArray content = readAll(fileName_, &exists);
+    int refusal = 0;
+    const QByteArray content = readAll(fileName_, &exists, &refusal);
     const QFileInfo info(fileName_);
-    if (info.exists() && (!exists || !info.isWritable()))
+    // A device or a pipe by that name is never replaced (on Windows the file information does not
+    // see "\\.\pipe\..." names, so the reader's refusal decides).
+    if (refusal == NotRegularFile || refusal == EISDIR || (info.exists() && (!exists || !info.isWritable())))
         throw AppError::unableToWrite(fileName_);
     // Written beside the old file and renamed over it, so a failed write keeps the old settings.
     QSaveFile file(fileName_);

@@ -1,10 +1,46 @@
 #include "SerialPortList.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 #include <windows.h>
+#include <setupapi.h>
 
 namespace {
+
+// The names the Device Manager shows under "Ports (COM & LPT)" ("USB Serial Port (COM3)"), by COM
+// name. Drivers that register no device of that class (and wine) give none.
+QHash<QString, QString> friendlyNames()
+{
+    QHash<QString, QString> names;
+    // GUID_DEVCLASS_PORTS
+    const GUID ports = {0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+    const HDEVINFO devices = ::SetupDiGetClassDevsW(&ports, nullptr, nullptr, DIGCF_PRESENT);
+    if (devices == INVALID_HANDLE_VALUE)
+        return names;
+    SP_DEVINFO_DATA device{};
+    device.cbSize = sizeof device;
+    for (DWORD index = 0; ::SetupDiEnumDeviceInfo(devices, index, &device); ++index) {
+        const HKEY key = ::SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+        if (key == INVALID_HANDLE_VALUE)
+            continue;
+        wchar_t port[64] = {};
+        DWORD portBytes = sizeof port - sizeof port[0];
+        DWORD type = 0;
+        const bool named = ::RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(port),
+                                              &portBytes) == ERROR_SUCCESS &&
+                           type == REG_SZ;
+        ::RegCloseKey(key);
+        wchar_t friendly[256] = {};
+        if (named && ::SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_FRIENDLYNAME, nullptr,
+                                                         reinterpret_cast<BYTE*>(friendly),
+                                                         sizeof friendly - sizeof friendly[0], nullptr))
+            names.insert(QString::fromWCharArray(port).toUpper(), QString::fromWCharArray(friendly));
+    }
+    ::SetupDiDestroyDeviceInfoList(devices);
+    return names;
+}
 
 // "COM12" sorts after "COM2".
 int portNumber(const QString& name)
@@ -20,6 +56,7 @@ int portNumber(const QString& name)
 QList<SerialPortEntry> serialPortsPresent()
 {
     QList<SerialPortEntry> ports;
+    const QHash<QString, QString> friendly = friendlyNames();
     HKEY key = nullptr;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) != ERROR_SUCCESS)
         return ports;
@@ -41,7 +78,9 @@ QList<SerialPortEntry> serialPortsPresent()
         if (!name.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive))
             continue;
         // What goes into port= is the name the program opens, as in the default \\.\COM1.
-        ports.append({QStringLiteral("\\\\.\\") + name.toUpper(), QString::fromWCharArray(device, int(deviceLength))});
+        const QString described = friendly.value(name.toUpper());
+        ports.append({QStringLiteral("\\\\.\\") + name.toUpper(),
+                      described.isEmpty() ? QString::fromWCharArray(device, int(deviceLength)) : described});
     }
     ::RegCloseKey(key);
     std::sort(ports.begin(), ports.end(), [](const SerialPortEntry& a, const SerialPortEntry& b) {

@@ -16,6 +16,10 @@ public:
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
 
+    // The requests this system sends, for the command line's help: one or two lines ending in a
+    // line end.
+    static QString helpText();
+
 signals:
     // The first request; its name for the event log (e.g. "SIGTERM").
     void endRequested(const QString& name);

@@ -60,6 +60,12 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent), watch
         ::sigaction(EndingSignals[i], &action, &watch->previous[i]);
 }
 
+QString TerminationSignals::helpText()
+{
+    return QStringLiteral("SIGTERM, SIGINT, SIGHUP and SIGQUIT end it without a question, a run switched\n"
+                          "off and unsaved calibration data kept in the recovery copy.\n");
+}
+
 TerminationSignals::~TerminationSignals()
 {
     if (watch->pipe[0] < 0)

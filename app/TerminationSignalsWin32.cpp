@@ -110,6 +110,12 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent), watch
     ::SetConsoleCtrlHandler(takeConsoleEvent, TRUE);
 }
 
+QString TerminationSignals::helpText()
+{
+    return QStringLiteral("Logging off or shutting Windows down (and Ctrl+C in a console) ends it without a\n"
+                          "question, a run switched off and unsaved calibration data kept in the recovery copy.\n");
+}
+
 TerminationSignals::~TerminationSignals()
 {
     ::SetConsoleCtrlHandler(takeConsoleEvent, FALSE);

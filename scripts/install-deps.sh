@@ -22,9 +22,11 @@ for option in "$@"; do
   case "$option" in
     --with-display) packages+=(xvfb xauth) ;;
     # The Windows build: the cross-compiler, wine to run its tests, NSIS for the setup, the host Qt
-    # tools (moc, rcc, uic), googletest's source and the fonts the offscreen platform draws with.
-    --windows) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 nsis zstd zip
-                          qt6-base-dev-tools googletest fonts-dejavu-core) ;;
+    # tools (moc, rcc, uic), googletest's source and the fonts the offscreen platform draws with;
+    # unzip for the test that unpacks the portable zip (tests/windows/installer_under_wine.sh).
+    --windows) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 nsis zstd zip unzip
+                          qt6-base-dev-tools googletest fonts-liberation
+                          xvfb xauth) ;; # the session's end reaches a window of the system's, made on a display
     *) echo "install-deps: unknown option '$option'" >&2; exit 2 ;;
   esac
 done

@@ -50,8 +50,10 @@ enum class ComEscapeCode { SetDtr, ClrDtr, SetRts, ClrRts };
 
 inline constexpr std::uint32_t EvReceivedChar = 0x0001;
 
-// Opens an existing port for reading and writing, exclusively. The name goes through MapComName and
-// ResolvePortName first.
+// The port a name opens, as the technician is told of it: on Windows the name itself (the system
+// resolves it), elsewhere the path the name goes to through mapComName and resolvePortName.
+std::string comPortPath(std::string_view name);
+// Opens an existing port for reading and writing, exclusively. The name goes through comPortPath first.
 PortHandle comCreateFile(std::string_view name);
 bool comGetState(PortHandle handle, ComLineSettings& settings);
 // Applies baud rate, data bits, parity and stop bits and puts the line in raw binary mode.

@@ -119,9 +119,14 @@ int shorterWait(int a, int b)
 
 } // namespace
 
+std::string comPortPath(std::string_view name)
+{
+    return resolvePortName(mapComName(name));
+}
+
 PortHandle comCreateFile(std::string_view name)
 {
-    const std::string path = resolvePortName(mapComName(name));
+    const std::string path = comPortPath(name);
     // O_NONBLOCK: never wait for a carrier at open; reads and writes wait in poll() instead.
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

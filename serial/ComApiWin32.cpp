@@ -52,13 +52,26 @@ std::wstring deviceName(std::string_view name)
 
 } // namespace
 
+std::string comPortPath(std::string_view name)
+{
+    return std::string(name);
+}
+
 PortHandle comCreateFile(std::string_view name)
 {
     // No sharing: a second opening, by this tool or another program, is refused with "access denied".
-    const HANDLE handle = ::CreateFileW(deviceName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                       OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    const std::wstring path = deviceName(name);
+    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                                       nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        // A folder is refused as "access denied", which for a port means another program holds
+        // it: the folder is told as what it is, no serial port.
+        const DWORD error = ::GetLastError();
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        ::SetLastError(error == ERROR_ACCESS_DENIED && folder ? ERROR_DIRECTORY : error);
         return InvalidPortHandle;
+    }
     return reinterpret_cast<PortHandle>(handle);
 }
 
@@ -273,6 +286,8 @@ ComErrorKind comOpenErrorKind(int err)
     case ERROR_SHARING_VIOLATION:
         return ComErrorKind::Busy;
     case ERROR_INVALID_FUNCTION:
+    // What wine answers GetCommState on a plain file's handle, which CreateFile has just given.
+    case ERROR_INVALID_HANDLE:
     case ERROR_NOT_SUPPORTED:
     case ERROR_INVALID_PARAMETER:
     case ERROR_INVALID_NAME:

@@ -1,6 +1,5 @@
 #include "SerialLink.h"
 #include "PortAdvice.h"
-#include "PortName.h"
 
 #include "Delay.h"
 #include "EventLog.h"
@@ -57,7 +56,7 @@ bool lineGone(int error)
 
 QString shownPortPath(const PortSettings& port)
 {
-    return QString::fromStdString(resolvePortName(mapComName(port.typed.toStdString())));
+    return QString::fromStdString(comPortPath(port.typed.toStdString()));
 }
 
 SerialLink::SerialLink(const Settings& settings, QObject* parent) : QObject(parent), settings(settings) {}
@@ -211,8 +210,13 @@ void SerialLink::doOpenComPort()
     stopReadThread(true);
     if (comHandle_ != NoPortHandle && comClose(comHandle_))
         comHandle_ = NoPortHandle;
-    if (!initComPort())
+    // The old line is closed whether or not the new one opens: the window must not show it open.
+    const bool wasOpen = std::exchange(PortOpen, false);
+    if (!initComPort()) {
+        if (wasOpen)
+            emit portStateChanged(false);
         return;
+    }
     if (!comSetMask(comHandle_, EvReceivedChar))
         failStep(QStringLiteral("SetCommMask"));
     QThread::msleep(SettleMs);

@@ -2,18 +2,15 @@
 
 #include "DeviceModel.h"
 
-#include <termios.h>
-
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+struct termios;
 
 // How the next replies go wrong, for testing the link against a misbehaving meter. A fault stays in
 // force until it is set back to None.
@@ -27,27 +24,30 @@ enum class ReplyFault {
 };
 
 // A meter on a pseudo-terminal: the link opens slavePath() as its port. The device reads 5-byte frames
-// from the master side, records them and answers from its DeviceModel on a thread of its own.
+// from the master side, records them and answers from its DeviceModel on a thread of its own. On
+// Windows the meter is a velmira-sim of this machine beside wine, driven over its control
+// connection, and slavePath() is the COM port that reaches its pseudo-terminal.
 class VirtualDevice
 {
 public:
     // Opens a fresh pseudo-terminal pair.
     VirtualDevice();
-    // Takes ownership of an existing pseudo-terminal master.
+    // Takes ownership of an existing pseudo-terminal master (Linux only).
     explicit VirtualDevice(int masterFd);
     ~VirtualDevice();
     VirtualDevice(const VirtualDevice&) = delete;
     VirtualDevice& operator=(const VirtualDevice&) = delete;
 
     // False (with errno set) when the pseudo-terminal could not be opened.
-    bool isValid() const { return master >= 0; }
-    const std::string& slavePath() const { return slave; }
-    int masterFd() const { return master; }
+    bool isValid() const;
+    const std::string& slavePath() const;
+    // The pseudo-terminal's master (Linux only).
+    int masterFd() const;
 
     void start();
     void stop(); // returns within one poll interval
 
-    // The line settings the tool applied, as the device side sees them.
+    // The line settings the tool applied, as the device side sees them (Linux only).
     bool lineSettings(termios& settings) const;
 
     DeviceState state() const;
@@ -57,6 +57,8 @@ public:
     // Changes what is held in the reference (e.g. its amps), starting from none set: a current of
     // 0 A through error-free channels without noise.
     void changeReference(const std::function<void(ReferenceCurrent&)>& change);
+    // None until a reference was set: the readings are then the state's own.
+    std::optional<ReferenceCurrent> reference() const;
     void setFault(ReplyFault fault, int param = 0);
 
     // Queue bytes the tool did not ask for, to go out after delay (counted from now).
@@ -65,7 +67,7 @@ public:
     void flood(std::size_t count);
     // Close the line as an unplugged adapter would; returns once it is closed.
     void hangUp();
-    bool hungUp() const { return lineHungUp.load(); }
+    bool hungUp() const;
 
     std::vector<SimFrame> frames() const;
     void clearFrames();
@@ -75,36 +77,7 @@ public:
     bool drained() const;
 
 private:
-    struct Pending
-    {
-        std::chrono::steady_clock::time_point due;
-        std::vector<std::uint8_t> bytes;
-    };
-
-    bool openSlave();
-    void run();
-    void handleFrame(const SimFrame& frame);
-    void queue(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay = {});
-    void writeDue();
-    void closeLine();
-    void wake();
-
-    int master = -1;
-    int slaveFd = -1; // held open so the line stays up while the tool closes and reopens it
-    int wakeFd = -1;
-    std::string slave;
-
-    mutable std::mutex mutex;
-    mutable std::condition_variable frameArrived;
-    DeviceModel model;
-    ReplyFault fault_ = ReplyFault::None;
-    int faultParam = 0;
-    std::vector<SimFrame> received;
-    std::deque<Pending> output;
-    std::vector<std::uint8_t> partial;
-    bool hangUpRequested = false;
-
-    std::thread worker;
-    std::atomic<bool> stopRequested{false};
-    std::atomic<bool> lineHungUp{false};
+    // The system's part: the pseudo-terminal and its thread, or the connection to velmira-sim.
+    struct Line;
+    std::unique_ptr<Line> line;
 };

@@ -2,20 +2,19 @@
 
 #include "SourceModel.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 // A programmable reference current source on a second pseudo-terminal and/or a raw TCP socket on
 // 127.0.0.1, speaking SourceModel's dialect. What flows out of it is handed to a sink (the virtual
-// meter's reference current) once the settling time has passed after each change.
+// meter's reference current) once the settling time has passed after each change. On Windows the
+// source is a velmira-sim of this machine beside wine, driven over its control connection, and
+// slavePath() is the COM port that reaches its pseudo-terminal.
 class VirtualSource
 {
 public:
@@ -28,11 +27,11 @@ public:
 
     // A pseudo-terminal for the tool's serial port; false (with errno set) when none could be made.
     bool openLink();
-    const std::string& slavePath() const { return slave; }
+    const std::string& slavePath() const;
     // Listens on 127.0.0.1 only, never on another interface; port 0 takes a free one. False (with
     // errno set) when the port is taken.
     bool listenTcp(std::uint16_t port);
-    std::uint16_t tcpPort() const { return boundPort; }
+    std::uint16_t tcpPort() const;
 
     void start();
     void stop();
@@ -69,45 +68,8 @@ public:
     void clearReceived();
 
 private:
-    struct Connection
-    {
-        int fd = -1;
-        bool ownsFd = false; // a TCP client, closed on hang-up; the pseudo-terminal master is kept
-        std::string partial;
-    };
-    struct Change
-    {
-        std::chrono::steady_clock::time_point due;
-        double amps = 0.0;
-    };
-
-    void run();
-    // Handles the bytes of one connection; false when it hung up.
-    bool readFrom(Connection& connection);
-    void handleLine(Connection& connection, const std::string& line);
-    void applyDueChanges();
-    int msToNextChange() const;
-    void wake();
-
-    CurrentSink sink;
-    int master = -1;
-    int slaveFd = -1; // held open so the line stays up while the tool closes and reopens it
-    int listener = -1;
-    int wakeFd = -1;
-    std::string slave;
-    std::uint16_t boundPort = 0;
-
-    mutable std::mutex mutex;
-    SourceModel model;
-    std::chrono::milliseconds settle{0};
-    bool silent = false;
-    bool frozen = false;
-    bool halfCloseRequested = false;
-    std::size_t floodBytes = 0;
-    std::deque<Change> changes;
-    std::vector<std::string> lines;
-    std::vector<Connection> connections;
-
-    std::thread worker;
-    std::atomic<bool> stopRequested{false};
+    // The system's part: the pseudo-terminal, the sockets and their thread, or the connection to
+    // velmira-sim.
+    struct Line;
+    std::unique_ptr<Line> line;
 };

@@ -1,11 +1,17 @@
 // velmira-sim: a virtual meter on a pseudo-terminal, for demonstrations and manual testing of the tool.
+#include "ControlSession.h"
+#include "PortLink.h"
 #include "VirtualDevice.h"
 #include "VirtualSource.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
-#include <sys/stat.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +20,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -30,6 +37,7 @@ constexpr const char* kUsage =
     "                   [--garbage BYTES_PER_SECOND]\n"
     "                   [--source-link PATH] [--source-tcp PORT] [--source-settle MS]\n"
     "                   [--source-error-above A]\n"
+    "       velmira-sim --control PORT\n"
     "Prints the path of its port and answers the meter's commands on it until SIGINT or SIGTERM.\n"
     "A reference current (--current, or any of the reference options) makes ADC1..ADC3 read\n"
     "round(A x 30 x G + C) plus up to +-N counts of noise.\n"
@@ -47,7 +55,12 @@ constexpr const char* kUsage =
     "source-freeze: the source swallows every line without obeying or answering; source-half-close:\n"
     "it ends its sending side of the TCP connections; source-reject-off: STBY is refused with an\n"
     "error; source-flood: the next query is answered with BYTES bytes; source-on: the output is on\n"
-    "at A amperes, as a killed tool may have left it.\n";
+    "at A amperes, as a killed tool may have left it.\n"
+    "--control: no meter or source of its own; it connects to 127.0.0.1:PORT and takes requests\n"
+    "there, one a line, each answered with one line (device-open LINK, device-get-state, source-new,\n"
+    "source-open-link LINK, ...), for a test program that cannot hold the virtual meter itself. It\n"
+    "takes no other option, uses neither standard input nor output, and ends when the connection\n"
+    "closes, on \"quit\", SIGINT or SIGTERM.\n";
 
 std::optional<long> parseNumber(const std::string& text)
 {
@@ -300,21 +313,157 @@ bool runCommand(VirtualDevice& device, GarbageStream& garbage, VirtualSource* so
     return true;
 }
 
-// A link of ours at path to the port; an old link there is replaced, never a real file.
 bool placeLink(const std::string& path, const std::string& target)
 {
     if (path.empty())
         return true;
-    struct stat st
-    {
-    };
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-        ::unlink(path.c_str());
-    if (::symlink(target.c_str(), path.c_str()) != 0) {
+    if (!placePortLink(path, target)) {
         std::perror(("velmira-sim: " + path).c_str());
         return false;
     }
     return true;
+}
+
+// SIGINT and SIGTERM are taken through a descriptor, so the device thread never sees them.
+int stopSignalDescriptor()
+{
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    return signalfd(-1, &stopSignals, SFD_CLOEXEC);
+}
+
+bool signalPending(int signals)
+{
+    pollfd stop{signals, POLLIN, 0};
+    return ::poll(&stop, 1, 0) > 0;
+}
+
+// Started by wine, the program may find its standard descriptors closed. A socket or a terminal
+// opened then would take their numbers, and a message meant for stderr would land in the protocol.
+void holdStandardDescriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
+// The program that started us listens already or will in a moment: under wine the two do not
+// start in a fixed order. -1 when no connection came (or a stop signal arrived meanwhile).
+int connectControl(std::uint16_t port, int signals)
+{
+    constexpr auto RetryFor = std::chrono::seconds(5);
+    constexpr int RetryMs = 50;
+    const auto giveUp = std::chrono::steady_clock::now() + RetryFor;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    for (;;) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            std::perror("velmira-sim: control socket");
+            return -1;
+        }
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            // A request and its reply are one short line each; neither may wait for more to send.
+            const int yes = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+            return fd;
+        }
+        const int err = errno;
+        ::close(fd);
+        if ((err != ECONNREFUSED && err != EINTR) || std::chrono::steady_clock::now() >= giveUp) {
+            std::fprintf(stderr, "velmira-sim: control port 127.0.0.1:%u: %s\n", unsigned(port),
+                         std::strerror(err));
+            return -1;
+        }
+        pollfd stop{signals, POLLIN, 0};
+        if (::poll(&stop, 1, RetryMs) > 0)
+            return -1;
+    }
+}
+
+// The sim's end of the control connection. A reply and an event line each go out whole under one
+// lock: events come from the source's thread while the main thread replies.
+class ControlLine
+{
+public:
+    explicit ControlLine(int fd) : fd(fd) {}
+
+    void send(const std::string& line)
+    {
+        const std::string text = line + '\n';
+        std::lock_guard lock(mutex);
+        std::size_t sent = 0;
+        while (sent < text.size()) {
+            const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            // The other side is gone: the main loop sees the connection end and finishes.
+            if (n <= 0)
+                return;
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+
+private:
+    int fd;
+    std::mutex mutex;
+};
+
+int runControlMode(std::uint16_t port)
+{
+    holdStandardDescriptors();
+    // Whatever wine left as standard error, and the connection once its peer is gone, must give an
+    // error, never end the program before it removed its links.
+    ::signal(SIGPIPE, SIG_IGN);
+    const int signals = stopSignalDescriptor();
+    if (signals < 0) {
+        std::perror("velmira-sim: signals");
+        return 1;
+    }
+    const int fd = connectControl(port, signals);
+    if (fd < 0)
+        return signalPending(signals) ? 0 : 1;
+
+    ControlLine line(fd);
+    ControlSession session([&line](const std::string& event) { line.send(event); });
+    std::string pending;
+    while (!session.quitRequested()) {
+        pollfd fds[2] = {{signals, POLLIN, 0}, {fd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0)
+            continue;
+        if (fds[0].revents & POLLIN)
+            break;
+        if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (auto end = pending.find('\n'); end != std::string::npos && !session.quitRequested();
+             end = pending.find('\n')) {
+            const std::string request = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            line.send(session.reply(request));
+        }
+    }
+    // The source's thread sends its events on the connection: it stops before the connection closes.
+    session.finish();
+    ::close(fd);
+    return 0;
 }
 
 } // namespace
@@ -334,6 +483,7 @@ int main(int argc, char** argv)
     std::optional<long> sourceTcp;
     long sourceSettle = 0;
     std::optional<double> sourceErrorAbove;
+    std::optional<long> control;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -388,6 +538,9 @@ int main(int argc, char** argv)
         } else if (arg == "--source-error-above") {
             sourceErrorAbove = parseReal(value);
             ok = sourceErrorAbove.has_value();
+        } else if (arg == "--control") {
+            control = parseNumber(value);
+            ok = control && *control >= 1 && *control <= 65535;
         } else {
             ok = false;
         }
@@ -397,13 +550,16 @@ int main(int argc, char** argv)
         }
     }
 
-    // Signals are taken through a descriptor, so the device thread never sees them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    if (control) {
+        // The objects and their settings come by requests, so nothing else may be asked for here.
+        if (argc != 3) {
+            std::fprintf(stderr, "velmira-sim: --control takes no other option\n%s", kUsage);
+            return 2;
+        }
+        return runControlMode(static_cast<std::uint16_t>(*control));
+    }
+
+    int signals = stopSignalDescriptor();
 
     VirtualDevice device;
     if (!device.isValid() || signals < 0) {

@@ -2,6 +2,7 @@
 
 #include "CalibrationWindow.h"
 #include "CommandLine.h"
+#include "ConsoleOutput.h"
 #include "DeviceSession.h"
 #include "EventLog.h"
 #include "MainWindow.h"
@@ -24,6 +25,7 @@ int runTool(int argc, char* argv[], const ToolShown& shown)
     const CommandLineRequest request = parseCommandLine(arguments);
     ProgramPaths paths = locateProgram(runningExecutablePath());
     if (request.action != CommandLineAction::StartWindows) {
+        useStartingConsole();
         QTextStream out(stdout);
         QTextStream err(stderr);
         if (paths.name.isEmpty())

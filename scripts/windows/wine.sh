@@ -6,6 +6,7 @@
 # Qt and the mingw runtime are found through WINEPATH; wine drops variables beginning with QT_, so
 # WINEQT_... stand in for them.
 # Usage: WINEPREFIX=DIR [VELMIRA_QT_MINGW=DIR] bash scripts/windows/wine.sh PROGRAM.exe ARGS...
+#        WINEPREFIX=DIR bash scripts/windows/wine.sh wineserver -k|-w
 set -euo pipefail
 : "${WINEPREFIX:?wine.sh needs a WINEPREFIX of its own}"
 qt=${VELMIRA_QT_MINGW:-$HOME/.cache/velmira/qt-6.4.2-mingw}
@@ -16,13 +17,19 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installer dialogs when a prefix is made.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export WINEQT_PLUGIN_PATH=${WINEQT_PLUGIN_PATH:-Z:${qt//\//\\}\\plugins}
+# A test that needs windows of the system (not offscreen Qt) names its X display in VELMIRA_WINE_DISPLAY.
 unset DISPLAY WAYLAND_DISPLAY
-if [ "$(id -u)" -ne 0 ]; then
-  # Without root no mount namespace: refuse rather than let wine near the console.
-  exec unshare -r -m --propagation private bash -c '
-    for f in /dev/ttyS*; do [ -e "$f" ] && mount --bind /dev/null "$f"; done
-    exec /usr/lib/wine/wine64 "$@"' wine.sh "$@"
+[ -n "${VELMIRA_WINE_DISPLAY:-}" ] && export DISPLAY=$VELMIRA_WINE_DISPLAY
+# "wineserver ARGS" (-k, -w) goes to the prefix's server itself.
+if [ "${1:-}" = wineserver ]; then
+  shift
+  set -- /usr/lib/wine/wineserver "$@"
+else
+  set -- /usr/lib/wine/wine64 "$@"
 fi
-exec unshare -m --propagation private bash -c '
-  for f in /dev/ttyS*; do [ -e "$f" ] && mount --bind /dev/null "$f"; done
-  exec /usr/lib/wine/wine64 "$@"' wine.sh "$@"
+hide='for f in /dev/ttyS*; do [ -e "$f" ] && mount --bind /dev/null "$f"; done; exec "$@"'
+if [ "$(id -u)" -eq 0 ]; then
+  exec unshare -m --propagation private bash -c "$hide" wine.sh "$@"
+fi
+# Without root a user namespace of its own gives the mount namespace.
+exec unshare -r -m --propagation private bash -c "$hide" wine.sh "$@"

@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace {
@@ -13,9 +15,12 @@ namespace {
 class NumericLocale
 {
 public:
-    explicit NumericLocale(const char* name) : previous_(std::setlocale(LC_NUMERIC, nullptr))
+    // The first of the names the C library knows (each system names its locales its own way).
+    explicit NumericLocale(std::initializer_list<const char*> names) : previous_(std::setlocale(LC_NUMERIC, nullptr))
     {
-        available_ = std::setlocale(LC_NUMERIC, name) != nullptr;
+        for (const char* name : names)
+            if ((available_ = std::setlocale(LC_NUMERIC, name) != nullptr))
+                break;
     }
     ~NumericLocale() { std::setlocale(LC_NUMERIC, previous_.c_str()); }
     bool available() const { return available_; }
@@ -25,11 +30,14 @@ private:
     bool available_ = false;
 };
 
+// A decimal comma: Linux's name, then the Windows C library's.
+const std::initializer_list<const char*> GermanLocale = {"de_DE.UTF-8", "de-DE", "German_Germany.1252", "German"};
+
 } // namespace
 
 TEST(Convert, FloatsUseThePointWhateverTheLocale)
 {
-    NumericLocale german("de_DE.UTF-8");
+    NumericLocale german(GermanLocale);
     ASSERT_TRUE(german.available()) << "the de_DE.UTF-8 locale is installed by scripts/install-deps.sh";
     struct Case
     {
@@ -150,7 +158,7 @@ TEST(Convert, UnrepresentableCountsAreInvalidOperations)
 
 TEST(Convert, FormatsOfTheLogAndTheFiles)
 {
-    NumericLocale german("de_DE.UTF-8");
+    NumericLocale german(GermanLocale);
     ASSERT_TRUE(german.available());
     EXPECT_EQ(format("%0.4d", 5), QStringLiteral("0005"));
     EXPECT_EQ(format("%0.2X", 0xf), QStringLiteral("0F"));

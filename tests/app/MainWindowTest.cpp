@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -70,6 +71,9 @@ protected:
 // the same colours and transparency as the SVG drawn at that size.
 TEST(ToolIcon, EverySizeIsTheSvgsPicture)
 {
+    // The Windows build's Qt has no SVG engine (the program needs none: it carries the pixels).
+    if (QImageReader::imageFormat(QStringLiteral(VELMIRA_ICON_SVG)).isEmpty())
+        GTEST_SKIP() << "Qt here cannot draw the SVG to compare with";
     const QIcon svg(QStringLiteral(VELMIRA_ICON_SVG));
     const QIcon icon = toolIcon();
     ASSERT_EQ(icon.availableSizes().size(), std::size(ToolIconSizes));

@@ -1,15 +1,9 @@
 // The main window's device commands against the virtual meter on a pseudo-terminal, with the window
 // built as the program builds it, on a session it shares.
-#include "DeviceSession.h"
-#include "EventLog.h"
-#include "MainWindow.h"
+#include "DeviceOnLine.h"
 #include "MessageBoxes.h"
 #include "Named.h"
-#include "ProgramPaths.h"
 #include "QStringPrinter.h"
-#include "RecordingUserInterface.h"
-#include "Settings.h"
-#include "VirtualDevice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,77 +26,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString StatusRequest = QStringLiteral("05 00 00 00 00");
 // The largest interval the settings file or the input box can give.
 constexpr int LargestInterval = std::numeric_limits<int>::max();
-
-class DeviceOnLine : public ::testing::Test
-{
-protected:
-    QTemporaryDir dir;
-    ProgramPaths paths{QStringLiteral("velmira"), dir.path() + QLatin1Char('/')};
-    RecordingUserInterface ui;
-    VirtualDevice device;
-    Settings settings;
-    std::unique_ptr<DeviceSession> session;
-    std::unique_ptr<MainWindow> form;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(device.isValid());
-        device.start();
-        theEventLog().setEnabled(true);
-        theEventLog().setLineLimit(DefaultLogLines);
-        writeSettings("AutoOpen=0\r\n");
-        session = std::make_unique<DeviceSession>(settings);
-        openWindow();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        session.reset();
-    }
-
-    // A fresh main window on the same session; it reads the settings file anew.
-    void openWindow()
-    {
-        form.reset();
-        form = std::make_unique<MainWindow>(paths, settings, *session);
-    }
-
-    void writeSettings(const QByteArray& more, const QByteArray& port = {})
-    {
-        QFile ini(paths.dir + paths.name + QStringLiteral(".ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        const QByteArray path = port.isEmpty() ? QByteArray::fromStdString(device.slavePath()) : port;
-        ini.write("[init]\r\nport=" + path + "\r\n" + more);
-    }
-
-    // The frames the meter received, as "05 00 00 00 00".
-    QStringList frames() const
-    {
-        QStringList frames;
-        for (const SimFrame& f : device.frames())
-            frames.append(QByteArray(reinterpret_cast<const char*>(f.data()), qsizetype(f.size()))
-                              .toHex(' ')
-                              .toUpper());
-        return frames;
-    }
-    void changeDevice(const std::function<void(DeviceState&)>& change) { device.changeState(change); }
-
-    QStringList log() const { return theEventLog().lines(); }
-    bool logged(const QString& line) const { return log().contains(line); }
-    bool anyTraceLogged() const
-    {
-        for (const QString& line : log()) {
-            if (line.startsWith(QStringLiteral("S: ")) || line.startsWith(QStringLiteral("R: ")))
-                return true;
-        }
-        return false;
-    }
-    // Nothing goes out for a handler that stops before sending.
-    bool nothingSent() const { return !device.waitForFrames(1, 300ms); }
-};
 
 TEST_F(DeviceOnLine, GetDataShowsTheStatusAndItsDump)
 {
@@ -500,13 +425,11 @@ TEST_F(DeviceOnLine, PollDuringACommandIsRefusedAndTheCommandCompletes)
     EXPECT_FALSE(session->pollInProgress());
 }
 
-// As the tool is started beside velmira-sim: the port is a link to the pseudo-terminal, and its
-// name reaches the port layer upper-cased.
+// The port opens at the window's first activation when AutoOpen is set, never at a later one, and
+// from the menu.
 TEST_F(DeviceOnLine, PortOpensAtFirstActivationOnlyAndFromTheMenu)
 {
-    const QString link = dir.path() + QStringLiteral("/velmira-sim.port");
-    ASSERT_TRUE(QFile::link(QString::fromStdString(device.slavePath()), link));
-    writeSettings("AutoOpen=1\r\n", QFile::encodeName(link));
+    writeSettings("AutoOpen=1\r\n");
     openWindow();
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(form.get(), &activate);

@@ -12,10 +12,12 @@
 #include "RealBoxes.h"
 #include "ToolWindows.h"
 #include "VirtualDevice.h"
+#include "../serial/PortErrorTexts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
@@ -32,8 +34,11 @@
 
 namespace {
 
-const QString NoPortBox = QStringLiteral("CreateFile INVALID_HANDLE_VALUE\nNo such file or directory");
-const QString NoHandleBox = QStringLiteral("Bad file descriptor");
+// The reasons are the system's own, for a port missing from a folder that exists and for the
+// command then written to no port.
+const QString NoPortBox = QStringLiteral("CreateFile INVALID_HANDLE_VALUE\n") +
+                          openingErrorText(QDir::temp().filePath(QStringLiteral("velmira-no-port")).toStdString());
+const QString NoHandleBox = unopenedWriteErrorText();
 const QString GetCurrentError = QStringLiteral("GetCurrent error!");
 
 class CalibrationReading : public ToolWindows

@@ -1,20 +1,15 @@
 // An unattended calibration through the real windows and dialogs: the tool drives the virtual
 // reference source, whose output is the virtual meter's reference current, and reads each point.
-// Every way the run ends is checked at the source: output off and 0 A.
+// Every way the run ends is checked at the source: output off and 0 A. The cases only Linux has are
+// in CalibrationRunPosixTest.cpp.
+#include "CalibrationRunWindows.h"
+
 #include "CalGridView.h"
 #include "CalibrationRun.h"
 #include "CalibrationWindow.h"
-#include "ChannelErrors.h"
-#include "ChildProcesses.h"
 #include "EventLog.h"
 #include "GuardianLink.h"
 #include "MainWindow.h"
-#include "Named.h"
-#include "RealBoxes.h"
-#include "SerialSourceTransport.h"
-#include "ToolWindows.h"
-#include "VirtualDevice.h"
-#include "VirtualSource.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,169 +30,12 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <iostream>
 #include <string>
 #include <thread>
-
-namespace {
-
-class CalibrationRunWindows : public ToolWindows
-{
-public:
-    VirtualDevice device;
-    VirtualSource source{[this](double amps) {
-        device.changeReference([amps](ReferenceCurrent& reference) { reference.amps = amps; });
-    }};
-    RealBoxes boxes;
-
-    // sourceLines: the keys of [source]; "%PORT%" stands for the virtual source's serial port.
-    void start(QByteArray sourceLines, const QByteArray& initLines = "GridLines=35\r\nSamples=2\r\n")
-    {
-        ASSERT_TRUE(device.isValid());
-        device.setReference(testReference());
-        device.start();
-        ASSERT_TRUE(source.openLink());
-        ASSERT_TRUE(source.listenTcp(0));
-        source.start();
-        sourceLines.replace("%PORT%", QByteArray::fromStdString(source.slavePath()));
-        sourceLines.replace("%TCP%", QByteArray::number(source.tcpPort()));
-        StartWindows(QByteArray::fromStdString(device.slavePath()), false,
-                     initLines + "[source]\r\n" + sourceLines);
-        showGraph();
-    }
-    QAction* runAction() const { return named<QAction>(*graph, "runCalibrationAction"); }
-    QDialog* dialog() const { return graph->findChild<QDialog*>(QStringLiteral("calibrationRunDialog")); }
-    QString cell(int col, int row) const { return graph->grid().cell(col, row); }
-    int linesStartingWith(const std::string& prefix) const
-    {
-        const auto lines = source.received();
-        return int(std::count_if(lines.begin(), lines.end(),
-                                 [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
-    }
-    // The source's last lines must be the switch-off and the two questions that confirm it, and its
-    // output off at 0 A.
-    void expectSwitchedOff() const
-    {
-        const std::vector<std::string> confirmed{"STBY", "OUT 0.000 A", "ERR?", "OPER?"};
-        // The source takes its lines on a thread of its own, a moment after they were sent.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                const auto lines = source.received();
-                return lines.size() >= confirmed.size() &&
-                       std::equal(confirmed.begin(), confirmed.end(), lines.end() - 4);
-            },
-            5000));
-        const auto lines = source.received();
-        ASSERT_GE(lines.size(), confirmed.size()) << boxes.texts().join('|').toStdString() << "\n"
-                                                  << theEventLog().lines().join('\n').toStdString();
-        EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()), confirmed);
-        EXPECT_FALSE(source.state().outputOn);
-        EXPECT_EQ(source.state().setting, 0.0);
-        EXPECT_FALSE(
-            theEventLog().lines().filter(QStringLiteral("output off (STBY), current set to 0 A")).isEmpty());
-    }
-    // The run's end was never reported as a switch-off: the box and the log say to act at the
-    // instrument.
-    void expectNotReportedOff() const
-    {
-        ASSERT_FALSE(boxes.texts().isEmpty());
-        const QString text = boxes.texts().back();
-        EXPECT_TRUE(text.contains("the output could not be confirmed off: switch it off at the instrument"))
-            << text.toStdString();
-        EXPECT_FALSE(text.contains("was switched off")) << text.toStdString();
-        EXPECT_FALSE(theEventLog()
-                         .lines()
-                         .filter(QStringLiteral("the output could not be confirmed off: switch it off at the instrument"))
-                         .isEmpty());
-        EXPECT_TRUE(theEventLog().lines().filter(QStringLiteral("output off (STBY)")).isEmpty());
-        EXPECT_EQ(graph->statusBar()->currentMessage(), "Calibration run ended: switch the source's output off");
-    }
-    // Every box that opens is checked to open with the source's output off.
-    bool boxOpenedWhileLive = false;
-    void watchBoxesForLiveOutput()
-    {
-        boxes.whileOpen = [this](const RealBoxes::Seen&) {
-            if (source.state().outputOn)
-                boxOpenedWhileLive = true;
-        };
-    }
-    // After the run the source's serial port is free again: neither the tool nor its guardian
-    // holds it (it is opened exclusively).
-    void expectSourcePortFree() const
-    {
-        SerialSourceTransport again(QString::fromStdString(source.slavePath()), 9600);
-        QString error;
-        EXPECT_TRUE(again.open(error)) << error.toStdString();
-    }
-    // Opens "Run calibration..." as the menu does, and acts on the dialog once it shows; the
-    // action runs after the box poller's own turn, so boxes it opens are answered.
-    void openRun(std::function<void(QDialog*)> act)
-    {
-        boxes.onDialog([act](QWidget* widget) {
-            auto* dialog = qobject_cast<QDialog*>(widget);
-            QTimer::singleShot(0, widget, [act, dialog] { act(dialog); });
-        });
-        QTimer::singleShot(0, runAction(), &QAction::trigger);
-    }
-    // The run goes on inside the dialog's own event loop, under whatever the test waits in: what
-    // happens mid-run is done from a timer, which fires there too.
-    bool acted = false;
-    void actWhen(std::function<bool()> condition, std::function<void()> action)
-    {
-        auto* timer = new QTimer(graph.get());
-        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, condition, action] {
-            if (acted || !condition())
-                return;
-            acted = true;
-            timer->stop();
-            action();
-        });
-        timer->start(5);
-    }
-    // Return as the technician presses it: to the focused widget of the active window, which the
-    // dialog must be as soon as it shows (it blocks no window, so nothing forces it in front).
-    static void pressStart(QDialog* dialog)
-    {
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-        QWidget* focused = QApplication::focusWidget();
-        EXPECT_TRUE(focused && focused->window() == dialog);
-        QTest::keyClick(focused && focused->window() == dialog ? focused : dialog, Qt::Key_Return);
-    }
-    static void clickFill(QDialog* dialog)
-    {
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("fillPlanButton")), Qt::LeftButton);
-    }
-    // Types a few currents into the grid as the technician would have, rows 1.. in order.
-    void typeCurrents(std::initializer_list<const char*> currents)
-    {
-        int row = 1;
-        for (const char* amps : currents)
-            graph->grid().setCell(2, row++, QString::fromLatin1(amps));
-        for (; row <= graph->grid().dataRows(); ++row)
-            for (int col = 2; col <= 5; ++col)
-                graph->grid().setCell(col, row, QString());
-        graph->gridRefilled();
-        graph->setModified(false);
-    }
-    bool waitForRunToEnd(int ms = 30000)
-    {
-        // The dialog opened (the box poller saw it) and is gone again.
-        return QTest::qWaitFor([this] { return boxes.dialogsSeen > 0 && !dialog(); }, ms);
-    }
-};
-
-} // namespace
 
 TEST_F(CalibrationRunWindows, AWholeRunFillsEveryRowWithTheChannelsFormulaAndGeneratesTheTables)
 {
@@ -746,131 +584,6 @@ TEST_F(CalibrationRunWindows, WithoutASourceTheItemIsDisabledAndSaysHowToConfigu
     EXPECT_TRUE(runAction()->toolTip().contains("host= and tcp="));
 }
 
-namespace {
-
-// A line that answers every command with bytes no instrument's identity is made of.
-class GarbageLine
-{
-public:
-    GarbageLine()
-    {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        char name[128];
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
-            ::ptsname_r(master, name, sizeof name) != 0)
-            return;
-        path = name;
-        worker = std::thread([this] {
-            while (!stop) {
-                pollfd p{master, POLLIN, 0};
-                if (::poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
-                    char buffer[256];
-                    if (::read(master, buffer, sizeof buffer) > 0) [[maybe_unused]]
-                        auto n = ::write(master, "\x01\xfe\x80\x7f\n", 5);
-                }
-            }
-        });
-    }
-    ~GarbageLine()
-    {
-        stop = true;
-        if (worker.joinable())
-            worker.join();
-        if (master >= 0)
-            ::close(master);
-    }
-    std::string path;
-
-private:
-    int master = -1;
-    std::atomic<bool> stop{false};
-    std::thread worker;
-};
-
-} // namespace
-
-// What the technician may have got wrong in [source]: a box that names the source and what to
-// check, nothing switched on, the grid as it was.
-TEST_F(CalibrationRunWindows, BadSourceSettingsGiveABoxAndEnergizeNothing)
-{
-    GarbageLine garbage;
-    ASSERT_FALSE(garbage.path.empty());
-    // A port held bound but not listening refuses every connection, and stays ours for the whole
-    // test: a port merely closed again could be taken by another program, or by the connection
-    // itself as its own source port, and then answer.
-    struct HeldSocket
-    {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ~HeldSocket()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } held;
-    ASSERT_GE(held.fd, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(held.fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(held.fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const QByteArray refusedPort = QByteArray::number(ntohs(address.sin_port));
-    struct Case
-    {
-        const char* what;
-        QByteArray lines;
-        QStringList expected; // fragments of the box's text
-    };
-    QTemporaryDir scratch;
-    const QByteArray plainFile = QFile::encodeName(scratch.filePath(QStringLiteral("not-a-port")));
-    QFile(QString::fromLocal8Bit(plainFile)).open(QIODevice::WriteOnly);
-    const Case cases[] = {
-        {"template without %1",
-         "port=%PORT%\r\nSetCurrent=OUT A\r\n",
-         {"SetCurrent=OUT A has no %1", "[source]"}},
-        {"unreadable limit",
-         "port=%PORT%\r\nMaxCurrent=0,5\r\n",
-         {"MaxCurrent=0,5 is not a current", "[source] of /", "nothing was sent"}},
-        {"every error counts as none",
-         "port=%PORT%\r\nNoError=\r\n",
-         {"NoError= is empty", "[source] of /", "nothing was sent"}},
-        {"Off switches on", "port=%PORT%\r\nOff=OPER\r\n", {"Off=OPER is the same as On=", "[source] of /"}},
-        {"garbage identity",
-         "port=" + QByteArray::fromStdString(garbage.path) + "\r\n",
-         {"is no identity", "check the baud rate"}},
-        // A name the resolver refuses by itself: no query leaves the machine.
-        {"unresolvable host",
-         "host=no such source\r\ntcp=5025\r\n",
-         {"source no such source:5025", "Host not found", "check host="}},
-        {"refused connection", "host=127.0.0.1\r\ntcp=" + refusedPort + "\r\n", {"refused", "check tcp="}},
-        {"no serial port",
-         "port=" + plainFile + "\r\n",
-         {"no serial port", "check that port= names a serial port"}},
-    };
-    start("port=%PORT%\r\n", "GridLines=10\r\n");
-    const QString rowsBefore = graph->grid().cell(2, 10) + graph->grid().cell(3, 10);
-    for (const Case& c : cases) {
-        QFile ini(paths.dir + paths.name + QStringLiteral(".ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        QByteArray lines = c.lines;
-        lines.replace("%PORT%", QByteArray::fromStdString(source.slavePath()));
-        ini.write("[init]\r\nAutoOpen=0\r\nport=" + QByteArray::fromStdString(device.slavePath()) +
-                  "\r\nGridLines=10\r\n[source]\r\n" + lines);
-        ini.close();
-        const int before = int(boxes.seen.size());
-        runAction()->trigger();
-        ASSERT_TRUE(boxes.waitForBoxes(before + 1, 20000)) << c.what;
-        EXPECT_EQ(boxes.dialogsSeen, 0) << c.what;
-        const QString text = boxes.seen.back().text;
-        for (const QString& fragment : c.expected)
-            EXPECT_TRUE(text.contains(fragment)) << c.what << ": " << text.toStdString();
-    }
-    EXPECT_TRUE(source.received().empty());
-    EXPECT_FALSE(source.state().outputOn);
-    EXPECT_EQ(graph->grid().cell(2, 10) + graph->grid().cell(3, 10), rowsBefore);
-    EXPECT_FALSE(graph->isModified());
-}
-
 // A tool that hangs mid-run (a blocked main thread: no events, no steps) for longer than the
 // settling time and its margin: the guardian switches the output off on its own, and once the tool
 // comes back its run ends as stopped, saying why, with its own switch-off sent after.
@@ -919,32 +632,6 @@ TEST_F(CalibrationRunWindows, ARunThatStallsIsSwitchedOffByTheGuardianAndEndsSto
     expectSourcePortFree();
 }
 
-// The guardian killed mid-run (by hand, by an out-of-memory killer): the output would go on
-// unwatched, so the run stops with a box saying why and the tool switches off itself.
-TEST_F(CalibrationRunWindows, AGuardianThatDiesMidRunStopsTheRun)
-{
-    start("port=%PORT%\r\nSettle=60000\r\n", "GridLines=10\r\nSamples=1\r\n");
-    typeCurrents({"5", "6"});
-    openRun(pressStart);
-    int killed = 0;
-    actWhen([this] { return source.state().outputOn; },
-            [&] {
-                // The tool's child of that name: its guardian.
-                for (const ChildProcess& guardian : childrenNamed("velmira-guardian")) {
-                    if (::kill(guardian.pid, SIGKILL) == 0)
-                        ++killed;
-                }
-            });
-    ASSERT_TRUE(boxes.waitForBoxes(1, 20000));
-    ASSERT_TRUE(waitForRunToEnd());
-    EXPECT_EQ(killed, 1);
-    EXPECT_TRUE(
-        boxes.texts().front().contains("the guardian process ended, so the output was no longer watched"))
-        << boxes.texts().front().toStdString();
-    EXPECT_EQ(linesStartingWith("OUT 6.000"), 0);
-    expectSwitchedOff();
-}
-
 // Without its guardian no run starts: a box names the missing program and only the identity
 // query ever reached the source.
 TEST_F(CalibrationRunWindows, WithoutItsGuardianTheRunIsRefusedWithNothingSent)
@@ -959,7 +646,7 @@ TEST_F(CalibrationRunWindows, WithoutItsGuardianTheRunIsRefusedWithNothingSent)
     ASSERT_TRUE(waitForRunToEnd());
     const QString text = boxes.texts().front();
     EXPECT_TRUE(text.contains(
-        QStringLiteral("the guardian %1 cannot be started").arg(dir.filePath("no-such-guardian"))))
+        QStringLiteral("the guardian %1 cannot be started").arg(QDir::toNativeSeparators(dir.filePath("no-such-guardian")))))
         << text.toStdString();
     EXPECT_TRUE(text.contains("Nothing was sent")) << text.toStdString();
     // The identity, and whether a killed run left the output on.

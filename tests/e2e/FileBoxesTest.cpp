@@ -125,8 +125,8 @@ TEST_P(LoadOfANonRegularFile, IsRefusedWithoutWaiting)
     EXPECT_TRUE(graph->isModified());
 }
 
-INSTANTIATE_TEST_SUITE_P(PipeAndTerminal, LoadOfANonRegularFile,
-                         ::testing::Values(&NonRegularFiles::pipe, &NonRegularFiles::terminalLink),
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LoadOfANonRegularFile);
+INSTANTIATE_TEST_SUITE_P(PipeAndTerminal, LoadOfANonRegularFile, ::testing::ValuesIn(NonRegularFiles::openDialogNames()),
                          [](const auto& info) {
                              return info.param == &NonRegularFiles::pipe ? "Pipe" : "Terminal";
                          });

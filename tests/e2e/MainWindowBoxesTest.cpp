@@ -4,13 +4,16 @@
 #include "EventLog.h"
 #include "MainWindow.h"
 #include "Named.h"
+#include "PortAdviceSystem.h"
 #include "RealBoxes.h"
 #include "Settings.h"
 #include "ToolWindows.h"
 #include "VirtualDevice.h"
+#include "../serial/PortErrorTexts.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,8 +28,11 @@
 namespace {
 
 // The real box shows "\r" as a new line.
-const QString NoPortBox = QStringLiteral("CreateFile INVALID_HANDLE_VALUE\nNo such file or directory");
-const QString NoHandleBox = QStringLiteral("Bad file descriptor");
+// The reasons are the system's own, for a port missing from a folder that exists and for the
+// command then written to no port.
+const QString NoPortBox = QStringLiteral("CreateFile INVALID_HANDLE_VALUE\n") +
+                          openingErrorText(QDir::temp().filePath(QStringLiteral("velmira-no-port")).toStdString());
+const QString NoHandleBox = unopenedWriteErrorText();
 const QString NotACurrent = QStringLiteral("'?' is not a valid floating point value");
 
 class MainWindowBoxes : public ToolWindows
@@ -205,7 +211,7 @@ TEST_F(MainWindowBoxes, FirstActivationOpensThePortOnce)
     EXPECT_TRUE(advice.startsWith(
         QStringLiteral("Port %1 is not there.").arg(dir.filePath(QStringLiteral("no-port")))))
         << advice.toStdString();
-    EXPECT_TRUE(advice.contains(QStringLiteral("velmira --list-ports")));
+    EXPECT_TRUE(advice.contains(portListHint())) << advice.toStdString();
     EXPECT_TRUE(theEventLog().lines().contains(advice));
 
     showGraph();

@@ -1,83 +1,28 @@
 // What the technician is told about the port through the real main window: a node that is no
-// serial port, a path nobody typed in capitals, a port shared with another program, the device
-// unplugged in the middle of a command, and "Select port..." under a running command.
+// serial port, a path nobody typed in capitals, the device unplugged in the middle of a command, and
+// "Select port..." under a running command.
 #include "FileContent.h"
-#include "Named.h"
+#include "PortTrouble.h"
 #include "RealBoxes.h"
-#include "ToolWindows.h"
-#include "VirtualDevice.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
-#include <QPushButton>
-#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-namespace {
-
-class PortTrouble : public ToolWindows
-{
-public:
-    VirtualDevice device;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(device.isValid());
-        device.start();
-    }
-    QString slave() const { return QString::fromStdString(device.slavePath()); }
-    QString portPanel() const { return named<QLabel>(*main, "portPanel")->text(); }
-    QString iniFile() const { return paths.dir + paths.name + QStringLiteral(".ini"); }
-    void getData() { QTest::mouseClick(named<QPushButton>(*main, "getDataButton"), Qt::LeftButton); }
-};
-
-} // namespace
-
-// Nodes that are no serial port: the box names the path and says how to find the ports present.
+// A folder and a plain file are no serial port: the box names the path and says how to find the
+// ports present.
 TEST_F(PortTrouble, ANodeThatIsNoSerialPortIsCalledSo)
 {
-    const QString fifo = dir.filePath(QStringLiteral("fifo"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString plain = dir.filePath(QStringLiteral("plain.txt"));
     QFile(plain).open(QIODevice::WriteOnly);
-    const QString longName = dir.filePath(QString(300, QLatin1Char('x')));
-    struct Case
-    {
-        const char* what;
-        QString path;
-        QString says;
-    } cases[] = {
-        {"a directory", dir.path(), QStringLiteral("%1 is not a serial port.")},
-        {"a name too long for the system", longName,
-         QStringLiteral("%1 is not a serial port: the name is too long")},
-        {"a FIFO", fifo, QStringLiteral("%1 is not a serial port.")},
-        {"/dev/null", QStringLiteral("/dev/null"), QStringLiteral("%1 is not a serial port.")},
-        {"a regular file", plain, QStringLiteral("%1 is not a serial port.")},
-    };
     StartWindows();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        settings.portForThisRun = c.path;
-        RealBoxes boxes;
-        getData();
-        ASSERT_TRUE(boxes.waitForBoxes(1));
-        // Until the click's handler is over: a box that followed the port's would be seen by then.
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !session->busy(); }, 5000));
-        boxes.settle(50);
-        const QString advice = boxes.seen.constFirst().advice;
-        EXPECT_TRUE(advice.startsWith(c.says.arg(c.path))) << advice.toStdString();
-        EXPECT_TRUE(advice.contains(QStringLiteral("velmira --list-ports"))) << advice.toStdString();
-        // Given for this run, not taken from the settings file.
-        EXPECT_FALSE(advice.contains(QStringLiteral("port="))) << advice.toStdString();
-        EXPECT_TRUE(theEventLog().lines().contains(advice));
-        EXPECT_FALSE(session->portOpen());
+    for (const QString& path : {dir.path(), plain}) {
+        SCOPED_TRACE(path.toStdString());
+        expectNoSerialPort(path, QStringLiteral("%1 is not a serial port."));
     }
 }
 
@@ -99,32 +44,6 @@ TEST_F(PortTrouble, AMissingPortIsNamedAsTyped)
         << advice.toStdString();
     EXPECT_TRUE(advice.contains(QStringLiteral("port= in the section [init] of %1").arg(iniFile())))
         << advice.toStdString();
-}
-
-// Another program (here a child holding the pseudo-terminal as its input) has the port open when
-// the tool opens it: the log and the status bar name it with its pid.
-TEST_F(PortTrouble, APortSharedWithAnotherProgramIsSaidAtOpening)
-{
-    QProcess holder;
-    holder.setStandardInputFile(slave());
-    holder.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-    ASSERT_TRUE(holder.waitForStarted());
-    StartWindows(QFile::encodeName(slave()));
-    named<QAction>(*main, "openPortAction")->trigger();
-    ASSERT_TRUE(session->portOpen());
-    const QString holderName = QStringLiteral("sleep, pid %1").arg(holder.processId());
-    EXPECT_EQ(portPanel(), slave() + QStringLiteral(" open, shared with ") + holderName);
-    bool logged = false;
-    for (const QString& line : theEventLog().lines())
-        logged = logged ||
-                 (line.startsWith(QStringLiteral("Port %1 is also open in %2").arg(slave(), holderName)));
-    EXPECT_TRUE(logged) << theEventLog().lines().join(QLatin1Char('|')).toStdString();
-    holder.kill();
-    holder.waitForFinished();
-
-    // Opened again with nobody else on the line: nothing more is said.
-    named<QAction>(*main, "openPortAction")->trigger();
-    EXPECT_EQ(portPanel(), slave() + QStringLiteral(" open"));
 }
 
 // The adapter unplugged during "Get Data": the box names the port and what to check, and the status

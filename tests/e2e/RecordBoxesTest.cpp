@@ -5,6 +5,7 @@
 #include "CalibrationWindow.h"
 #include "DesktopOpener.h"
 #include "EventLog.h"
+#include "HostTool.h"
 #include "Named.h"
 #include "RealBoxes.h"
 #include "ToolWindows.h"
@@ -19,7 +20,6 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -140,10 +140,11 @@ public:
     }
     static QString pdfText(const QString& pdf)
     {
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        EXPECT_TRUE(text.waitForFinished(30000));
-        return QString::fromUtf8(text.readAllStandardOutput());
+        QString page;
+        EXPECT_TRUE(runHostTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), hostPath(pdf), QStringLiteral("-")},
+                                page))
+            << page.toStdString();
+        return page;
     }
     // Entries 0..34 of a channel's include file, back from sign and magnitude.
     QList<int> includeEntries(int channel) const

@@ -7,6 +7,7 @@
 #include "Deviation.h"
 #include "GridPoints.h"
 #include "GridRows.h"
+#include "HostTool.h"
 #include "ProgramPaths.h"
 #include "QtPrinters.h"
 #include "RecordCsv.h"
@@ -18,7 +19,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -283,18 +283,16 @@ TEST(CalibrationRecord, ThirtyFivePointsFitOneA4PageWhoseTextCanBeSearched)
     file.write(recordPdf(record));
     file.close();
 
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {pdf});
-    ASSERT_TRUE(info.waitForFinished(30000));
-    const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+    QString infoText;
+    ASSERT_TRUE(runHostTool(QStringLiteral("pdfinfo"), {hostPath(pdf)}, infoText)) << infoText.toStdString();
     EXPECT_TRUE(infoText.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))))
         << infoText.toStdString();
     EXPECT_TRUE(infoText.contains(QStringLiteral("(A4)"))) << infoText.toStdString();
 
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    QString page;
+    ASSERT_TRUE(runHostTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), hostPath(pdf), QStringLiteral("-")},
+                            page))
+        << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("Calibration record")));
     EXPECT_TRUE(page.contains(QStringLiteral("SN 4711")));
     // Row 20 (19.5 A) reads 20 counts high on ADC1.

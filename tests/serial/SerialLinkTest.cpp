@@ -1,17 +1,9 @@
-#include "SerialLink.h"
-#include "AppError.h"
-#include "EventLog.h"
-#include "RecordingUserInterface.h"
-#include "Settings.h"
-#include "VirtualDevice.h"
+#include "SerialLinkTest.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QThread>
+#include "AppError.h"
+#include "PortErrorTexts.h"
+
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -23,182 +15,6 @@ using namespace meter;
 namespace {
 
 using namespace std::chrono_literals;
-
-const QByteArray statusFrame("\x05", 1);
-constexpr std::uint8_t StatusLength = 23;
-
-QString hexTrace(const QByteArray& bytes)
-{
-    QString trace;
-    for (char byte : bytes)
-        appendTrace(trace, static_cast<std::uint8_t>(byte), ReceiveTraceHex);
-    return QStringLiteral("R: ") + trace.trimmed();
-}
-
-// Handles events until the condition holds, as the main window's loop would.
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void pumpFor(int ms)
-{
-    pumpUntil([] { return false; }, ms);
-}
-
-// The link as the main window uses it, against a virtual meter named in the settings file.
-class SerialLinkTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(device.isValid());
-        ASSERT_TRUE(settingsDir.isValid());
-        device.start();
-        savedLogLines = theEventLog().lineLimit();
-        settings.fileName = settingsDir.filePath(QStringLiteral("velmira.ini"));
-        writeSettings(device.slavePath());
-        theEventLog().setLineLimit(10000);
-        theEventLog().setEnabled(true);
-        theEventLog().clear();
-        QObject::connect(&link, &SerialLink::transactionText,
-                         [this](const QString& text) { panel.append(text); });
-    }
-
-    void TearDown() override
-    {
-        link.shutDown();
-        EXPECT_EQ(ReceiveThread::running(), 0);
-        theEventLog().setLineLimit(savedLogLines);
-        theEventLog().setEnabled(true);
-    }
-
-    void writeSettings(const std::string& port, const QByteArray& extra = {})
-    {
-        QFile ini(settings.fileName);
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ini.write("[init]\r\nport=" + QByteArray::fromStdString(port) + "\r\n" + extra);
-    }
-
-    // Oldest first, unlike the log window.
-    static QStringList log()
-    {
-        QStringList lines = theEventLog().lines();
-        std::reverse(lines.begin(), lines.end());
-        return lines;
-    }
-
-    static QStringList traceLines()
-    {
-        QStringList traces;
-        for (const QString& line : log())
-            if (line.startsWith(QLatin1String("R: ")))
-                traces.append(line);
-        return traces;
-    }
-
-    void Open()
-    {
-        link.openComPort();
-        ASSERT_TRUE(link.portOpen());
-        ASSERT_TRUE(ui.boxes.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
-        theEventLog().clear();
-        panel.clear();
-    }
-
-    QByteArray statusOfDevice() const
-    {
-        DeviceModel model(device.state());
-        auto reply = model.answer({CmdStatus, 0, 0, 0, 0});
-        return QByteArray(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(reply.size()));
-    }
-
-    VirtualDevice device;
-    QTemporaryDir settingsDir;
-    RecordingUserInterface ui;
-    Settings settings;
-    SerialLink link{settings};
-    QStringList panel;
-    int savedLogLines = 0;
-};
-
-TEST_F(SerialLinkTest, OpeningConfiguresTheLineFromTheSettings)
-{
-    struct Case
-    {
-        QByteArray extra;
-        speed_t speed;
-    } cases[] = {{"", B19200}, {"baud=9600\r\n", B9600}};
-    for (const auto& c : cases) {
-        writeSettings(device.slavePath(), c.extra);
-        link.openComPort();
-        termios seen{};
-        ASSERT_TRUE(device.lineSettings(seen));
-        EXPECT_EQ(cfgetospeed(&seen), c.speed);
-        EXPECT_EQ(seen.c_cflag & CSIZE, tcflag_t(CS8));
-        EXPECT_FALSE(seen.c_cflag & (PARENB | CSTOPB));
-        EXPECT_FALSE(seen.c_lflag & (ECHO | ICANON | ISIG));
-        EXPECT_FALSE(seen.c_oflag & OPOST);
-        EXPECT_FALSE(seen.c_iflag & ICRNL);
-    }
-    EXPECT_TRUE(ui.boxes.isEmpty());
-    EXPECT_EQ(log().count(QStringLiteral("COM port opened")), 2);
-    EXPECT_TRUE(link.portOpen());
-    EXPECT_NE(link.receiveThread(), nullptr);
-}
-
-TEST_F(SerialLinkTest, FailedOpeningsReportTheirStep)
-{
-    QTemporaryDir files;
-    const QString plainFile = files.filePath(QStringLiteral("not-a-port"));
-    QFile(plainFile).open(QIODevice::WriteOnly);
-    PortHandle holder = InvalidPortHandle;
-
-    struct Case
-    {
-        const char* what;
-        std::function<void()> arrange;
-        QString box;
-        bool handleOpen; // half-open: the handle stays open without a thread
-    } cases[] = {
-        {"missing device", [&] { writeSettings("/dev/velmira-no-such-port"); },
-         QStringLiteral("CreateFile INVALID_HANDLE_VALUE\rNo such file or directory"), false},
-        {"port held by another opening",
-         [&] {
-             holder = comCreateFile(device.slavePath());
-             ASSERT_GT(holder, 0);
-         },
-         QStringLiteral("CreateFile INVALID_HANDLE_VALUE\rDevice or resource busy"), false},
-        {"not a terminal", [&] { writeSettings(plainFile.toStdString()); },
-         QStringLiteral(
-             "ComHandle GetCommState Inappropriate ioctl for device\rInappropriate ioctl for device"),
-         true},
-        {"baud rate the line cannot take", [&] { writeSettings(device.slavePath(), "baud=14400\r\n"); },
-         QStringLiteral("ComHandle SetCommState Invalid argument\rInvalid argument"), true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        writeSettings(device.slavePath());
-        ui.boxes.clear();
-        theEventLog().clear();
-        c.arrange();
-        link.openComPort();
-        EXPECT_EQ(ui.texts(BoxKind::Error), QStringList{c.box});
-        EXPECT_FALSE(log().contains(QStringLiteral("COM port opened")));
-        EXPECT_FALSE(link.portOpen());
-        EXPECT_EQ(link.receiveThread(), nullptr);
-        EXPECT_EQ(link.comHandle() > 0, c.handleOpen);
-        if (holder > 0)
-            comClose(std::exchange(holder, InvalidPortHandle));
-    }
-}
 
 TEST_F(SerialLinkTest, OpeningTwiceReplacesTheThread)
 {
@@ -231,6 +47,27 @@ TEST_F(SerialLinkTest, ClosingReleasesThePortAndAlwaysLogs)
     EXPECT_GT(other, 0);
     comClose(other);
     EXPECT_TRUE(ui.boxes.isEmpty());
+}
+
+// An open port, then "Open COM port" on a name that does not open: the old line has gone and the
+// window is told so, instead of showing a port open that is not; the next command opens afresh.
+TEST_F(SerialLinkTest, AFailedReopeningLeavesThePortClosed)
+{
+    Open();
+    std::vector<bool> states;
+    QObject::connect(&link, &SerialLink::portStateChanged, [&states](bool open) { states.push_back(open); });
+    writeSettings(settingsDir.filePath(QStringLiteral("velmira-no-such-port")).toStdString());
+    link.openComPort();
+    EXPECT_EQ(ui.texts(BoxKind::Error).size(), 1);
+    EXPECT_FALSE(link.portOpen());
+    EXPECT_EQ(link.receiveThread(), nullptr);
+    EXPECT_EQ(states, std::vector<bool>{false});
+
+    ui.boxes.clear();
+    writeSettings(device.slavePath());
+    link.sendCommand(statusFrame, StatusLength);
+    EXPECT_EQ(link.receivedCount(), StatusLength);
+    EXPECT_TRUE(ui.boxes.isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(SerialLinkTest, BytesWaitingAtOpeningNeverReachTheBuffer)
@@ -399,11 +236,12 @@ TEST_F(SerialLinkTest, ExpectingNothingSucceedsAfterOnePass)
 
 TEST_F(SerialLinkTest, CommandOnAPortThatCannotOpenShowsBothFailures)
 {
-    writeSettings("/dev/velmira-no-such-port");
+    const std::string missing = settingsDir.filePath(QStringLiteral("velmira-no-such-port")).toStdString();
+    writeSettings(missing);
     link.sendCommand(statusFrame, StatusLength);
     EXPECT_EQ(ui.texts(BoxKind::Error),
-              (QStringList{QStringLiteral("CreateFile INVALID_HANDLE_VALUE\rNo such file or directory"),
-                           QStringLiteral("Bad file descriptor")}));
+              (QStringList{QStringLiteral("CreateFile INVALID_HANDLE_VALUE\r") + openingErrorText(missing),
+                           unopenedWriteErrorText()}));
     EXPECT_FALSE(log().contains(QStringLiteral("Receive error!")));
     EXPECT_EQ(link.receivedCount(), 0u);
     EXPECT_EQ(panel.last(), QStringLiteral("0x05 0x00 0x00 0x00 0x00 "));

@@ -5,6 +5,7 @@
 #include "RecordingUserInterface.h"
 #include "Settings.h"
 #include "VirtualDevice.h"
+#include "../serial/PortErrorTexts.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -194,14 +195,15 @@ TEST_F(DeviceSessionTest, MissingAcknowledgementFailsAfterTheWait)
 
 TEST_F(DeviceSessionTest, PortThatCannotBeOpenedShowsItsBoxesInOrderAndTheCommandFails)
 {
+    const QString missing = dir.filePath(QStringLiteral("no-port"));
     QFile ini(settings.fileName);
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write("[init]\r\nport=" + QFile::encodeName(dir.filePath(QStringLiteral("no-port"))) + "\r\n");
+    ini.write("[init]\r\nport=" + QFile::encodeName(missing) + "\r\n");
     ini.close();
     EXPECT_FALSE(session->status());
     EXPECT_EQ(ui.texts(BoxKind::Error),
-              (QStringList{QStringLiteral("CreateFile INVALID_HANDLE_VALUE\rNo such file or directory"),
-                           QStringLiteral("Bad file descriptor")}));
+              (QStringList{QStringLiteral("CreateFile INVALID_HANDLE_VALUE\r") + openingErrorText(missing.toStdString()),
+                           unopenedWriteErrorText()}));
     EXPECT_FALSE(session->portOpen());
     EXPECT_FALSE(log().contains(QStringLiteral("COM port opened")));
 }

@@ -3,14 +3,17 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // The two kinds of name that make a careless reader wait for another program: a named pipe nobody
 // writes to (open() waits) and a terminal nobody types into (read() waits), here the slave of a
-// fresh pseudo-terminal. Never a serial port.
+// fresh pseudo-terminal. Never a serial port. On Windows a pipe nobody writes to (read() waits) and
+// the null device, a character device like a console or a COM port.
 class NonRegularFiles
 {
 public:
@@ -23,6 +26,9 @@ public:
     bool isValid() const { return !pipe.isEmpty() && !terminal.isEmpty() && !terminalLink.isEmpty(); }
     // Ends any wait on either: a writer comes and goes on the pipe, the terminal hangs up.
     void release();
+    // Those of the names a technician reaches through the Open dialog the tests drive (Qt's own):
+    // it takes only names its folder lists, which Windows' device names and pipes are not.
+    static std::vector<QString NonRegularFiles::*> openDialogNames();
 
     QString pipe;
     QString terminal;
@@ -31,7 +37,7 @@ public:
     QString terminalLink;
 
 private:
-    int master = -1;
+    std::intptr_t master = -1; // the pseudo-terminal's master, or the pipe's server end
 };
 
 // Watches a step that must not wait: unless dismissed in time, it releases the files from its own

@@ -1,36 +1,17 @@
 // Test entry for every suite: an application object that reports errors like the tool
 // does.
 #include "GuardianLink.h"
+#include "TestThreads.h"
 #include "VelmiraApplication.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QStringList>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-#include <unistd.h>
-
 namespace {
-
-// The threads of this process besides the main one, by name.
-QStringList otherThreads()
-{
-    QStringList names;
-    const QString self = QString::number(::getpid());
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (task == self)
-            continue;
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly))
-            names << QString::fromLocal8Bit(comm.readAll().trimmed()) + QStringLiteral(" (") + task + u')';
-    }
-    return names;
-}
 
 // Every thread a test or the tool started must be stopped and joined before the process ends: the
 // leak check at exit stops the world, and a thread still running (or still ending) beside it can

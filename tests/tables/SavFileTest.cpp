@@ -3,40 +3,17 @@
 #include "ErrorOf.h"
 #include "FileContent.h"
 #include "NonRegularFiles.h"
+#include "SavCells.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
-
-constexpr int DefaultGridLines = 15;
-constexpr int CellsPerRow = 4;
-
-void putFile(const QString& name, const QByteArray& content)
-{
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(content), content.size());
-}
-
-// Columns 2..5 of a fresh grid of 15 rows: "0.0" at the top, the full-scale row at the bottom.
-QStringList defaultCells()
-{
-    QStringList cells(DefaultGridLines * CellsPerRow);
-    cells[0] = QStringLiteral("0.0");
-    const int last = (DefaultGridLines - 1) * CellsPerRow;
-    cells[last] = QStringLiteral("34.1");
-    for (int i = 1; i < CellsPerRow; ++i)
-        cells[last + i] = QStringLiteral("1023");
-    return cells;
-}
 
 TEST(SavFile, DefaultGridSavesSixtyLinesAndLoadsBack)
 {
@@ -188,60 +165,6 @@ TEST(SavFile, LineEndSplitBetweenTwoReads)
             EXPECT_EQ(errorOf([&] { loadSavFile(name, 1000); }),
                       name.toStdString() + ": line 256 is longer than 255 characters");
         }
-    }
-}
-
-// Lets the next writes stop short of the text like a full disk would, without a signal.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit saved{};
-    void (*previousHandler)(int) = nullptr;
-};
-
-TEST(SavFile, FailedSaveKeepsTheOldFile)
-{
-    constexpr rlim_t FewBytes = 16;
-    constexpr int LongestName = 250; // a temporary name beside it exceeds the 255 the system allows
-    const QByteArray old = "0.0\r\n\r\n\r\n\r\n";
-    struct Case
-    {
-        const char* name;
-        QString fileName;
-        std::function<void(const QString&)> save;
-        const char* message;
-    } cases[] = {
-        {"write cut short", QStringLiteral("velmira.sav"),
-         [](const QString& name) {
-             const FileSizeLimit limit(FewBytes);
-             saveSavFile(name, savText(defaultCells()));
-         },
-         "File too large"},
-        {"no room for a temporary name", QString(LongestName, QLatin1Char('v')) + QStringLiteral(".sav"),
-         [](const QString& name) { saveSavFile(name, savText(defaultCells())); }, "File name too long"},
-    };
-    for (const Case& c : cases) {
-        QTemporaryDir dir;
-        const QString name = dir.filePath(c.fileName);
-        putFile(name, old);
-        EXPECT_EQ(errorOf([&] { c.save(name); }), name.toStdString() + ": " + c.message) << c.name;
-        EXPECT_EQ(fileContent(name), old) << c.name;
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{c.fileName}) << c.name;
     }
 }
 

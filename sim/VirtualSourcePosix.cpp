@@ -10,8 +10,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -53,12 +57,81 @@ void writeAll(int fd, const std::string& text)
 
 } // namespace
 
-VirtualSource::VirtualSource(CurrentSink sink) : sink(std::move(sink))
+// Today's source on a pseudo-terminal and a TCP socket with a thread of its own; VirtualSource hands
+// every call to it.
+struct VirtualSource::Line
+{
+    explicit Line(CurrentSink sink);
+    ~Line();
+
+    bool openLink();
+    bool listenTcp(std::uint16_t port);
+    void start();
+    void stop();
+    void hangUp();
+
+    void setSettle(std::chrono::milliseconds settle);
+    void setErrorAbove(std::optional<double> amps);
+    void setSilent(bool silent);
+    void setFrozen(bool frozen);
+    void halfCloseTcp();
+    void setRejectOff(bool reject);
+    void setFloodReply(std::size_t bytes);
+    void forceOutput(bool on, double amps);
+
+    State state() const;
+    std::vector<std::string> received() const;
+    void clearReceived();
+
+    struct Connection
+    {
+        int fd = -1;
+        bool ownsFd = false; // a TCP client, closed on hang-up; the pseudo-terminal master is kept
+        std::string partial;
+    };
+    struct Change
+    {
+        std::chrono::steady_clock::time_point due;
+        double amps = 0.0;
+    };
+
+    void run();
+    // Handles the bytes of one connection; false when it hung up.
+    bool readFrom(Connection& connection);
+    void handleLine(Connection& connection, const std::string& line);
+    void applyDueChanges();
+    int msToNextChange() const;
+    void wake();
+
+    CurrentSink sink;
+    int master = -1;
+    int slaveFd = -1; // held open so the line stays up while the tool closes and reopens it
+    int listener = -1;
+    int wakeFd = -1;
+    std::string slave;
+    std::uint16_t boundPort = 0;
+
+    mutable std::mutex mutex;
+    SourceModel model;
+    std::chrono::milliseconds settle{0};
+    bool silent = false;
+    bool frozen = false;
+    bool halfCloseRequested = false;
+    std::size_t floodBytes = 0;
+    std::deque<Change> changes;
+    std::vector<std::string> lines;
+    std::vector<Connection> connections;
+
+    std::thread worker;
+    std::atomic<bool> stopRequested{false};
+};
+
+VirtualSource::Line::Line(CurrentSink sink) : sink(std::move(sink))
 {
     wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
-VirtualSource::~VirtualSource()
+VirtualSource::Line::~Line()
 {
     stop();
     for (Connection& connection : connections) {
@@ -71,7 +144,7 @@ VirtualSource::~VirtualSource()
     closeFd(wakeFd);
 }
 
-bool VirtualSource::openLink()
+bool VirtualSource::Line::openLink()
 {
     closeFd(slaveFd);
     master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -96,7 +169,7 @@ bool VirtualSource::openLink()
     return true;
 }
 
-bool VirtualSource::listenTcp(std::uint16_t port)
+bool VirtualSource::Line::listenTcp(std::uint16_t port)
 {
     listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener < 0)
@@ -120,15 +193,15 @@ bool VirtualSource::listenTcp(std::uint16_t port)
     return true;
 }
 
-void VirtualSource::start()
+void VirtualSource::Line::start()
 {
     if (worker.joinable() || wakeFd < 0)
         return;
     stopRequested = false;
-    worker = std::thread(&VirtualSource::run, this);
+    worker = std::thread(&Line::run, this);
 }
 
-void VirtualSource::stop()
+void VirtualSource::Line::stop()
 {
     if (!worker.joinable())
         return;
@@ -137,7 +210,7 @@ void VirtualSource::stop()
     worker.join();
 }
 
-void VirtualSource::hangUp()
+void VirtualSource::Line::hangUp()
 {
     stop();
     for (Connection& connection : connections) {
@@ -151,7 +224,7 @@ void VirtualSource::hangUp()
     closeFd(listener);
 }
 
-void VirtualSource::wake()
+void VirtualSource::Line::wake()
 {
     if (wakeFd >= 0) {
         std::uint64_t one = 1;
@@ -159,31 +232,31 @@ void VirtualSource::wake()
     }
 }
 
-void VirtualSource::setSettle(std::chrono::milliseconds value)
+void VirtualSource::Line::setSettle(std::chrono::milliseconds value)
 {
     std::lock_guard lock(mutex);
     settle = value;
 }
 
-void VirtualSource::setErrorAbove(std::optional<double> amps)
+void VirtualSource::Line::setErrorAbove(std::optional<double> amps)
 {
     std::lock_guard lock(mutex);
     model.setErrorAbove(amps);
 }
 
-void VirtualSource::setSilent(bool value)
+void VirtualSource::Line::setSilent(bool value)
 {
     std::lock_guard lock(mutex);
     silent = value;
 }
 
-void VirtualSource::setFrozen(bool value)
+void VirtualSource::Line::setFrozen(bool value)
 {
     std::lock_guard lock(mutex);
     frozen = value;
 }
 
-void VirtualSource::halfCloseTcp()
+void VirtualSource::Line::halfCloseTcp()
 {
     {
         std::lock_guard lock(mutex);
@@ -192,19 +265,19 @@ void VirtualSource::halfCloseTcp()
     wake();
 }
 
-void VirtualSource::setRejectOff(bool reject)
+void VirtualSource::Line::setRejectOff(bool reject)
 {
     std::lock_guard lock(mutex);
     model.setRejectOff(reject);
 }
 
-void VirtualSource::setFloodReply(std::size_t bytes)
+void VirtualSource::Line::setFloodReply(std::size_t bytes)
 {
     std::lock_guard lock(mutex);
     floodBytes = bytes;
 }
 
-void VirtualSource::forceOutput(bool on, double amps)
+void VirtualSource::Line::forceOutput(bool on, double amps)
 {
     {
         std::lock_guard lock(mutex);
@@ -214,25 +287,25 @@ void VirtualSource::forceOutput(bool on, double amps)
     wake();
 }
 
-VirtualSource::State VirtualSource::state() const
+VirtualSource::State VirtualSource::Line::state() const
 {
     std::lock_guard lock(mutex);
     return {model.setting(), model.outputOn(), model.flowing()};
 }
 
-std::vector<std::string> VirtualSource::received() const
+std::vector<std::string> VirtualSource::Line::received() const
 {
     std::lock_guard lock(mutex);
     return lines;
 }
 
-void VirtualSource::clearReceived()
+void VirtualSource::Line::clearReceived()
 {
     std::lock_guard lock(mutex);
     lines.clear();
 }
 
-void VirtualSource::run()
+void VirtualSource::Line::run()
 {
     while (!stopRequested) {
         std::vector<pollfd> fds;
@@ -277,7 +350,7 @@ void VirtualSource::run()
     }
 }
 
-bool VirtualSource::readFrom(Connection& connection)
+bool VirtualSource::Line::readFrom(Connection& connection)
 {
     char buffer[ReadChunk];
     const ssize_t n = ::read(connection.fd, buffer, sizeof buffer);
@@ -297,7 +370,7 @@ bool VirtualSource::readFrom(Connection& connection)
     return true;
 }
 
-void VirtualSource::handleLine(Connection& connection, const std::string& line)
+void VirtualSource::Line::handleLine(Connection& connection, const std::string& line)
 {
     std::optional<std::string> reply;
     {
@@ -326,7 +399,7 @@ void VirtualSource::handleLine(Connection& connection, const std::string& line)
         writeAll(connection.fd, *reply + "\n");
 }
 
-void VirtualSource::applyDueChanges()
+void VirtualSource::Line::applyDueChanges()
 {
     std::vector<double> due;
     {
@@ -341,11 +414,105 @@ void VirtualSource::applyDueChanges()
         sink(amps);
 }
 
-int VirtualSource::msToNextChange() const
+int VirtualSource::Line::msToNextChange() const
 {
     std::lock_guard lock(mutex);
     if (changes.empty())
         return -1;
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(changes.front().due - Clock::now());
     return wait.count() < 0 ? 0 : static_cast<int>(wait.count());
+}
+
+VirtualSource::VirtualSource(CurrentSink sink) : line(std::make_unique<Line>(std::move(sink))) {}
+
+VirtualSource::~VirtualSource() = default;
+
+bool VirtualSource::openLink()
+{
+    return line->openLink();
+}
+
+const std::string& VirtualSource::slavePath() const
+{
+    return line->slave;
+}
+
+bool VirtualSource::listenTcp(std::uint16_t port)
+{
+    return line->listenTcp(port);
+}
+
+std::uint16_t VirtualSource::tcpPort() const
+{
+    return line->boundPort;
+}
+
+void VirtualSource::start()
+{
+    line->start();
+}
+
+void VirtualSource::stop()
+{
+    line->stop();
+}
+
+void VirtualSource::hangUp()
+{
+    line->hangUp();
+}
+
+void VirtualSource::setSettle(std::chrono::milliseconds settle)
+{
+    line->setSettle(settle);
+}
+
+void VirtualSource::setErrorAbove(std::optional<double> amps)
+{
+    line->setErrorAbove(amps);
+}
+
+void VirtualSource::setSilent(bool silent)
+{
+    line->setSilent(silent);
+}
+
+void VirtualSource::setFrozen(bool frozen)
+{
+    line->setFrozen(frozen);
+}
+
+void VirtualSource::halfCloseTcp()
+{
+    line->halfCloseTcp();
+}
+
+void VirtualSource::setRejectOff(bool reject)
+{
+    line->setRejectOff(reject);
+}
+
+void VirtualSource::setFloodReply(std::size_t bytes)
+{
+    line->setFloodReply(bytes);
+}
+
+void VirtualSource::forceOutput(bool on, double amps)
+{
+    line->forceOutput(on, amps);
+}
+
+VirtualSource::State VirtualSource::state() const
+{
+    return line->state();
+}
+
+std::vector<std::string> VirtualSource::received() const
+{
+    return line->received();
+}
+
+void VirtualSource::clearReceived()
+{
+    line->clearReceived();
 }

@@ -14,8 +14,8 @@ NonRegularFiles::NonRegularFiles(const QString& folder)
         pipe = name;
     master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     char slave[128];
-    if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0 &&
-        ::ptsname_r(master, slave, sizeof slave) == 0)
+    if (master >= 0 && ::grantpt(int(master)) == 0 && ::unlockpt(int(master)) == 0 &&
+        ::ptsname_r(int(master), slave, sizeof slave) == 0)
         terminal = QFile::decodeName(slave);
     const QString link = folder + QStringLiteral("/terminal.sav");
     if (!terminal.isEmpty() && QFile::link(terminal, link))
@@ -25,7 +25,7 @@ NonRegularFiles::NonRegularFiles(const QString& folder)
 NonRegularFiles::~NonRegularFiles()
 {
     if (master >= 0)
-        ::close(master);
+        ::close(int(master));
 }
 
 void NonRegularFiles::release()
@@ -35,34 +35,11 @@ void NonRegularFiles::release()
     if (writer >= 0)
         ::close(writer);
     if (master >= 0)
-        ::close(master);
+        ::close(int(master));
     master = -1;
 }
 
-WaitRescue::WaitRescue(NonRegularFiles& files, std::chrono::milliseconds limit)
-    : watcher([this, &files, limit] {
-          std::unique_lock guard(lock);
-          if (!dismissed.wait_for(guard, limit, [this] { return done; })) {
-              rescued = true;
-              files.release();
-          }
-      })
+std::vector<QString NonRegularFiles::*> NonRegularFiles::openDialogNames()
 {
-}
-
-WaitRescue::~WaitRescue()
-{
-    dismiss();
-}
-
-bool WaitRescue::dismiss()
-{
-    {
-        std::lock_guard guard(lock);
-        done = true;
-    }
-    dismissed.notify_all();
-    if (watcher.joinable())
-        watcher.join();
-    return !rescued;
+    return {&NonRegularFiles::pipe, &NonRegularFiles::terminalLink};
 }

@@ -4,11 +4,17 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -29,9 +35,70 @@ void closeFd(int& fd)
 
 } // namespace
 
-VirtualDevice::VirtualDevice() : VirtualDevice(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
+// Today's meter on a pseudo-terminal with a thread of its own; VirtualDevice hands every call to it.
+struct VirtualDevice::Line
+{
+    explicit Line(int masterFd);
+    ~Line();
 
-VirtualDevice::VirtualDevice(int masterFd) : master(masterFd)
+    bool isValid() const { return master >= 0; }
+
+    void start();
+    void stop();
+    bool lineSettings(termios& settings) const;
+
+    DeviceState state() const;
+    void changeState(const std::function<void(DeviceState&)>& change);
+    void setDrift(int counts);
+    void setReference(const ReferenceCurrent& reference);
+    void changeReference(const std::function<void(ReferenceCurrent&)>& change);
+    std::optional<ReferenceCurrent> reference() const;
+    void setFault(ReplyFault fault, int param);
+
+    void sendUnsolicited(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay = {});
+    void flood(std::size_t count);
+    void hangUp();
+
+    std::vector<SimFrame> frames() const;
+    void clearFrames();
+    bool waitForFrames(std::size_t count, std::chrono::milliseconds timeout) const;
+    bool drained() const;
+
+    struct Pending
+    {
+        std::chrono::steady_clock::time_point due;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    bool openSlave();
+    void run();
+    void handleFrame(const SimFrame& frame);
+    void queue(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay = {});
+    void writeDue();
+    void closeLine();
+    void wake();
+
+    int master = -1;
+    int slaveFd = -1; // held open so the line stays up while the tool closes and reopens it
+    int wakeFd = -1;
+    std::string slave;
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable frameArrived;
+    DeviceModel model;
+    ReplyFault fault_ = ReplyFault::None;
+    int faultParam = 0;
+    std::vector<SimFrame> received;
+    std::deque<Pending> output;
+    std::vector<std::uint8_t> partial;
+    bool hangUpRequested = false;
+
+    std::thread worker;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> lineHungUp{false};
+};
+
+VirtualDevice::Line::Line(int masterFd) : master(masterFd)
 {
     if (master < 0)
         return;
@@ -46,7 +113,7 @@ VirtualDevice::VirtualDevice(int masterFd) : master(masterFd)
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
 }
 
-bool VirtualDevice::openSlave()
+bool VirtualDevice::Line::openSlave()
 {
     char name[128];
     if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0)
@@ -66,7 +133,7 @@ bool VirtualDevice::openSlave()
     return true;
 }
 
-VirtualDevice::~VirtualDevice()
+VirtualDevice::Line::~Line()
 {
     stop();
     closeFd(master);
@@ -74,15 +141,15 @@ VirtualDevice::~VirtualDevice()
     closeFd(wakeFd);
 }
 
-void VirtualDevice::start()
+void VirtualDevice::Line::start()
 {
     if (!isValid() || worker.joinable())
         return;
     stopRequested = false;
-    worker = std::thread(&VirtualDevice::run, this);
+    worker = std::thread(&Line::run, this);
 }
 
-void VirtualDevice::stop()
+void VirtualDevice::Line::stop()
 {
     if (!worker.joinable())
         return;
@@ -91,7 +158,7 @@ void VirtualDevice::stop()
     worker.join();
 }
 
-void VirtualDevice::wake()
+void VirtualDevice::Line::wake()
 {
     if (wakeFd >= 0) {
         std::uint64_t one = 1;
@@ -99,7 +166,7 @@ void VirtualDevice::wake()
     }
 }
 
-bool VirtualDevice::lineSettings(termios& settings) const
+bool VirtualDevice::Line::lineSettings(termios& settings) const
 {
     std::lock_guard lock(mutex);
     if (slaveFd < 0) {
@@ -109,31 +176,31 @@ bool VirtualDevice::lineSettings(termios& settings) const
     return ::tcgetattr(slaveFd, &settings) == 0;
 }
 
-DeviceState VirtualDevice::state() const
+DeviceState VirtualDevice::Line::state() const
 {
     std::lock_guard lock(mutex);
     return model.state();
 }
 
-void VirtualDevice::changeState(const std::function<void(DeviceState&)>& change)
+void VirtualDevice::Line::changeState(const std::function<void(DeviceState&)>& change)
 {
     std::lock_guard lock(mutex);
     change(model.state());
 }
 
-void VirtualDevice::setDrift(int counts)
+void VirtualDevice::Line::setDrift(int counts)
 {
     std::lock_guard lock(mutex);
     model.setDrift(counts);
 }
 
-void VirtualDevice::setReference(const ReferenceCurrent& reference)
+void VirtualDevice::Line::setReference(const ReferenceCurrent& reference)
 {
     std::lock_guard lock(mutex);
     model.setReference(reference);
 }
 
-void VirtualDevice::changeReference(const std::function<void(ReferenceCurrent&)>& change)
+void VirtualDevice::Line::changeReference(const std::function<void(ReferenceCurrent&)>& change)
 {
     std::lock_guard lock(mutex);
     ReferenceCurrent reference = model.reference().value_or(ReferenceCurrent{});
@@ -141,20 +208,26 @@ void VirtualDevice::changeReference(const std::function<void(ReferenceCurrent&)>
     model.setReference(reference);
 }
 
-void VirtualDevice::setFault(ReplyFault fault, int param)
+std::optional<ReferenceCurrent> VirtualDevice::Line::reference() const
+{
+    std::lock_guard lock(mutex);
+    return model.reference();
+}
+
+void VirtualDevice::Line::setFault(ReplyFault fault, int param)
 {
     std::lock_guard lock(mutex);
     fault_ = fault;
     faultParam = param;
 }
 
-void VirtualDevice::sendUnsolicited(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay)
+void VirtualDevice::Line::sendUnsolicited(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay)
 {
     std::lock_guard lock(mutex);
     queue(std::move(bytes), delay);
 }
 
-void VirtualDevice::flood(std::size_t count)
+void VirtualDevice::Line::flood(std::size_t count)
 {
     std::vector<std::uint8_t> bytes(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -162,7 +235,7 @@ void VirtualDevice::flood(std::size_t count)
     sendUnsolicited(std::move(bytes));
 }
 
-void VirtualDevice::hangUp()
+void VirtualDevice::Line::hangUp()
 {
     {
         std::lock_guard lock(mutex);
@@ -180,32 +253,32 @@ void VirtualDevice::hangUp()
     closeLine();
 }
 
-std::vector<SimFrame> VirtualDevice::frames() const
+std::vector<SimFrame> VirtualDevice::Line::frames() const
 {
     std::lock_guard lock(mutex);
     return received;
 }
 
-void VirtualDevice::clearFrames()
+void VirtualDevice::Line::clearFrames()
 {
     std::lock_guard lock(mutex);
     received.clear();
 }
 
-bool VirtualDevice::waitForFrames(std::size_t count, std::chrono::milliseconds timeout) const
+bool VirtualDevice::Line::waitForFrames(std::size_t count, std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(mutex);
     return frameArrived.wait_for(lock, timeout, [&] { return received.size() >= count; });
 }
 
-bool VirtualDevice::drained() const
+bool VirtualDevice::Line::drained() const
 {
     std::lock_guard lock(mutex);
     return output.empty();
 }
 
 // Called with Lock held.
-void VirtualDevice::queue(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay)
+void VirtualDevice::Line::queue(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay)
 {
     if (bytes.empty())
         return;
@@ -214,7 +287,7 @@ void VirtualDevice::queue(std::vector<std::uint8_t> bytes, std::chrono::millisec
 }
 
 // Called with Lock held.
-void VirtualDevice::closeLine()
+void VirtualDevice::Line::closeLine()
 {
     // The node goes with the master, as an unplugged adapter's does. The slave stays held until
     // the end: while it is open the line's number is not given to a new line, so a tool that opens
@@ -226,7 +299,7 @@ void VirtualDevice::closeLine()
 }
 
 // Called with Lock held.
-void VirtualDevice::handleFrame(const SimFrame& frame)
+void VirtualDevice::Line::handleFrame(const SimFrame& frame)
 {
     received.push_back(frame);
     frameArrived.notify_all();
@@ -259,7 +332,7 @@ void VirtualDevice::handleFrame(const SimFrame& frame)
 }
 
 // Called with Lock held. Writes what is due without blocking; the rest waits for POLLOUT.
-void VirtualDevice::writeDue()
+void VirtualDevice::Line::writeDue()
 {
     const auto now = Clock::now();
     while (!output.empty() && output.front().due <= now) {
@@ -274,7 +347,7 @@ void VirtualDevice::writeDue()
     }
 }
 
-void VirtualDevice::run()
+void VirtualDevice::Line::run()
 {
     // Named, so a CPU reading per thread can tell the meter from the tool.
     ::pthread_setname_np(::pthread_self(), "virtual-meter");
@@ -319,4 +392,115 @@ void VirtualDevice::run()
         if (dueNow && (fds[0].revents & POLLOUT))
             writeDue();
     }
+}
+
+VirtualDevice::VirtualDevice() : VirtualDevice(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
+
+VirtualDevice::VirtualDevice(int masterFd) : line(std::make_unique<Line>(masterFd)) {}
+
+VirtualDevice::~VirtualDevice() = default;
+
+bool VirtualDevice::isValid() const
+{
+    return line->isValid();
+}
+
+const std::string& VirtualDevice::slavePath() const
+{
+    return line->slave;
+}
+
+int VirtualDevice::masterFd() const
+{
+    return line->master;
+}
+
+void VirtualDevice::start()
+{
+    line->start();
+}
+
+void VirtualDevice::stop()
+{
+    line->stop();
+}
+
+bool VirtualDevice::lineSettings(termios& settings) const
+{
+    return line->lineSettings(settings);
+}
+
+DeviceState VirtualDevice::state() const
+{
+    return line->state();
+}
+
+void VirtualDevice::changeState(const std::function<void(DeviceState&)>& change)
+{
+    line->changeState(change);
+}
+
+void VirtualDevice::setDrift(int counts)
+{
+    line->setDrift(counts);
+}
+
+void VirtualDevice::setReference(const ReferenceCurrent& reference)
+{
+    line->setReference(reference);
+}
+
+void VirtualDevice::changeReference(const std::function<void(ReferenceCurrent&)>& change)
+{
+    line->changeReference(change);
+}
+
+std::optional<ReferenceCurrent> VirtualDevice::reference() const
+{
+    return line->reference();
+}
+
+void VirtualDevice::setFault(ReplyFault fault, int param)
+{
+    line->setFault(fault, param);
+}
+
+void VirtualDevice::sendUnsolicited(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay)
+{
+    line->sendUnsolicited(std::move(bytes), delay);
+}
+
+void VirtualDevice::flood(std::size_t count)
+{
+    line->flood(count);
+}
+
+void VirtualDevice::hangUp()
+{
+    line->hangUp();
+}
+
+bool VirtualDevice::hungUp() const
+{
+    return line->lineHungUp.load();
+}
+
+std::vector<SimFrame> VirtualDevice::frames() const
+{
+    return line->frames();
+}
+
+void VirtualDevice::clearFrames()
+{
+    line->clearFrames();
+}
+
+bool VirtualDevice::waitForFrames(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    return line->waitForFrames(count, timeout);
+}
+
+bool VirtualDevice::drained() const
+{
+    return line->drained();
 }
