@@ -52,6 +52,17 @@ public:
 
 private:
     static constexpr std::intptr_t NoProcess = -1;
+    // The guardian answers within milliseconds; this allows for a loaded machine.
+    static constexpr int StartLimitMs = 5000;
+    // The guardian's write of Off and 0 A after a link closed without the word.
+    static constexpr int EndLimitMs = 3000;
+    // Signs of life go out at most this often: the watchdog waits seconds, the run's waits pass in
+    // ten milliseconds.
+    static constexpr qint64 SignIntervalMs = 100;
+    static qint64 nowMs();
+    // The guardian's file name beside the program, as this system names programs.
+    static QString programFileName();
+    static QString cannotStartText(const QString& path, const QString& why);
     // Closes the link; the guardian is waited for at most waitMs, and reaped if it ended.
     void close(int waitMs);
 

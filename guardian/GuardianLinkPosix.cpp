@@ -23,31 +23,11 @@
 
 namespace {
 
-QString& programOverride()
-{
-    static QString path;
-    return path;
-}
-
 // Where the guardian finds the source's connection and its link to the tool.
 constexpr int GuardianSourceFd = 3;
 constexpr int GuardianControlFd = 4;
 // Descriptors are moved above this first, so that placing one cannot close the other.
 constexpr int ScratchFd = 10;
-// The guardian answers within milliseconds; this allows for a loaded machine.
-constexpr int StartLimitMs = 5000;
-// The guardian's write of Off and 0 A after a link closed without the word.
-constexpr int EndLimitMs = 3000;
-// Signs of life go out at most this often: the watchdog waits seconds, the run's waits pass in
-// ten milliseconds.
-constexpr qint64 SignIntervalMs = 100;
-
-qint64 nowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 QString exitText(int status)
 {
@@ -61,21 +41,9 @@ QString exitText(int status)
 
 } // namespace
 
-QString GuardianLink::program()
+QString GuardianLink::programFileName()
 {
-    if (!programOverride().isEmpty())
-        return programOverride();
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/velmira-guardian");
-}
-
-void GuardianLink::setProgram(const QString& path)
-{
-    programOverride() = path;
-}
-
-GuardianLink::~GuardianLink()
-{
-    close(EndLimitMs);
+    return QStringLiteral("velmira-guardian");
 }
 
 bool GuardianLink::start(const Orders& orders, QString& error)
@@ -85,9 +53,7 @@ bool GuardianLink::start(const Orders& orders, QString& error)
     const QString path = program();
     const QByteArray file = QFile::encodeName(path);
     const auto cannotStart = [&](const QString& why) {
-        error = QStringLiteral("the guardian %1 cannot be started (%2); it must lie beside the program. "
-                               "Nothing was sent")
-                    .arg(path, why);
+        error = cannotStartText(path, why);
         return false;
     };
     if (::access(file.constData(), X_OK) != 0)

@@ -19,26 +19,6 @@
 
 namespace {
 
-QString& programOverride()
-{
-    static QString path;
-    return path;
-}
-
-// The guardian answers within milliseconds; this allows for a loaded machine.
-constexpr int StartLimitMs = 5000;
-// The guardian's write of Off and 0 A after a link closed without the word.
-constexpr int EndLimitMs = 3000;
-// Signs of life go out at most this often: the watchdog waits seconds, the run's waits pass in
-// ten milliseconds.
-constexpr qint64 SignIntervalMs = 100;
-
-qint64 nowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 HANDLE handleOf(std::intptr_t value)
 {
@@ -186,21 +166,9 @@ bool createGuardianProcess(std::wstring commandLine, std::vector<HANDLE> handles
 
 } // namespace
 
-QString GuardianLink::program()
+QString GuardianLink::programFileName()
 {
-    if (!programOverride().isEmpty())
-        return programOverride();
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/velmira-guardian.exe");
-}
-
-void GuardianLink::setProgram(const QString& path)
-{
-    programOverride() = path;
-}
-
-GuardianLink::~GuardianLink()
-{
-    close(EndLimitMs);
+    return QStringLiteral("velmira-guardian.exe");
 }
 
 bool GuardianLink::start(const Orders& orders, QString& error)
@@ -209,9 +177,7 @@ bool GuardianLink::start(const Orders& orders, QString& error)
     switchedOff = false;
     const QString path = QDir::toNativeSeparators(program());
     const auto cannotStart = [&](const QString& why) {
-        error = QStringLiteral("the guardian %1 cannot be started (%2); it must lie beside the program. "
-                               "Nothing was sent")
-                    .arg(path, why);
+        error = cannotStartText(path, why);
         return false;
     };
     if (!QFileInfo(path).isFile())

@@ -35,13 +35,14 @@ protected:
     QByteArray logged() const
     {
         QByteArray text;
-        QTest::qWaitFor(
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 QFile file(logFile());
                 text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
                 return text.endsWith('\n');
             },
-            5000);
+            5000))
+            << "no whole line in the guardian's log";
         return text;
     }
     // A tool of its own whose guardian watches the instrument's connection.

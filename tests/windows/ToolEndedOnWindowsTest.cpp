@@ -94,13 +94,14 @@ protected:
     QByteArray guardianLog() const
     {
         QByteArray text;
-        QTest::qWaitFor(
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 QFile log(file("velmira-guardian.log"));
                 text = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
                 return text.endsWith('\n');
             },
-            5000);
+            5000))
+            << "no whole line in the guardian's log";
         return text;
     }
 };
