@@ -61,8 +61,8 @@ PortHandle comCreateFile(std::string_view name)
 {
     // No sharing: a second opening, by this tool or another program, is refused with "access denied".
     const std::wstring path = deviceName(name);
-    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                                       nullptr);
+    const HANDLE handle =
+        ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         // A folder is refused as "access denied", which for a port means another program holds
         // it: the folder is told as what it is, no serial port.

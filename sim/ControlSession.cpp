@@ -375,8 +375,7 @@ const std::vector<ControlSession::Request>& ControlSession::requests()
              if (self.source)
                  throw BadRequest("the source already exists");
              // Called on the source's thread each time its output current changes.
-             self.source = std::make_unique<VirtualSource>(
-                 [&self](double amps) { self.sendFlowing(amps); });
+             self.source = std::make_unique<VirtualSource>([&self](double amps) { self.sendFlowing(amps); });
              return {};
          }},
         {"source-open-link", 1, Needs::Source,

@@ -1,7 +1,9 @@
 #include "SimControlClient.h"
 
+// Winsock before windows.h, which would otherwise bring the old Winsock's declarations.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
 #include <windows.h>
 
 #include <cerrno>
@@ -105,7 +107,8 @@ bool SimControlClient::start(EventHandler events)
     eventHandler = std::move(events);
     const std::string program = environment(L"VELMIRA_SIM");
     if (program.empty())
-        return fail(ENOENT, "VELMIRA_SIM names no program: set it to the Unix path of this machine's velmira-sim");
+        return fail(ENOENT,
+                    "VELMIRA_SIM names no program: set it to the Unix path of this machine's velmira-sim");
     const std::wstring programPath = windowsPath(program);
     if (::GetFileAttributesW(programPath.c_str()) == INVALID_FILE_ATTRIBUTES)
         return fail(ENOENT, program + ": no such program (VELMIRA_SIM)");
@@ -119,8 +122,10 @@ bool SimControlClient::start(EventHandler events)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int length = sizeof address;
-    if (listener == INVALID_SOCKET || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (listener == INVALID_SOCKET ||
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         const int error = ::WSAGetLastError();
         if (listener != INVALID_SOCKET)
             ::closesocket(listener);
@@ -129,12 +134,13 @@ bool SimControlClient::start(EventHandler events)
 
     // Wine runs a program of this machine natively; its handles are of no use, so everything goes
     // through the connection and the program ends when it closes.
-    std::wstring commandLine = L"\"" + programPath + L"\" --control " + std::to_wstring(ntohs(address.sin_port));
+    std::wstring commandLine =
+        L"\"" + programPath + L"\" --control " + std::to_wstring(ntohs(address.sin_port));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &started)) {
+    if (!::CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &started)) {
         const DWORD error = ::GetLastError();
         ::closesocket(listener);
         return fail(ENOENT, program + " did not start (error " + std::to_string(error) + ")");
@@ -155,9 +161,11 @@ bool SimControlClient::start(EventHandler events)
     const int error = ::WSAGetLastError();
     ::closesocket(listener);
     if (accepted == INVALID_SOCKET && ready == 0)
-        return fail(ETIMEDOUT, program + " did not connect within " + std::to_string(ConnectWaitMs / 1000) + " s");
+        return fail(ETIMEDOUT,
+                    program + " did not connect within " + std::to_string(ConnectWaitMs / 1000) + " s");
     if (accepted == INVALID_SOCKET)
-        return fail(EIO, program + ": its connection was not taken (Winsock error " + std::to_string(error) + ")");
+        return fail(EIO,
+                    program + ": its connection was not taken (Winsock error " + std::to_string(error) + ")");
     // A request and its reply are one short line each; neither may wait for more to send.
     const BOOL yes = TRUE;
     ::setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
@@ -201,7 +209,8 @@ SimControlClient::Reply SimControlClient::request(const std::string& line)
         const auto found = replies.find(number);
         if (found == replies.end()) {
             unwanted.insert(number);
-            reply.error = connectionEnded ? "velmira-sim closed its connection" : "velmira-sim did not reply in time";
+            reply.error =
+                connectionEnded ? "velmira-sim closed its connection" : "velmira-sim did not reply in time";
         } else {
             const std::string text = std::move(found->second);
             replies.erase(found);
@@ -286,8 +295,9 @@ bool SimControlClient::claimPort(std::string& deviceName, std::string& linkPath)
 {
     const std::string folder = environment(L"VELMIRA_WINE_PORTS");
     if (folder.empty())
-        return fail(ENOENT, "VELMIRA_WINE_PORTS names no folder: set it to the Unix path the prefix's COM10..COM29 "
-                            "are mapped into");
+        return fail(ENOENT,
+                    "VELMIRA_WINE_PORTS names no folder: set it to the Unix path the prefix's COM10..COM29 "
+                    "are mapped into");
     // The path goes to the program as one field of a request line.
     if (folder.find(' ') != std::string::npos)
         return fail(EINVAL, "VELMIRA_WINE_PORTS: a folder without spaces, please: " + folder);
@@ -295,13 +305,14 @@ bool SimControlClient::claimPort(std::string& deviceName, std::string& linkPath)
         const std::string link = folder + "/com" + std::to_string(number);
         // Held open without sharing: another test program's opening fails until this one lets go
         // or ends, however it ends.
-        const HANDLE claim = ::CreateFileW(windowsPath(link + ".claim").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE claim = ::CreateFileW(windowsPath(link + ".claim").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                           0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (claim == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
             if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED)
                 continue;
-            return fail(ENOENT, folder + ": no claim can be placed there (error " + std::to_string(error) + ")");
+            return fail(ENOENT,
+                        folder + ": no claim can be placed there (error " + std::to_string(error) + ")");
         }
         claims.push_back(claim);
         deviceName = "\\\\.\\COM" + std::to_string(number);
@@ -369,11 +380,16 @@ int SimControlClient::errnoOf(const std::string& error)
 {
     // The texts of glibc's strerror for the failures a line or a listening port can meet.
     static const std::pair<const char*, int> known[] = {
-        {"No such file or directory", ENOENT}, {"Permission denied", EACCES},
-        {"File exists", EEXIST},               {"Not a directory", ENOTDIR},
-        {"Is a directory", EISDIR},            {"Read-only file system", EROFS},
-        {"Address already in use", EADDRINUSE}, {"Too many open files", EMFILE},
-        {"No space left on device", ENOSPC},   {"Invalid argument", EINVAL},
+        {"No such file or directory", ENOENT},
+        {"Permission denied", EACCES},
+        {"File exists", EEXIST},
+        {"Not a directory", ENOTDIR},
+        {"Is a directory", EISDIR},
+        {"Read-only file system", EROFS},
+        {"Address already in use", EADDRINUSE},
+        {"Too many open files", EMFILE},
+        {"No space left on device", ENOSPC},
+        {"Invalid argument", EINVAL},
     };
     for (const auto& [text, value] : known) {
         if (error == text)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -83,6 +84,9 @@ struct VirtualDevice::Line
     SimControlClient sim;
     std::string port;
     bool valid = false;
+    // A change is read, changed here and set again: one at a time, as the source's sink and the
+    // test may both change the meter.
+    std::mutex changing;
 
     SimControlClient::Reply request(const std::string& text) { return sim.request(text); }
     void command(const std::string& text) { sim.request(text); }
@@ -152,11 +156,12 @@ DeviceState VirtualDevice::state() const
 
 void VirtualDevice::changeState(const std::function<void(DeviceState&)>& change)
 {
+    std::lock_guard lock(line->changing);
     DeviceState s = state();
     change(s);
     std::string request = "device-set-state";
-    for (const std::uint8_t b : {s.PortC, s.PortB, s.PortA, s.Flags, s.Tflags, s.zofscur, s.CurInt, s.CurFrac, s.L1,
-                                 s.L2, s.L3})
+    for (const std::uint8_t b :
+         {s.PortC, s.PortB, s.PortA, s.Flags, s.Tflags, s.zofscur, s.CurInt, s.CurFrac, s.L1, s.L2, s.L3})
         request += ' ' + std::to_string(b);
     for (const std::uint16_t word : s.Adc)
         request += ' ' + std::to_string(word);
@@ -180,6 +185,7 @@ void VirtualDevice::setReference(const ReferenceCurrent& reference)
 
 void VirtualDevice::changeReference(const std::function<void(ReferenceCurrent&)>& change)
 {
+    std::lock_guard lock(line->changing);
     ReferenceCurrent reference = this->reference().value_or(ReferenceCurrent{});
     change(reference);
     setReference(reference);

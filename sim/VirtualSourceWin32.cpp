@@ -118,7 +118,8 @@ bool VirtualSource::listenTcp(std::uint16_t port)
     const SimControlClient::Reply listening = line->sim.request("source-listen-tcp " + std::to_string(port));
     unsigned bound = 0;
     if (!listening.ok || listening.fields.size() != 1 ||
-        std::from_chars(listening.fields[0].data(), listening.fields[0].data() + listening.fields[0].size(), bound)
+        std::from_chars(listening.fields[0].data(), listening.fields[0].data() + listening.fields[0].size(),
+                        bound)
                 .ec != std::errc()) {
         errno = listening.ok ? EIO : SimControlClient::errnoOf(listening.error);
         return false;

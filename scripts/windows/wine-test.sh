@@ -8,11 +8,22 @@ here=$(cd "$(dirname "$0")" && pwd)
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
 if [ -n "${VELMIRA_WINE_XVFB:-}" ]; then
-  # Windows of the system's own (not Qt's offscreen ones) need a display: a virtual one of its own.
-  xvfb-run -a bash -c 'VELMIRA_WINE_DISPLAY=$DISPLAY exec bash "$0" "$@"' "$here/wine.sh" "$@" >"$output" 2>&1 </dev/null
+  # Windows of the system's own (not Qt's offscreen ones) need a display: a virtual X server of its
+  # own, and a wine desktop of its own on it (the prefix's default desktop was made, without a
+  # display, by the first offscreen test). That desktop's explorer does not hand on the program's
+  # exit code: cmd writes it to a file.
+  code=$(mktemp)
+  trap 'rm -f "$output" "$code"' EXIT
+  program="Z:${1//\//\\}"
+  shift
+  xvfb-run -a bash -c 'VELMIRA_WINE_DISPLAY=$DISPLAY exec bash "$@"' wine-test.sh "$here/wine.sh" \
+    explorer "/desktop=velmira-test-$$,1024x768" cmd /v:on /c "$program $* & echo !errorlevel!> Z:${code//\//\\}" \
+    >"$output" 2>&1 </dev/null
+  status=$(tr -dc '0-9' <"$code")
+  status=${status:-1}
 else
   bash "$here/wine.sh" "$@" >"$output" 2>&1 </dev/null
+  status=$?
 fi
-status=$?
 cat "$output"
 exit $status

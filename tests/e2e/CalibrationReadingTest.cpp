@@ -1,6 +1,7 @@
 // Calibrating straight from the meter through the real windows: the technician types each
 // reference current, presses Ctrl+R and goes on, against a virtual meter whose channels carry
 // known gain and offset errors.
+#include "../serial/PortErrorTexts.h"
 #include "CalGridView.h"
 #include "CalibrationWindow.h"
 #include "ChannelErrors.h"
@@ -12,7 +13,6 @@
 #include "RealBoxes.h"
 #include "ToolWindows.h"
 #include "VirtualDevice.h"
-#include "../serial/PortErrorTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,8 +36,9 @@ namespace {
 
 // The reasons are the system's own, for a port missing from a folder that exists and for the
 // command then written to no port.
-const QString NoPortBox = QStringLiteral("CreateFile INVALID_HANDLE_VALUE\n") +
-                          openingErrorText(QDir::temp().filePath(QStringLiteral("velmira-no-port")).toStdString());
+const QString NoPortBox =
+    QStringLiteral("CreateFile INVALID_HANDLE_VALUE\n") +
+    openingErrorText(QDir::temp().filePath(QStringLiteral("velmira-no-port")).toStdString());
 const QString NoHandleBox = unopenedWriteErrorText();
 const QString GetCurrentError = QStringLiteral("GetCurrent error!");
 

@@ -645,8 +645,8 @@ TEST_F(CalibrationRunWindows, WithoutItsGuardianTheRunIsRefusedWithNothingSent)
     ASSERT_TRUE(boxes.waitForBoxes(1, 20000));
     ASSERT_TRUE(waitForRunToEnd());
     const QString text = boxes.texts().front();
-    EXPECT_TRUE(text.contains(
-        QStringLiteral("the guardian %1 cannot be started").arg(QDir::toNativeSeparators(dir.filePath("no-such-guardian")))))
+    EXPECT_TRUE(text.contains(QStringLiteral("the guardian %1 cannot be started")
+                                  .arg(QDir::toNativeSeparators(dir.filePath("no-such-guardian")))))
         << text.toStdString();
     EXPECT_TRUE(text.contains("Nothing was sent")) << text.toStdString();
     // The identity, and whether a killed run left the output on.

@@ -92,10 +92,12 @@ public:
         EXPECT_FALSE(text.contains("was switched off")) << text.toStdString();
         EXPECT_FALSE(theEventLog()
                          .lines()
-                         .filter(QStringLiteral("the output could not be confirmed off: switch it off at the instrument"))
+                         .filter(QStringLiteral(
+                             "the output could not be confirmed off: switch it off at the instrument"))
                          .isEmpty());
         EXPECT_TRUE(theEventLog().lines().filter(QStringLiteral("output off (STBY)")).isEmpty());
-        EXPECT_EQ(graph->statusBar()->currentMessage(), "Calibration run ended: switch the source's output off");
+        EXPECT_EQ(graph->statusBar()->currentMessage(),
+                  "Calibration run ended: switch the source's output off");
     }
     // Every box that opens is checked to open with the source's output off.
     bool boxOpenedWhileLive = false;

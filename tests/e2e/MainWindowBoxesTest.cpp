@@ -1,5 +1,6 @@
 // Every box the main window can open, through the real boxes, against the virtual meter or a
 // port that cannot be opened: the technician sees the texts in order and the tool goes on.
+#include "../serial/PortErrorTexts.h"
 #include "CalibrationWindow.h"
 #include "EventLog.h"
 #include "MainWindow.h"
@@ -9,7 +10,6 @@
 #include "Settings.h"
 #include "ToolWindows.h"
 #include "VirtualDevice.h"
-#include "../serial/PortErrorTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,8 +30,9 @@ namespace {
 // The real box shows "\r" as a new line.
 // The reasons are the system's own, for a port missing from a folder that exists and for the
 // command then written to no port.
-const QString NoPortBox = QStringLiteral("CreateFile INVALID_HANDLE_VALUE\n") +
-                          openingErrorText(QDir::temp().filePath(QStringLiteral("velmira-no-port")).toStdString());
+const QString NoPortBox =
+    QStringLiteral("CreateFile INVALID_HANDLE_VALUE\n") +
+    openingErrorText(QDir::temp().filePath(QStringLiteral("velmira-no-port")).toStdString());
 const QString NoHandleBox = unopenedWriteErrorText();
 const QString NotACurrent = QStringLiteral("'?' is not a valid floating point value");
 

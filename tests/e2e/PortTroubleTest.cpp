@@ -1,8 +1,8 @@
 // What the technician is told about the port through the real main window: a node that is no
 // serial port, a path nobody typed in capitals, the device unplugged in the middle of a command, and
 // "Select port..." under a running command.
-#include "FileContent.h"
 #include "PortTrouble.h"
+#include "FileContent.h"
 #include "RealBoxes.h"
 
 #include <QAction>

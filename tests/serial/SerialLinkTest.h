@@ -1,11 +1,11 @@
 #pragma once
 
-#include "SerialLink.h"
+#include "../calibration/QtPrinters.h"
 #include "EventLog.h"
 #include "RecordingUserInterface.h"
+#include "SerialLink.h"
 #include "Settings.h"
 #include "VirtualDevice.h"
-#include "../calibration/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

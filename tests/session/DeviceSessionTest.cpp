@@ -1,11 +1,11 @@
 #include "DeviceSession.h"
 
+#include "../serial/PortErrorTexts.h"
 #include "DeviceCommands.h"
 #include "EventLog.h"
 #include "RecordingUserInterface.h"
 #include "Settings.h"
 #include "VirtualDevice.h"
-#include "../serial/PortErrorTexts.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -201,9 +201,9 @@ TEST_F(DeviceSessionTest, PortThatCannotBeOpenedShowsItsBoxesInOrderAndTheComman
     ini.write("[init]\r\nport=" + QFile::encodeName(missing) + "\r\n");
     ini.close();
     EXPECT_FALSE(session->status());
-    EXPECT_EQ(ui.texts(BoxKind::Error),
-              (QStringList{QStringLiteral("CreateFile INVALID_HANDLE_VALUE\r") + openingErrorText(missing.toStdString()),
-                           unopenedWriteErrorText()}));
+    EXPECT_EQ(ui.texts(BoxKind::Error), (QStringList{QStringLiteral("CreateFile INVALID_HANDLE_VALUE\r") +
+                                                         openingErrorText(missing.toStdString()),
+                                                     unopenedWriteErrorText()}));
     EXPECT_FALSE(session->portOpen());
     EXPECT_FALSE(log().contains(QStringLiteral("COM port opened")));
 }

@@ -323,7 +323,8 @@ TEST_F(SimProgramControl, AnAwaitedEventHoldsTheSourcesAnswerUntilItIsAcknowledg
     EXPECT_EQ(request("source-event-wait 60000"), "ok");
     EXPECT_EQ(request("source-event-done").rfind("error ", 0), 0u) << "no event waits yet";
     EXPECT_EQ(request("source-start"), "ok");
-    EXPECT_EQ(request("source-event-wait 0").rfind("error ", 0), 0u) << "changed while events may be on their way";
+    EXPECT_EQ(request("source-event-wait 0").rfind("error ", 0), 0u)
+        << "changed while events may be on their way";
 
     const int line = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(line, 0);

@@ -58,8 +58,11 @@ bool runHostTool(const QString& program, const QStringList& arguments, QString& 
         output = program + QStringLiteral(" did not start (error %1)").arg(::GetLastError());
         return false;
     }
-    ::CloseHandle(started.hThread);
-    ::CloseHandle(started.hProcess);
+    // Wine gives no handles for a program of this machine (and may leave junk in them).
+    if (started.hProcess) {
+        ::CloseHandle(started.hThread);
+        ::CloseHandle(started.hProcess);
+    }
     const QDeadlineTimer deadline(30000);
     while (!QFile::exists(done)) {
         if (deadline.hasExpired()) {
