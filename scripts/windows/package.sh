@@ -68,6 +68,15 @@ place "$runtime/libgcc_s_seh-1.dll" libgcc_s_seh-1.dll
 place "$threads/libwinpthread-1.dll" libwinpthread-1.dll
 # Notepad of older Windows shows a file with bare LF line ends as one line.
 sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' package/windows/README.txt >"$deploy/README.txt"
+# The terms of what is shipped beside the program: Qt (built from Debian's qt6-base, whose terms
+# Debian's copyright file states), the GCC runtime and the mingw-w64 threads library.
+mkdir -p "$deploy/licenses"
+for terms in "Qt:/usr/share/doc/libqt6core6/copyright" \
+             "GCC-runtime:/usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright" \
+             "mingw-w64:/usr/share/doc/mingw-w64-common/copyright"; do
+  [ -f "${terms#*:}" ] || { echo "windows/package: ${terms#*:} is missing" >&2; exit 1; }
+  sed -e 's/$/\r/' "${terms#*:}" >"$deploy/licenses/${terms%%:*}.txt"
+done
 
 # The setup's list of files, one by one, for the installer and the uninstaller alike: the
 # uninstaller removes exactly these and then only folders left empty.
