@@ -79,7 +79,8 @@ BOOL WINAPI takeConsoleEvent(DWORD event)
         return TRUE;
     }
     const QString text = QString::fromWCharArray(name);
-    QMetaObject::invokeMethod(watch, [watch, text] { requestEnd(watch, text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        watch, [watch, text] { requestEnd(watch, text); }, Qt::QueuedConnection);
     if (endDone)
         ::WaitForSingleObject(endDone, ConsoleEndGraceMs);
     return TRUE;
@@ -105,15 +106,16 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent), watch
     ::RegisterClassW(&windowClass);
     // A top-level window that is never shown: a message-only window would not be told of the
     // session's end, and Qt's own windows may not exist (the offscreen platform has none).
-    watch->window = ::CreateWindowExW(0, WatchClass, L"velmira", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance,
-                                      nullptr);
+    watch->window = ::CreateWindowExW(0, WatchClass, L"velmira", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                      instance, nullptr);
     ::SetConsoleCtrlHandler(takeConsoleEvent, TRUE);
 }
 
 QString TerminationSignals::helpText()
 {
-    return QStringLiteral("Logging off or shutting Windows down (and Ctrl+C in a console) ends it without a\n"
-                          "question, a run switched off and unsaved calibration data kept in the recovery copy.\n");
+    return QStringLiteral(
+        "Logging off or shutting Windows down (and Ctrl+C in a console) ends it without a\n"
+        "question, a run switched off and unsaved calibration data kept in the recovery copy.\n");
 }
 
 TerminationSignals::~TerminationSignals()

@@ -40,6 +40,7 @@ qint64 GuardianLink::nowMs()
 
 QString GuardianLink::cannotStartText(const QString& path, const QString& why)
 {
-    return QStringLiteral("the guardian %1 cannot be started (%2); it must lie beside the program. Nothing was sent")
+    return QStringLiteral(
+               "the guardian %1 cannot be started (%2); it must lie beside the program. Nothing was sent")
         .arg(path, why);
 }

@@ -2,6 +2,7 @@
 
 #include "GuardianOrders.h"
 #include "GuardianProtocol.h"
+#include "SystemText.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,7 +19,6 @@
 #include <windows.h>
 
 namespace {
-
 
 HANDLE handleOf(std::intptr_t value)
 {
@@ -59,24 +59,15 @@ std::wstring quoted(const std::wstring& argument)
 
 QString systemText(DWORD error)
 {
-    wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                              FORMAT_MESSAGE_IGNORE_INSERTS,
-                                          nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    if (length == 0 || !text)
-        return QStringLiteral("error %1").arg(error);
-    QString message = QString::fromWCharArray(text, int(length));
-    ::LocalFree(text);
-    while (!message.isEmpty() && (message.back().unicode() <= ' ' || message.back() == QLatin1Char('.')))
-        message.chop(1);
-    return message;
+    return systemCodeText(long(error));
 }
 
 // A copy of handle that the guardian inherits; the tool's own handles are never inherited.
 HANDLE inheritableCopy(HANDLE handle, DWORD access, DWORD options)
 {
     HANDLE copy = nullptr;
-    if (!::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, access, TRUE, options))
+    if (!::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, access, TRUE,
+                           options))
         return nullptr;
     return copy;
 }
@@ -86,17 +77,18 @@ HANDLE inheritableCopy(HANDLE handle, DWORD access, DWORD options)
 bool makeControlPipe(HANDLE& toolEnd, HANDLE& guardianEnd)
 {
     static std::atomic<unsigned> serial{0};
-    const std::wstring name = L"\\\\.\\pipe\\velmira-guardian-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(::GetTickCount64()) + L"-" + std::to_wstring(serial++);
+    const std::wstring name = L"\\\\.\\pipe\\velmira-guardian-" + std::to_wstring(::GetCurrentProcessId()) +
+                              L"-" + std::to_wstring(::GetTickCount64()) + L"-" + std::to_wstring(serial++);
     toolEnd = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                 PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-                                 4096, 4096, 0, nullptr);
+                                 PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                                 1, 4096, 4096, 0, nullptr);
     if (toolEnd == INVALID_HANDLE_VALUE) {
         toolEnd = nullptr;
         return false;
     }
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    guardianEnd = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, &inherited, OPEN_EXISTING, 0, nullptr);
+    guardianEnd =
+        ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, &inherited, OPEN_EXISTING, 0, nullptr);
     if (guardianEnd == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         ::CloseHandle(toolEnd);
@@ -135,7 +127,8 @@ QString exitText(HANDLE process)
 
 // Starts the guardian with exactly the given handles inherited. Out of the tool's job where the
 // job allows it: a job that ends with the tool would take the guardian with it.
-bool createGuardianProcess(std::wstring commandLine, std::vector<HANDLE> handles, PROCESS_INFORMATION& process)
+bool createGuardianProcess(std::wstring commandLine, std::vector<HANDLE> handles,
+                           PROCESS_INFORMATION& process)
 {
     SIZE_T size = 0;
     ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
@@ -143,8 +136,9 @@ bool createGuardianProcess(std::wstring commandLine, std::vector<HANDLE> handles
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
     if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &size))
         return false;
-    const bool listed = ::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
-                                                    handles.size() * sizeof(HANDLE), nullptr, nullptr);
+    const bool listed =
+        ::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
+                                    handles.size() * sizeof(HANDLE), nullptr, nullptr);
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.lpAttributeList = listed ? attributes : nullptr;
@@ -153,8 +147,8 @@ bool createGuardianProcess(std::wstring commandLine, std::vector<HANDLE> handles
                   (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
     bool created = false;
     for (const DWORD breakaway : {DWORD(CREATE_BREAKAWAY_FROM_JOB), DWORD(0)}) {
-        created = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags | breakaway, nullptr,
-                                   nullptr, &startup.StartupInfo, &process);
+        created = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags | breakaway,
+                                   nullptr, nullptr, &startup.StartupInfo, &process);
         if (created || ::GetLastError() != ERROR_ACCESS_DENIED)
             break;
     }
@@ -247,10 +241,10 @@ bool GuardianLink::start(const Orders& orders, QString& error)
         // A guardian that does not answer is stopped before its link closes: it must not write.
         if (::WaitForSingleObject(started.hProcess, 0) != WAIT_OBJECT_0)
             ::TerminateProcess(started.hProcess, 1);
-        const QString why = ::WaitForSingleObject(started.hProcess, EndLimitMs) == WAIT_OBJECT_0 &&
-                                    answer == 0
-                                ? exitText(started.hProcess)
-                                : QStringLiteral("it did not answer");
+        const QString why =
+            ::WaitForSingleObject(started.hProcess, EndLimitMs) == WAIT_OBJECT_0 && answer == 0
+                ? exitText(started.hProcess)
+                : QStringLiteral("it did not answer");
         ::CloseHandle(toolEnd);
         control = -1;
         ::CloseHandle(started.hProcess);

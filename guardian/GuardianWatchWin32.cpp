@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+// winsock2.h must come before windows.h, and windows.h before the rest of the system's headers.
 #include <winsock2.h>
+
 #include <windows.h>
+
 #include <shellapi.h>
 
 namespace {
@@ -131,8 +134,8 @@ void appendToLog(const std::string& file, const std::string& line)
 {
     if (file.empty())
         return;
-    const HANDLE log = ::CreateFileW(wide(file).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE log = ::CreateFileW(wide(file).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (log == INVALID_HANDLE_VALUE)
         return;
     const std::string bytes = line + "\r\n";
@@ -224,8 +227,9 @@ int watchOverOutput(const GuardianOrders& orders)
     tellTheTool(control, guardian::Ready);
     Clock::time_point deadline = Clock::now() + watchdog;
     for (;;) {
-        bool toolEnded = tool && ::WaitForSingleObject(tool, std::min(WatchPassMs, millisecondsUntil(deadline))) ==
-                                     WAIT_OBJECT_0;
+        bool toolEnded =
+            tool &&
+            ::WaitForSingleObject(tool, std::min(WatchPassMs, millisecondsUntil(deadline))) == WAIT_OBJECT_0;
         if (!tool)
             ::Sleep(std::min(WatchPassMs, millisecondsUntil(deadline)));
         // The pipe first: a word written just before the tool ended still counts.

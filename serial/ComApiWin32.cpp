@@ -1,5 +1,7 @@
 #include "ComApi.h"
 
+#include "SystemText.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -260,16 +262,7 @@ int comLastError()
 
 std::string comSystemText(int err)
 {
-    wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                              FORMAT_MESSAGE_IGNORE_INSERTS,
-                                          nullptr, static_cast<DWORD>(err), 0, reinterpret_cast<wchar_t*>(&text), 0,
-                                          nullptr);
-    if (length == 0 || !text)
-        return "System error " + std::to_string(err);
-    const QString message = QString::fromWCharArray(text, int(length));
-    ::LocalFree(text);
-    return trimSystemText(message.toLocal8Bit().toStdString());
+    return systemCodeText(err).toLocal8Bit().toStdString();
 }
 
 ComErrorKind comOpenErrorKind(int err)

@@ -1,5 +1,6 @@
 #include "VirtualDevice.h"
 
+#include "ControlFields.h"
 #include "SimControlClient.h"
 
 #include <algorithm>
@@ -9,6 +10,9 @@
 #include <thread>
 
 namespace {
+
+using control::formatReal;
+using control::parse;
 
 using Clock = std::chrono::steady_clock;
 
@@ -41,20 +45,6 @@ bool fromHex(const std::string& text, std::vector<std::uint8_t>& bytes)
         bytes.push_back(static_cast<std::uint8_t>(value));
     }
     return true;
-}
-
-template <typename Number> bool parse(const std::string& text, Number& value)
-{
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
-// Exactly what the program reads back: the shortest text of the double, whatever the locale.
-std::string formatReal(double value)
-{
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, error == std::errc() ? end : text);
 }
 
 const char* faultName(ReplyFault fault)

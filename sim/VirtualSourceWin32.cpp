@@ -1,5 +1,6 @@
 #include "VirtualSource.h"
 
+#include "ControlFields.h"
 #include "SimControlClient.h"
 
 #include <cerrno>
@@ -7,28 +8,14 @@
 
 namespace {
 
+using control::flag;
+using control::formatReal;
+using control::parse;
+
 // How long the program's source waits for the sink to have acted on a change before it answers
 // the tool anyway: far beyond the two requests a sink makes of the meter.
 constexpr int SinkWaitMs = 10000;
 constexpr char FlowingEvent[] = "flowing ";
-
-bool parse(const std::string& text, double& value)
-{
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
-std::string formatReal(double value)
-{
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, error == std::errc() ? end : text);
-}
-
-std::string flag(bool value)
-{
-    return value ? "1" : "0";
-}
 
 // A received line's text from its hex ("-": an empty line).
 std::string fromHex(const std::string& field)

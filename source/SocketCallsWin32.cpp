@@ -1,11 +1,15 @@
 #include "SocketCalls.h"
 
+#include "SystemText.h"
+
 #include <QByteArray>
 
 #include <algorithm>
 
+// winsock2.h must come before windows.h.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
 #include <windows.h>
 
 struct SocketAddresses
@@ -100,8 +104,8 @@ SocketHandle startConnection(const SocketAddresses& addresses, int index, int& e
     }
     // Not inherited: a program the tool starts must not keep the instrument's connection open. The
     // guardian is handed its own duplicate on purpose.
-    const SOCKET socket = ::WSASocketW(address->ai_family, address->ai_socktype, address->ai_protocol, nullptr, 0,
-                                       WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    const SOCKET socket = ::WSASocketW(address->ai_family, address->ai_socktype, address->ai_protocol,
+                                       nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     if (socket == INVALID_SOCKET) {
         err = ::WSAGetLastError();
         return NoSocket;
@@ -127,7 +131,8 @@ SocketReady waitForSocket(SocketHandle socket, bool forWrite, int ms, int& err)
     // A connection that failed shows here, not as writable.
     FD_SET(socketOf(socket), &failed);
     timeval limit{ms / 1000, (ms % 1000) * 1000};
-    const int ready = ::select(0, forWrite ? nullptr : &wanted, forWrite ? &wanted : nullptr, &failed, &limit);
+    const int ready =
+        ::select(0, forWrite ? nullptr : &wanted, forWrite ? &wanted : nullptr, &failed, &limit);
     if (ready == SOCKET_ERROR) {
         err = ::WSAGetLastError();
         return SocketReady::Failed;
@@ -207,15 +212,5 @@ bool isRefused(int err)
 
 QString socketErrorText(int err)
 {
-    wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                              FORMAT_MESSAGE_IGNORE_INSERTS,
-                                          nullptr, DWORD(err), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    if (length == 0 || !text)
-        return QStringLiteral("Winsock error %1").arg(err);
-    QString message = QString::fromWCharArray(text, int(length));
-    ::LocalFree(text);
-    while (!message.isEmpty() && (message.back().unicode() <= ' ' || message.back() == QLatin1Char('.')))
-        message.chop(1);
-    return message;
+    return systemCodeText(err);
 }

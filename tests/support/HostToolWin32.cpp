@@ -26,8 +26,8 @@ QString hostPath(const QString& path)
 {
     // Wine's own call gives the Unix name of a Windows path.
     using UnixName = char*(CDECL*)(LPCWSTR);
-    static const auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    static const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (!unixName)
         return path;
     const std::wstring native = QDir::toNativeSeparators(QDir(path).absolutePath()).toStdWString();
@@ -49,12 +49,14 @@ bool runHostTool(const QString& program, const QStringList& arguments, QString& 
     for (const QString& argument : arguments)
         script += QLatin1Char(' ') + shellQuoted(argument);
     script += QStringLiteral(" > %1.part 2>&1; mv %1.part %1").arg(shellQuoted(hostPath(done)));
-    std::wstring commandLine = QStringLiteral("/bin/sh -c \"%1\"").arg(QString(script).replace(QLatin1Char('"'), QStringLiteral("\\\""))).toStdWString();
+    std::wstring commandLine = QStringLiteral("/bin/sh -c \"%1\"")
+                                   .arg(QString(script).replace(QLatin1Char('"'), QStringLiteral("\\\"")))
+                                   .toStdWString();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(L"Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &started)) {
+    if (!::CreateProcessW(L"Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &started)) {
         output = program + QStringLiteral(" did not start (error %1)").arg(::GetLastError());
         return false;
     }

@@ -10,7 +10,8 @@
 NonRegularFiles::NonRegularFiles(const QString& folder)
 {
     static std::atomic<unsigned> serial{0};
-    const QString name = QStringLiteral("//./pipe/velmira-test-%1-%2.sav").arg(::GetCurrentProcessId()).arg(serial++);
+    const QString name =
+        QStringLiteral("//./pipe/velmira-test-%1-%2.sav").arg(::GetCurrentProcessId()).arg(serial++);
     const std::wstring native = QDir::toNativeSeparators(name).toStdWString();
     // A pipe whose server never writes: a reader that opens it waits in its first read. Named with
     // ".sav", as the Open dialog would add it.

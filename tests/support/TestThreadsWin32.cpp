@@ -3,6 +3,7 @@
 #include <set>
 
 #include <windows.h>
+
 #include <tlhelp32.h>
 
 namespace {
@@ -35,8 +36,8 @@ struct ThreadStart
 ThreadStart startOf(DWORD threadId)
 {
     using QueryThread = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-    static const auto query = reinterpret_cast<QueryThread>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+    static const auto query = reinterpret_cast<QueryThread>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
     const HANDLE thread = ::OpenThread(THREAD_QUERY_INFORMATION, FALSE, threadId);
     if (!thread || !query)
         return {nullptr, QStringLiteral("?")};
@@ -46,11 +47,13 @@ ThreadStart startOf(DWORD threadId)
     ::CloseHandle(thread);
     HMODULE module = nullptr;
     wchar_t name[MAX_PATH] = {};
-    if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                  GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                               static_cast<LPCWSTR>(start), &module) ||
         !::GetModuleFileNameW(module, name, MAX_PATH))
         return {nullptr, QStringLiteral("?")};
-    return {module, QString::fromWCharArray(name) + QStringLiteral("+0x%1").arg(quintptr(start) - quintptr(module), 0, 16)};
+    return {module, QString::fromWCharArray(name) +
+                        QStringLiteral("+0x%1").arg(quintptr(start) - quintptr(module), 0, 16)};
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // Saving when the disk takes fewer bytes than the file holds, or the folder no temporary name.
-#include "SavFile.h"
 #include "ErrorOf.h"
 #include "FileContent.h"
 #include "SavCells.h"
+#include "SavFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -48,8 +48,8 @@ protected:
     // A tool of its own whose guardian watches the instrument's connection.
     void startHolder(int watchdogMs, bool stall)
     {
-        QStringList arguments{GuardianLink::program(), QString::number(instrument.port()),
-                              logFile(), QString::number(watchdogMs)};
+        QStringList arguments{GuardianLink::program(), QString::number(instrument.port()), logFile(),
+                              QString::number(watchdogMs)};
         if (stall)
             arguments << QStringLiteral("--stall");
         holder.start(QStringLiteral(VELMIRA_GUARDIAN_HOLDER), arguments);
@@ -132,8 +132,8 @@ TEST(GuardianLinkOnWindows, AMissingGuardianRefusesWithItsPath)
     QString error;
     EXPECT_FALSE(guardian.start(orders, error));
     GuardianLink::setProgram(present);
-    EXPECT_TRUE(error.startsWith(QStringLiteral("the guardian %1 cannot be started (")
-                                     .arg(QDir::toNativeSeparators(missing))))
+    EXPECT_TRUE(error.startsWith(
+        QStringLiteral("the guardian %1 cannot be started (").arg(QDir::toNativeSeparators(missing))))
         << error.toStdString();
     EXPECT_TRUE(error.endsWith(QStringLiteral("it must lie beside the program. Nothing was sent")))
         << error.toStdString();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include <winsock2.h>
+
 #include <windows.h>
 
 // The instrument's end of a TCP source connection on 127.0.0.1: takes the tool's connection and

@@ -25,8 +25,10 @@ Answer run(const QStringList& arguments)
         return answer;
     answer.code = program.exitCode();
     // Text written to a console or a pipe on Windows ends its lines with CR LF.
-    answer.out = QString::fromLocal8Bit(program.readAllStandardOutput()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    answer.err = QString::fromLocal8Bit(program.readAllStandardError()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    answer.out = QString::fromLocal8Bit(program.readAllStandardOutput())
+                     .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    answer.err = QString::fromLocal8Bit(program.readAllStandardError())
+                     .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return answer;
 }
 
@@ -44,7 +46,8 @@ TEST(ProgramAnswers, VersionHelpAndThePortsOfTheSystem)
     // Paths the Windows way, and the ends Windows sends instead of signals.
     EXPECT_TRUE(help.out.contains(QStringLiteral("velmira.ini\n"))) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains(QStringLiteral(":\\"))) << help.out.toStdString();
-    EXPECT_TRUE(help.out.contains(QStringLiteral("Logging off or shutting Windows down"))) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("Logging off or shutting Windows down")))
+        << help.out.toStdString();
     EXPECT_FALSE(help.out.contains(QStringLiteral("SIGTERM"))) << help.out.toStdString();
 
     // The test run's wine maps COM10..COM29: the system's list has them, as port= takes them.
@@ -60,5 +63,6 @@ TEST(ProgramAnswers, VersionHelpAndThePortsOfTheSystem)
 
     const Answer refused = run({QStringLiteral("--frobnicate")});
     EXPECT_EQ(refused.code, 2);
-    EXPECT_TRUE(refused.err.startsWith(QStringLiteral("velmira: Unknown option 'frobnicate'."))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.startsWith(QStringLiteral("velmira: Unknown option 'frobnicate'.")))
+        << refused.err.toStdString();
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include <winsock2.h>
+
 #include <windows.h>
 
 namespace {
@@ -48,19 +49,22 @@ private:
 // without the full stop and line end FormatMessage gives it.
 TEST(SystemTexts, AreTheSystemsMessagesTrimmed)
 {
-    for (const DWORD error : {DWORD(ERROR_FILE_NOT_FOUND), DWORD(ERROR_ACCESS_DENIED), DWORD(ERROR_INVALID_HANDLE),
-                              DWORD(WSAECONNREFUSED)}) {
+    for (const DWORD error : {DWORD(ERROR_FILE_NOT_FOUND), DWORD(ERROR_ACCESS_DENIED),
+                              DWORD(ERROR_INVALID_HANDLE), DWORD(WSAECONNREFUSED)}) {
         wchar_t raw[512] = {};
-        ASSERT_GT(::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, raw,
-                                   DWORD(std::size(raw)), nullptr),
+        ASSERT_GT(::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                                   0, raw, DWORD(std::size(raw)), nullptr),
                   0u)
             << error;
         const QString system = QString::fromWCharArray(raw);
-        for (const QString& text : {QString::fromStdString(comSystemText(int(error))), socketErrorText(int(error))}) {
+        for (const QString& text :
+             {QString::fromStdString(comSystemText(int(error))), socketErrorText(int(error))}) {
             EXPECT_FALSE(text.isEmpty()) << error;
             EXPECT_TRUE(system.startsWith(text)) << error << ": " << text.toStdString();
-            EXPECT_FALSE(text.endsWith(QLatin1Char('.')) || text.back().unicode() <= ' ') << text.toStdString();
-            EXPECT_EQ(system.mid(text.size()).trimmed().remove(QLatin1Char('.')), QString()) << text.toStdString();
+            EXPECT_FALSE(text.endsWith(QLatin1Char('.')) || text.back().unicode() <= ' ')
+                << text.toStdString();
+            EXPECT_EQ(system.mid(text.size()).trimmed().remove(QLatin1Char('.')), QString())
+                << text.toStdString();
         }
     }
 }
@@ -112,14 +116,16 @@ TEST(ProgramFolders, AreTheRoamingAndTheLocalApplicationData)
     const QString program = QStringLiteral("C:/velmira-not-installed/velmira.exe");
     const ProgramPaths paths = locateProgram(program);
     EXPECT_EQ(paths.name.toStdString(), "velmira");
-    EXPECT_EQ(paths.settingsFile().toStdString(), (roaming.path() + QStringLiteral("/velmira/velmira.ini")).toStdString());
+    EXPECT_EQ(paths.settingsFile().toStdString(),
+              (roaming.path() + QStringLiteral("/velmira/velmira.ini")).toStdString());
     EXPECT_EQ(paths.dataDir().toStdString(), (local.path() + QStringLiteral("/velmira/")).toStdString());
     EXPECT_EQ(paths.installedSettingsFile().toStdString(), "C:/velmira-not-installed/velmira.ini");
 
     // A folder the account may write to (a portable copy): everything beside the program.
     QTemporaryDir portable;
     const ProgramPaths beside = locateProgram(portable.filePath(QStringLiteral("velmira.exe")));
-    EXPECT_EQ(beside.settingsFile().toStdString(), portable.filePath(QStringLiteral("velmira.ini")).toStdString());
+    EXPECT_EQ(beside.settingsFile().toStdString(),
+              portable.filePath(QStringLiteral("velmira.ini")).toStdString());
     EXPECT_EQ(beside.dataDir().toStdString(), (portable.path() + QLatin1Char('/')).toStdString());
 }
 

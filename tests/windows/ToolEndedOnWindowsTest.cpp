@@ -50,7 +50,8 @@ class ToolEndedOnWindows : public ::testing::Test
 protected:
     QTemporaryDir dir;
     VirtualDevice device;
-    VirtualSource source{[this](double amps) { device.changeReference([amps](ReferenceCurrent& r) { r.amps = amps; }); }};
+    VirtualSource source{
+        [this](double amps) { device.changeReference([amps](ReferenceCurrent& r) { r.amps = amps; }); }};
     QProcess tool;
 
     void TearDown() override
@@ -79,12 +80,13 @@ protected:
         QFile ini(file("velmira.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[init]\r\nAutoOpen=0\r\nport=" + QByteArray::fromStdString(device.slavePath()) +
-                  "\r\nGridLines=35\r\nSamples=2\r\n[source]\r\nport=" + QByteArray::fromStdString(source.slavePath()) +
-                  "\r\nSettle=60000\r\n");
+                  "\r\nGridLines=35\r\nSamples=2\r\n[source]\r\nport=" +
+                  QByteArray::fromStdString(source.slavePath()) + "\r\nSettle=60000\r\n");
         ini.close();
         tool.start(file("velmira.exe"), {});
         ASSERT_TRUE(tool.waitForStarted(10000));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return sourceOnAt(5.0); }, 30000)) << tool.readAllStandardOutput().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return sourceOnAt(5.0); }, 30000))
+            << tool.readAllStandardOutput().toStdString();
     }
     bool sourceOff() const
     {
@@ -117,7 +119,8 @@ TEST_F(ToolEndedOnWindows, EndedByTheTaskManagerTheGuardianSwitchesOff)
     tool.kill();
     EXPECT_TRUE(QTest::qWaitFor([this] { return sourceOff(); }, 10000));
     const auto tookMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
+            .count();
     std::cout << "TerminateProcess: the source was in standby at 0 A " << tookMs << " ms after it\n";
     EXPECT_LT(tookMs, 5000);
     const QByteArray line = guardianLog();
@@ -133,16 +136,19 @@ TEST_F(ToolEndedOnWindows, TheSessionsEndSwitchesOffBeforeTheMessageReturns)
     const HWND watch = sessionWatchOf(tool.processId());
     ASSERT_NE(watch, nullptr);
     DWORD_PTR answer = 0;
-    ASSERT_TRUE(::SendMessageTimeoutW(watch, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer));
+    ASSERT_TRUE(
+        ::SendMessageTimeoutW(watch, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer));
     EXPECT_EQ(answer, DWORD_PTR(TRUE));
     EXPECT_TRUE(sourceOnAt(5.0)) << "asking alone changes nothing";
-    ASSERT_TRUE(::SendMessageTimeoutW(watch, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 10000, &answer));
+    ASSERT_TRUE(
+        ::SendMessageTimeoutW(watch, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 10000, &answer));
     // Windows may end the program as soon as the message returns: the output is off by then.
     EXPECT_TRUE(sourceOff());
     ASSERT_TRUE(tool.waitForFinished(10000));
     const QByteArray output = tool.readAllStandardOutput();
     EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_TRUE(output.contains("log: WM_ENDSESSION received: ending without questions")) << output.toStdString();
+    EXPECT_TRUE(output.contains("log: WM_ENDSESSION received: ending without questions"))
+        << output.toStdString();
     EXPECT_TRUE(output.contains("output off (STBY), current set to 0 A")) << output.toStdString();
     EXPECT_FALSE(output.contains("box: ")) << output.toStdString();
     // The tool switched off itself and gave the guardian its word.

@@ -1,0 +1,6 @@
+#include "SystemText.h"
+
+QString systemCodeText(long code)
+{
+    return systemErrorText(int(code));
+}
