@@ -34,12 +34,6 @@
 
 namespace {
 
-// The reasons are the system's own, for a port missing from a folder that exists and for the
-// command then written to no port.
-const QString NoPortBox =
-    QStringLiteral("CreateFile INVALID_HANDLE_VALUE\n") +
-    openingErrorText(QDir::temp().filePath(QStringLiteral("velmira-no-port")).toStdString());
-const QString NoHandleBox = unopenedWriteErrorText();
 const QString GetCurrentError = QStringLiteral("GetCurrent error!");
 
 class CalibrationReading : public ToolWindows
@@ -631,7 +625,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Failure{"PortThatCannotBeOpened",
                               false,
                               [](CalibrationReading&) { CalibrationReading::pressCtrlR(); },
-                              {NoPortBox, NoHandleBox, GetCurrentError}},
+                              {noPortBox(), unopenedWriteErrorText(), GetCurrentError}},
                       // "Get Current" in the main window still waits for a silent meter when Ctrl+R comes:
                       // its box comes first, then the read that waited for it meets the same silence.
                       Failure{"CommandAlreadyRunning",

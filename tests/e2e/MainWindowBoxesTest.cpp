@@ -27,13 +27,6 @@
 
 namespace {
 
-// The real box shows "\r" as a new line.
-// The reasons are the system's own, for a port missing from a folder that exists and for the
-// command then written to no port.
-const QString NoPortBox =
-    QStringLiteral("CreateFile INVALID_HANDLE_VALUE\n") +
-    openingErrorText(QDir::temp().filePath(QStringLiteral("velmira-no-port")).toStdString());
-const QString NoHandleBox = unopenedWriteErrorText();
 const QString NotACurrent = QStringLiteral("'?' is not a valid floating point value");
 
 class MainWindowBoxes : public ToolWindows
@@ -154,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"GetDataWithoutAPort",
              false,
              [](MainWindowBoxes& t, RealBoxes&) { t.click(named<QPushButton>(*t.main, "getDataButton")); },
-             {NoPortBox, NoHandleBox, QStringLiteral("GetStatus error!")}},
+             {noPortBox(), unopenedWriteErrorText(), QStringLiteral("GetStatus error!")}},
         // Polling switched on while another box is open: the poll's boxes come on top of it.
         Case{"PollWhileAnotherBoxIsOpen",
              false,
@@ -165,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                  };
                  named<QAction>(*t.main, "aboutAction")->trigger();
              },
-             {QStringLiteral("Velmira measure service"), NoPortBox, NoHandleBox},
+             {QStringLiteral("Velmira measure service"), noPortBox(), unopenedWriteErrorText()},
              {},
              [](MainWindowBoxes& t) {
                  EXPECT_TRUE(theEventLog().lines().contains(QStringLiteral("GetCurrent error!")));
@@ -206,7 +199,7 @@ TEST_F(MainWindowBoxes, FirstActivationOpensThePortOnce)
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
     ASSERT_TRUE(boxes.waitForBoxes(1));
-    EXPECT_EQ(boxes.texts(), QStringList{NoPortBox});
+    EXPECT_EQ(boxes.texts(), QStringList{noPortBox()});
     // Under the message: the port's path and where the ports present are listed, also in the log.
     const QString advice = boxes.seen.constFirst().advice;
     EXPECT_TRUE(advice.startsWith(
@@ -221,7 +214,7 @@ TEST_F(MainWindowBoxes, FirstActivationOpensThePortOnce)
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
     boxes.settle(300);
-    EXPECT_EQ(boxes.texts(), QStringList{NoPortBox});
+    EXPECT_EQ(boxes.texts(), QStringList{noPortBox()});
     EXPECT_TRUE(main->isVisible());
 }
 

@@ -2,6 +2,7 @@
 
 #include "ComApi.h"
 
+#include <QDir>
 #include <QString>
 
 #include <cstdint>
@@ -25,4 +26,12 @@ inline QString unopenedWriteErrorText()
     std::uint32_t written = 0;
     comWrite(InvalidPortHandle, "\x05", 1, written);
     return QString::fromLocal8Bit(comSystemText(comLastError()));
+}
+
+// The first box of a command whose port would not open (the real box shows "\r" as a new line): the
+// port missing from a folder that exists.
+inline QString noPortBox()
+{
+    return QStringLiteral("CreateFile INVALID_HANDLE_VALUE\n") +
+           openingErrorText(QDir::temp().filePath(QStringLiteral("velmira-no-port")).toStdString());
 }
