@@ -6,12 +6,12 @@
 
 QString portListHint()
 {
-    return QStringLiteral("the Device Manager lists the ports present under \"Ports (COM & LPT)\"");
+    return QStringLiteral("Device Manager lists the ports present under \"Ports (COM & LPT)\"");
 }
 
 QString serialPortListHint()
 {
-    return QStringLiteral("the Device Manager lists the serial ports present under \"Ports (COM & LPT)\"");
+    return QStringLiteral("Device Manager lists the serial ports present under \"Ports (COM & LPT)\"");
 }
 
 QString noAccessAdvice(const QString& path)

@@ -96,11 +96,12 @@ QString planSummary(const CalibrationPlan& plan)
         low = std::min(low, point.amps);
         high = std::max(high, point.amps);
     }
-    return QStringLiteral("Rows %1-%2: %3 A to %4 A, %5 points")
+    const QString points =
+        plan.size() == 1 ? QStringLiteral("1 point") : QStringLiteral("%1 points").arg(plan.size());
+    return QStringLiteral("Rows %1-%2: %3 A to %4 A, %5")
         .arg(plan.front().row)
         .arg(plan.back().row)
-        .arg(QString::number(low, 'f', 3), QString::number(high, 'f', 3))
-        .arg(plan.size());
+        .arg(QString::number(low, 'f', 3), QString::number(high, 'f', 3), points);
 }
 
 double estimatedRunSeconds(const CalibrationPlan& plan, int settleMs, int samples, double transactionSeconds)

@@ -516,8 +516,19 @@ bool MainWindow::event(QEvent* event)
 {
     // The opening's boxes must not open inside the activation itself: they run right after it.
     if (event->type() == QEvent::WindowActivate)
-        QTimer::singleShot(0, this, [this] { guarded([this] { session.openOnFirstActivation(); }); });
+        QTimer::singleShot(0, this, [this] { openWhenNoBoxIsOpen(); });
     return QMainWindow::event(event);
+}
+
+void MainWindow::openWhenNoBoxIsOpen()
+{
+    // A question asked at start (the recovery copy's) is answered first: the port's own box would
+    // open over it.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(100, this, [this] { openWhenNoBoxIsOpen(); });
+        return;
+    }
+    guarded([this] { session.openOnFirstActivation(); });
 }
 
 bool MainWindow::getStatus(bool verbose)

@@ -92,6 +92,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    // The first activation's opening of the port, once no box waits for an answer.
+    void openWhenNoBoxIsOpen();
 
 private:
     // The third status-bar panel: "<port> open" or "<port> closed".

@@ -18,10 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <signal.h>
 
@@ -165,6 +167,29 @@ TEST_F(RecoveryBoxes, ANormalEndWithoutUnsavedDataRemovesTheCopy)
     boxes.settle();
     EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(copy().exists());
+}
+
+// A copy offered at a start whose port will not open: the question is answered first, and only
+// then does the port's box open, not over the question.
+TEST_F(RecoveryBoxes, ThePortsBoxWaitsForTheCopysQuestion)
+{
+    copy().write("0.0\r\n");
+    RealBoxes boxes;
+    int openBoxes = 0;
+    boxes.whileOpen = [&](const RealBoxes::Seen&) {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        openBoxes = int(std::count_if(windows.begin(), windows.end(),
+                                      [](QWidget* w) { return w->isVisible() && qobject_cast<QMessageBox*>(w); }));
+    };
+    boxes.answer(QMessageBox::No);
+    StartWindows({}, true);
+    ASSERT_TRUE(boxes.waitForBoxes(1));
+    EXPECT_EQ(boxes.seen.value(0).text.left(28), Offer.left(28));
+    EXPECT_EQ(openBoxes, 1);
+    ASSERT_TRUE(boxes.waitForBoxes(2));
+    EXPECT_TRUE(boxes.seen.value(1).text.startsWith(QStringLiteral("CreateFile INVALID_HANDLE_VALUE")))
+        << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(openBoxes, 1);
 }
 
 namespace {

@@ -80,7 +80,7 @@ TEST(SystemTexts, AFailedOpeningIsExplainedTheWindowsWay)
         const char* advice;
     } cases[] = {
         {ERROR_FILE_NOT_FOUND, ComErrorKind::NoSuchPort,
-         "Port COM7 is not there. the Device Manager lists the ports present under \"Ports (COM & LPT)\""},
+         "Port COM7 is not there. Device Manager lists the ports present under \"Ports (COM & LPT)\""},
         {ERROR_ACCESS_DENIED, ComErrorKind::Busy, "Port COM7 is in use by another program"},
         {ERROR_SHARING_VIOLATION, ComErrorKind::Busy, "Port COM7 is in use by another program"},
         {ERROR_INVALID_FUNCTION, ComErrorKind::NotSerialPort, "COM7 is not a serial port."},
