@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one Windows test program under wine (through wine.sh) for CTest. Its output goes through a
-# file: the programs wine starts on its own behalf (the desktop's explorer, services) inherit the
-# starting program's output, and CTest would wait for them until they end, long after the test.
+# file, read back as it grows: the programs wine starts on its own behalf (the desktop's explorer,
+# services) inherit the starting program's output, and CTest would wait for them until they end,
+# long after the test.
 # Usage: WINEPREFIX=DIR [VELMIRA_WINE_XVFB=1] bash scripts/windows/wine-test.sh PROGRAM.exe ARGS...
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,9 +22,15 @@ if [ -n "${VELMIRA_WINE_XVFB:-}" ]; then
     >"$output" 2>&1 </dev/null
   status=$(tr -dc '0-9' <"$code")
   status=${status:-1}
-else
-  bash "$here/wine.sh" "$@" >"$output" 2>&1 </dev/null
-  status=$?
+  cat "$output"
+  exit "$status"
 fi
-cat "$output"
-exit $status
+# The output is shown as it comes, so that a test that hangs can be seen where it hangs.
+bash "$here/wine.sh" "$@" >"$output" 2>&1 </dev/null &
+program=$!
+tail -n +1 -f --pid="$program" "$output" &
+shown=$!
+wait "$program"
+status=$?
+wait "$shown"
+exit "$status"
