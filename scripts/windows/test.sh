@@ -9,6 +9,6 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/windows/build.sh "$@"
 # A test program that hangs until its time limit is run once more (its first output stays in the log
-# above); one that fails is not. Once in the runs of 2027-01-04 two programs hung so, both with wine's
-# server gone by the end of the run.
+# above); one that fails is not. Once in the runs of 2027-01-04 two programs hung so, and the end of
+# that run found no wine server left to stop.
 ctest --test-dir build-windows --output-on-failure --timeout 600 -j"$(nproc)" --repeat after-timeout:2
