@@ -20,6 +20,8 @@ bool removeFile(const QString& fileName);
 bool renameOver(const QString& from, const QString& to);
 // Makes the folder; false with errno set, EEXIST when the name is taken.
 bool createFolder(const QString& folder);
+// Removes a folder that is empty; false with errno set.
+bool removeEmptyFolder(const QString& folder);
 // Gives the file named from the further name to unless that name is taken: 0, or the error (EEXIST
 // when taken). A link where the file system has them, so from keeps its name for another try; a
 // move where it has none (a FAT stick).

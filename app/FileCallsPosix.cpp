@@ -42,6 +42,11 @@ bool createFolder(const QString& folder)
     return ::mkdir(QFile::encodeName(folder).constData(), NewFolderMode) == 0;
 }
 
+bool removeEmptyFolder(const QString& folder)
+{
+    return ::rmdir(QFile::encodeName(folder).constData()) == 0;
+}
+
 int giveNameIfFree(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from);

@@ -97,6 +97,14 @@ bool createFolder(const QString& folder)
     return false;
 }
 
+bool removeEmptyFolder(const QString& folder)
+{
+    if (::RemoveDirectoryW(nativePath(folder).c_str()))
+        return true;
+    errno = errnoOf(::GetLastError());
+    return false;
+}
+
 int giveNameIfFree(const QString& from, const QString& to)
 {
     // A hard link (NTFS) and a move without replacing both fail on an existing name.

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr int DeviationDecimals = 3;
+// The serial number starts the record's file names, which stay well within the system's 255 bytes.
+constexpr int MaxSerialLength = 64;
 
 // What "Generate CORRTABLE.INC files" would put into the channel's include file, without
 // writing it: nothing for a channel it skips.
@@ -24,6 +25,7 @@ void computeCorrections(tiarray points, RecordChannel& channel)
     for (int i = 0; i < CorrectedAmperes; ++i)
         entries[i] = row.entries[i];
     channel.corrections = entries;
+    channel.table = row;
     channel.saturations = row.saturations;
 }
 
@@ -65,13 +67,33 @@ CalibrationRecord makeRecord(CalGrid& grid, const QMap<int, PhaseReadings>& devi
             if (text.isEmpty())
                 continue;
             anyReading = true;
-            const int counts = strToInt(text);
-            const double deviation = deviationAmps(counts, point.amps);
-            point.reading[channel] = counts;
-            point.deviation[channel] = deviation;
-            point.within[channel] = !outsideDeviationLimit(deviation);
+            point.reading[channel] = strToInt(text);
             if (read != deviceReadings.constEnd())
                 point.spread[channel] = (*read)[channel].spread;
+        }
+        if (anyReading)
+            record.points.push_back(point);
+    }
+    summarizeRecord(record);
+    return record;
+}
+
+void summarizeRecord(CalibrationRecord& record)
+{
+    for (RecordChannel& summary : record.channels) {
+        summary.points = 0;
+        summary.outside = 0;
+        summary.largestDeviation = 0.0;
+    }
+    for (RecordPoint& point : record.points) {
+        for (int channel = 0; channel < PhaseChannels; ++channel) {
+            point.deviation[channel].reset();
+            point.within[channel] = true;
+            if (!point.reading[channel])
+                continue;
+            const double deviation = deviationAmps(*point.reading[channel], point.amps);
+            point.deviation[channel] = deviation;
+            point.within[channel] = !outsideDeviationLimit(deviation);
             RecordChannel& summary = record.channels[channel];
             ++summary.points;
             if (!point.within[channel])
@@ -79,10 +101,42 @@ CalibrationRecord makeRecord(CalGrid& grid, const QMap<int, PhaseReadings>& devi
             if (std::fabs(deviation) > std::fabs(summary.largestDeviation))
                 summary.largestDeviation = deviation;
         }
-        if (anyReading)
-            record.points.push_back(point);
     }
-    return record;
+}
+
+QString serialNumberProblem(const QString& serial)
+{
+    if (serial.isEmpty())
+        return QStringLiteral("Serial number is required");
+    if (serial.size() > MaxSerialLength)
+        return QStringLiteral("Serial number is longer than %1 characters").arg(MaxSerialLength);
+    for (const QChar c : serial) {
+        const char16_t u = c.unicode();
+        const bool allowed = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+                             u == '.' || u == '_' || u == '-';
+        if (!allowed)
+            return QStringLiteral("Serial number may hold only letters, digits, \"-\", \"_\" and \".\": "
+                                  "\"%1\" is not allowed")
+                .arg(c);
+    }
+    // The record's files would be hidden ones, left out of the list of records.
+    if (serial.startsWith(QLatin1Char('.')))
+        return QStringLiteral("Serial number may not start with \".\"");
+    return {};
+}
+
+QString recordKindText(RecordKind kind)
+{
+    return kind == RecordKind::AsLeft ? QStringLiteral("As left") : QStringLiteral("As found");
+}
+
+std::optional<RecordKind> recordKindFromText(const QString& text)
+{
+    if (text == QLatin1String("As found"))
+        return RecordKind::AsFound;
+    if (text == QLatin1String("As left"))
+        return RecordKind::AsLeft;
+    return std::nullopt;
 }
 
 QString deviationText(double deviation)

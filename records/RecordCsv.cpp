@@ -11,7 +11,7 @@ QString optionalNumber(const std::optional<int>& value)
 
 } // namespace
 
-QString recordNumber(double value)
+QString numberText(double value)
 {
     return QString::number(value, 'g', 15);
 }
@@ -20,9 +20,10 @@ QByteArray recordCsv(const CalibrationRecord& record)
 {
     QStringList lines;
     lines << QStringLiteral("Row,I/A,ADC1,ADC2,ADC3,Spread1,Spread2,Spread3,"
-                            "Deviation1/A,Deviation2/A,Deviation3/A,Within1,Within2,Within3");
+                            "Deviation1/A,Deviation2/A,Deviation3/A,Within1,Within2,Within3,"
+                            "Serial,Record number,Kind");
     for (const RecordPoint& point : record.points) {
-        QStringList fields{QString::number(point.row), recordNumber(point.amps)};
+        QStringList fields{QString::number(point.row), numberText(point.amps)};
         for (const auto& reading : point.reading)
             fields << optionalNumber(reading);
         for (const auto& spread : point.spread)
@@ -35,6 +36,8 @@ QByteArray recordCsv(const CalibrationRecord& record)
             else
                 fields << (point.within[channel] ? QStringLiteral("yes") : QStringLiteral("no"));
         }
+        // The serial may hold no comma or quote, so its fields need no quoting.
+        fields << record.fields.serial << record.recordNumber << recordKindText(record.fields.kind);
         lines << fields.join(QLatin1Char(','));
     }
     return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();

@@ -6,10 +6,11 @@
 
 // The record's points for a spreadsheet: one header line, then one line per point (row,
 // reference current, the three readings, their spreads when read from the meter, their
-// deviations in amperes and whether each lies within the limit). UTF-8, "." as decimal
+// deviations in amperes, whether each lies within the limit, and the unit's serial number, the
+// record number and the kind of readings, so a line read alone still names its unit). UTF-8, "." as decimal
 // separator, CR LF line ends; a channel without a reading in that row leaves its fields empty.
 QByteArray recordCsv(const CalibrationRecord& record);
 
 // A number as the record's files write it: "." as decimal separator whatever the locale, no
 // exponent for the currents a grid holds.
-QString recordNumber(double value);
+QString numberText(double value);

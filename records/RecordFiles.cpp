@@ -2,11 +2,17 @@
 
 #include "AppError.h"
 #include "FileCalls.h"
+#include "RecordJson.h"
+#include "RecordList.h"
+#include "RegularFile.h"
 #include "SystemText.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <unistd.h>
@@ -86,6 +92,33 @@ QString recordStem(const QString& device, const QDateTime& taken)
     return deviceFileName(device) + QLatin1Char('-') + taken.toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
+std::optional<CalibrationRecord> readRecordFile(const QString& jsonFile)
+{
+    // A record's JSON is a few tens of kilobytes, an as-left one about twice that.
+    constexpr qint64 MaxRecordJsonBytes = 4 * 1024 * 1024;
+    QFile file;
+    if (!openRegularFile(file, jsonFile))
+        return std::nullopt;
+    if (file.size() > MaxRecordJsonBytes)
+        return std::nullopt;
+    return recordFromJson(file.readAll());
+}
+
+QString nextRecordNumber(const std::vector<RecordSummary>& records, const QString& serial, const QDate& day)
+{
+    const QString prefix = serial + QLatin1Char('-') + day.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-');
+    int highest = 0;
+    for (const RecordSummary& record : records) {
+        if (!record.recordNumber.startsWith(prefix))
+            continue;
+        bool ok = false;
+        const int n = record.recordNumber.mid(prefix.size()).toInt(&ok);
+        if (ok)
+            highest = std::max(highest, n);
+    }
+    return prefix + QString::number(highest + 1);
+}
+
 QString writeRecordFiles(const QString& folder, const QString& stem, const std::vector<RecordFile>& files)
 {
     makeFolder(folder);
@@ -96,13 +129,26 @@ QString writeRecordFiles(const QString& folder, const QString& stem, const std::
     });
     for (const RecordFile& file : files)
         temporaries.push_back(writeTemporary(folder, folder + stem + file.suffix, file.bytes));
+    const bool ownFolder = std::any_of(files.begin(), files.end(), [](const RecordFile& file) {
+        return file.suffix.startsWith(QLatin1Char('/'));
+    });
 
     for (int n = 1; n <= MaxStemTries; ++n) {
         const QString candidate = folder + (n == 1 ? stem : stem + QStringLiteral("-%1").arg(n));
+        // Making the record's folder claims the stem: a second record of this second, even from
+        // another instance of the tool, takes the next.
+        if (ownFolder && !createFolder(candidate)) {
+            const int err = errno;
+            if (err == EEXIST)
+                continue;
+            fail(candidate, err);
+        }
         std::vector<QString> named;
-        const auto unname = [&named] {
-            for (const QString& name : named)
-                removeFile(name);
+        const auto unname = [&named, &candidate, ownFolder] {
+            for (auto name = named.rbegin(); name != named.rend(); ++name)
+                removeFile(*name);
+            if (ownFolder)
+                removeEmptyFolder(candidate);
         };
         int err = 0;
         std::size_t i = 0;

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // The folder of the calibration records inside the data folder (which ends with a separator).
@@ -17,14 +18,23 @@ QString recordStem(const QString& device, const QDateTime& taken);
 
 struct RecordFile
 {
-    QString suffix; // ".csv"
+    QString suffix; // ".csv", or "/corrtable1.inc" for a file in the record's own folder
     QByteArray bytes;
 };
 
+struct CalibrationRecord;
+struct RecordSummary;
+// A record back from its JSON file; none for a file that cannot be read or is no record.
+std::optional<CalibrationRecord> readRecordFile(const QString& jsonFile);
+
+// "<serial>-<YYYYMMDD>-<n>": n one past the highest of that serial and day among the records.
+QString nextRecordNumber(const std::vector<RecordSummary>& records, const QString& serial, const QDate& day);
+
 // Writes the files of one record into folder (created when missing) under stem, or stem-2,
 // stem-3, ... when a file of that stem is already there: an existing record is never
-// overwritten. Each file is written whole beside its name first and only then given it, the
-// files in the order given; when one fails, those already named are removed again, so a
+// overwritten. Files whose suffix starts with "/" go into the folder of the stem's name, made for
+// the record (a stem whose folder is there is taken as well). Each file is written whole beside its name first and only then given it, the
+// files in the order given; when one fails, those already named (and the folder) are removed again, so a
 // record is there whole or not at all. Returns the stem's full path. Raises AppError naming
 // the file or folder and the system's text.
 QString writeRecordFiles(const QString& folder, const QString& stem, const std::vector<RecordFile>& files);

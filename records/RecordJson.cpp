@@ -1,6 +1,7 @@
 #include "RecordJson.h"
 
 #include "Deviation.h"
+#include "RecordCsv.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -99,7 +100,10 @@ QJsonObject recordJsonObject(const CalibrationRecord& record)
                          {QStringLiteral("MaxSpread"), record.maxSpread}};
     if (record.settleMs)
         settings.insert(QStringLiteral("Settle"), *record.settleMs);
-    return QJsonObject{
+    QJsonObject object{
+        {QStringLiteral("serial"), record.fields.serial},
+        {QStringLiteral("recordNumber"), record.recordNumber},
+        {QStringLiteral("kind"), recordKindText(record.fields.kind)},
         {QStringLiteral("device"), record.fields.device},
         {QStringLiteral("technician"), record.fields.technician},
         {QStringLiteral("referenceInstrument"), record.fields.referenceInstrument},
@@ -109,12 +113,84 @@ QJsonObject recordJsonObject(const CalibrationRecord& record)
         {QStringLiteral("program"), record.programName},
         {QStringLiteral("version"), record.programVersion},
         {QStringLiteral("settings"), settings},
+        {QStringLiteral("plan"), record.plan.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(record.plan)},
         {QStringLiteral("limitAmps"), DeviationLimitAmps},
         {QStringLiteral("verdict"), record.passed() ? QStringLiteral("PASS") : QStringLiteral("FAIL")},
         {QStringLiteral("pointsOutside"), record.pointsOutside()},
         {QStringLiteral("points"), pointsArray(record)},
         {QStringLiteral("channels"), channelsArray(record)},
     };
+    if (record.fields.kind == RecordKind::AsLeft)
+        object.insert(QStringLiteral("asFound"), record.asFound ? QJsonValue(recordJsonObject(*record.asFound))
+                                                                : QJsonValue(QJsonValue::Null));
+    return object;
+}
+
+std::optional<CalibrationRecord> recordFromJson(const QByteArray& json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    CalibrationRecord record;
+    const auto text = [&object](const char* key) { return object.value(QLatin1String(key)).toString(); };
+    record.fields.serial = text("serial");
+    record.fields.kind = recordKindFromText(text("kind")).value_or(RecordKind::AsFound);
+    record.fields.device = text("device");
+    record.fields.technician = text("technician");
+    record.fields.referenceInstrument = text("referenceInstrument");
+    record.fields.referenceDue = text("referenceDue");
+    record.fields.remarks = text("remarks");
+    record.recordNumber = text("recordNumber");
+    record.plan = text("plan");
+    record.programName = text("program");
+    record.programVersion = text("version");
+    record.taken = QDateTime::fromString(text("dateTime"), Qt::ISODate);
+    if (!record.taken.isValid())
+        return std::nullopt;
+    const QJsonObject settings = object.value(QStringLiteral("settings")).toObject();
+    record.samples = settings.value(QStringLiteral("Samples")).toInt();
+    record.maxSpread = settings.value(QStringLiteral("MaxSpread")).toInt();
+    if (settings.contains(QStringLiteral("Settle")))
+        record.settleMs = settings.value(QStringLiteral("Settle")).toInt();
+
+    const QJsonValue points = object.value(QStringLiteral("points"));
+    if (!points.isArray())
+        return std::nullopt;
+    for (const QJsonValue value : points.toArray()) {
+        const QJsonObject point = value.toObject();
+        const QJsonValue amps = point.value(QStringLiteral("current"));
+        const QJsonArray readings = point.value(QStringLiteral("adc")).toArray();
+        const QJsonArray spreads = point.value(QStringLiteral("spread")).toArray();
+        if (!amps.isDouble() || readings.size() != PhaseChannels)
+            return std::nullopt;
+        RecordPoint read;
+        read.row = point.value(QStringLiteral("row")).toInt();
+        read.amps = amps.toDouble();
+        read.currentText = numberText(read.amps);
+        for (int channel = 0; channel < PhaseChannels; ++channel) {
+            if (readings[channel].isDouble())
+                read.reading[channel] = readings[channel].toInt();
+            if (spreads.size() == PhaseChannels && spreads[channel].isDouble())
+                read.spread[channel] = spreads[channel].toInt();
+        }
+        record.points.push_back(read);
+    }
+    // Deviations and verdicts from the readings themselves rather than from their rounded text.
+    summarizeRecord(record);
+    const QJsonArray channels = object.value(QStringLiteral("channels")).toArray();
+    for (int channel = 0; channel < PhaseChannels && channel < channels.size(); ++channel) {
+        const QJsonObject summary = channels[channel].toObject();
+        const QJsonValue corrections = summary.value(QStringLiteral("corrections"));
+        if (corrections.isArray() && corrections.toArray().size() == CorrectedAmperes) {
+            std::array<int, CorrectedAmperes> entries{};
+            for (int a = 0; a < CorrectedAmperes; ++a)
+                entries[a] = corrections.toArray()[a].toInt();
+            record.channels[channel].corrections = entries;
+        }
+        record.channels[channel].saturations = summary.value(QStringLiteral("saturations")).toInt();
+    }
+    return record;
 }
 
 QByteArray recordJson(const CalibrationRecord& record)

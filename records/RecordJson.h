@@ -11,6 +11,10 @@
 // overall verdict and the correction entries "Generate CORRTABLE.INC files" computes.
 QJsonObject recordJsonObject(const CalibrationRecord& record);
 QByteArray recordJson(const CalibrationRecord& record);
+// A record back from its JSON file, as far as a certificate shows it again: the fields, the
+// points' currents, readings and spreads (deviations and verdicts computed anew from them) and
+// the correction entries. None for a file that is no record.
+std::optional<CalibrationRecord> recordFromJson(const QByteArray& json);
 
 // ISO 8601 with the offset from UTC always written out ("+00:00", never "Z"), so a record read
 // anywhere tells the local time of the calibration as well.

@@ -27,6 +27,7 @@ constexpr double TablePoints = 7.0;
 constexpr double CorrectionPoints = 6.0;
 constexpr double TableRowMm = 3.4;
 constexpr double PictureHeightMm = 62.0;
+constexpr double MinPictureHeightMm = 30.0;
 // The picture is drawn at about the window's size, so its labels keep their proportions.
 const QSize PictureSize(1000, 400);
 constexpr int RemarksLines = 4;
@@ -86,6 +87,26 @@ QString readingText(const std::optional<int>& value)
     return value ? QString::number(*value) : QString();
 }
 
+QString procedureText(const CalibrationRecord& record)
+{
+    QString text = record.plan.isEmpty()
+                       ? QStringLiteral("readings typed in or read with \"Read ADC values\"")
+                       : QStringLiteral("run through the plan %1").arg(record.plan);
+    text += QStringLiteral("; Samples %1, MaxSpread %2 counts").arg(record.samples).arg(record.maxSpread);
+    if (record.settleMs)
+        text += QStringLiteral(", Settle %1 ms").arg(*record.settleMs);
+    return text;
+}
+
+QString asFoundText(const CalibrationRecord& record)
+{
+    if (!record.asFound)
+        return QStringLiteral("no as-found record of this serial number: this record stands alone");
+    const CalibrationRecord& found = *record.asFound;
+    return QStringLiteral("%1 of %2, %3")
+        .arg(found.recordNumber, found.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), verdictText(found));
+}
+
 void paintHeader(PagePainter& page, const CalibrationRecord& record)
 {
     QPainter& painter = page.painter;
@@ -106,24 +127,34 @@ void paintHeader(PagePainter& page, const CalibrationRecord& record)
     QString reference = fields.referenceInstrument;
     if (!fields.referenceDue.isEmpty())
         reference += QStringLiteral(" (calibration due %1)").arg(fields.referenceDue);
-    QString settings =
-        QStringLiteral("Samples %1, MaxSpread %2 counts").arg(record.samples).arg(record.maxSpread);
-    if (record.settleMs)
-        settings += QStringLiteral(", Settle %1 ms").arg(*record.settleMs);
-    const std::pair<QString, QString> rows[] = {
+    std::vector<std::pair<QString, QString>> rows = {
+        {QStringLiteral("Record number"), record.recordNumber},
+        {QStringLiteral("Serial number"), fields.serial},
+        {QStringLiteral("Readings"), recordKindText(fields.kind) +
+                                         (fields.kind == RecordKind::AsLeft
+                                              ? QStringLiteral(" (after the new correction tables)")
+                                              : QStringLiteral(" (before new correction tables)"))},
         {QStringLiteral("Device"), fields.device},
         {QStringLiteral("Date"), record.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss t"))},
         {QStringLiteral("Technician"), fields.technician},
         {QStringLiteral("Reference instrument"), reference},
-        {QStringLiteral("Readings"), settings},
+        {QStringLiteral("Procedure"), procedureText(record)},
         {QStringLiteral("Tolerance"), QStringLiteral("every point within \u00B10.5 A of the ideal line "
                                                      "(1023 counts at 34.1 A)")},
     };
+    if (fields.kind == RecordKind::AsLeft)
+        rows.insert(rows.begin() + 3, {QStringLiteral("As found"), asFoundText(record)});
     const int valueX = page.left + dots(38);
+    // A long value (a plan with its settings, a long instrument name) wraps within the margin.
+    const int valueWidth = page.left + page.width - valueX;
     for (const auto& [label, value] : rows) {
         page.text(page.left, label + QLatin1Char(':'));
-        page.text(valueX, value);
-        page.y += page.lineHeight();
+        const QRect room(valueX, page.y, valueWidth, 2 * page.lineHeight());
+        painter.setPen(Qt::black);
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value);
+        page.y += std::clamp(painter.boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value)
+                                 .height(),
+                             page.lineHeight(), room.height());
     }
     page.text(page.left, QStringLiteral("Remarks:"));
     // The page keeps room for a few lines of remarks; longer ones are whole in the JSON file.
@@ -141,65 +172,127 @@ void paintHeader(PagePainter& page, const CalibrationRecord& record)
     page.gap(2);
 }
 
-void paintPoints(PagePainter& page, const CalibrationRecord& record)
+QString channelSummary(const RecordChannel& summary, int channel)
+{
+    if (summary.points == 0)
+        return QStringLiteral("ADC%1: no points").arg(channel + 1);
+    return QStringLiteral("ADC%1: largest %2 A, %3")
+        .arg(channel + 1)
+        .arg(deviationText(summary.largestDeviation))
+        .arg(summary.outside == 0 ? QStringLiteral("PASS") : QStringLiteral("FAIL, %1 outside").arg(summary.outside));
+}
+
+// One set of readings as a table from x over width; with spreads only when there is room for them.
+// Returns where the table ends.
+int paintPointTable(PagePainter& page, const CalibrationRecord& record, int x, int width, bool withSpreads)
 {
     QPainter& painter = page.painter;
+    const int top = page.y;
     painter.setFont(pageFont(TablePoints, true));
-    const QStringList headers{QStringLiteral("Row"),     QStringLiteral("I/A"),     QStringLiteral("ADC1"),
-                              QStringLiteral("ADC2"),    QStringLiteral("ADC3"),    QStringLiteral("Spread1"),
-                              QStringLiteral("Spread2"), QStringLiteral("Spread3"), QStringLiteral("dI1/A"),
-                              QStringLiteral("dI2/A"),   QStringLiteral("dI3/A")};
-    const int column = page.width / static_cast<int>(headers.size());
+    QStringList headers{QStringLiteral("Row"), QStringLiteral("I/A"), QStringLiteral("ADC1"), QStringLiteral("ADC2"),
+                        QStringLiteral("ADC3")};
+    if (withSpreads)
+        headers << QStringLiteral("Spread1") << QStringLiteral("Spread2") << QStringLiteral("Spread3");
+    headers << QStringLiteral("dI1/A") << QStringLiteral("dI2/A") << QStringLiteral("dI3/A");
+    const int deviationColumn = withSpreads ? 8 : 5;
+    const int column = width / static_cast<int>(headers.size());
     // Right-aligned in each column, as numbers are read.
     const auto cell = [&](int index, const QString& text, const QColor& colour = Qt::black) {
-        const int x =
-            page.left + (index + 1) * column - dots(2) - painter.fontMetrics().horizontalAdvance(text);
-        page.text(x, text, colour);
+        page.text(x + (index + 1) * column - dots(2) - painter.fontMetrics().horizontalAdvance(text), text,
+                  colour);
     };
     for (int i = 0; i < headers.size(); ++i)
         cell(i, headers[i]);
     page.y += dots(TableRowMm);
-    page.rule();
+    const auto rule = [&] {
+        painter.setPen(QPen(Qt::black, dots(0.2)));
+        painter.drawLine(x, page.y, x + width - dots(1), page.y);
+    };
+    rule();
     page.gap(0.5);
     painter.setFont(pageFont(TablePoints));
     for (const RecordPoint& point : record.points) {
         cell(0, QString::number(point.row));
-        cell(1, recordNumber(point.amps));
+        cell(1, numberText(point.amps));
         for (int channel = 0; channel < PhaseChannels; ++channel) {
             cell(2 + channel, readingText(point.reading[channel]));
-            cell(5 + channel, readingText(point.spread[channel]));
+            if (withSpreads)
+                cell(5 + channel, readingText(point.spread[channel]));
             if (point.deviation[channel]) {
                 const bool outside = !point.within[channel];
-                cell(8 + channel,
+                cell(deviationColumn + channel,
                      deviationText(*point.deviation[channel]) + (outside ? QStringLiteral("*") : QString()),
                      outside ? OutsideColour : Qt::black);
             }
         }
         page.y += dots(TableRowMm);
     }
-    page.rule();
+    rule();
     page.gap(1);
+    const int bottom = page.y;
+    page.y = top;
+    return bottom;
+}
+
+void paintPoints(PagePainter& page, const CalibrationRecord& record)
+{
+    QPainter& painter = page.painter;
+    page.y = paintPointTable(page, record, page.left, page.width, true);
     painter.setFont(pageFont(TablePoints));
     QStringList summaries;
-    for (int channel = 0; channel < PhaseChannels; ++channel) {
-        const RecordChannel& summary = record.channels[channel];
-        if (summary.points == 0)
-            summaries << QStringLiteral("ADC%1: no points").arg(channel + 1);
-        else
-            summaries << QStringLiteral("ADC%1: largest %2 A, %3")
-                             .arg(channel + 1)
-                             .arg(deviationText(summary.largestDeviation))
-                             .arg(summary.outside == 0
-                                      ? QStringLiteral("PASS")
-                                      : QStringLiteral("FAIL, %1 outside").arg(summary.outside));
-    }
+    for (int channel = 0; channel < PhaseChannels; ++channel)
+        summaries << channelSummary(record.channels[channel], channel);
     page.line(summaries.join(QStringLiteral("     ")) + QStringLiteral("     * outside \u00B10.5 A"));
     page.gap(1.5);
 }
 
+// An as-left record beside the as-found one it follows: each set with its own verdicts.
+void paintBothSets(PagePainter& page, const CalibrationRecord& asLeft)
+{
+    QPainter& painter = page.painter;
+    const CalibrationRecord& asFound = *asLeft.asFound;
+    const int half = page.width / 2;
+    const std::pair<const CalibrationRecord*, int> sets[] = {{&asFound, page.left}, {&asLeft, page.left + half}};
+    int bottom = page.y;
+    for (const auto& [set, x] : sets) {
+        const int top = page.y;
+        painter.setFont(pageFont(TextPoints, true));
+        const QString title = QStringLiteral("%1: %2").arg(recordKindText(set->fields.kind), verdictText(*set));
+        page.text(x, title, set->passed() ? PassColour : OutsideColour);
+        page.y += page.lineHeight();
+        page.y = paintPointTable(page, *set, x, half, false);
+        painter.setFont(pageFont(TablePoints));
+        for (int channel = 0; channel < PhaseChannels; ++channel) {
+            page.text(x, channelSummary(set->channels[channel], channel));
+            page.y += page.lineHeight();
+        }
+        bottom = std::max(bottom, page.y);
+        page.y = top;
+    }
+    page.y = bottom;
+    page.text(page.left, QStringLiteral("* outside \u00B10.5 A"));
+    page.y += page.lineHeight();
+    page.gap(1.5);
+}
+
+// What the correction entries and the foot below the picture take.
+int heightBelowPicture(QPainter& painter)
+{
+    painter.setFont(pageFont(TablePoints, true));
+    const int title = painter.fontMetrics().height();
+    painter.setFont(pageFont(CorrectionPoints));
+    const int entries = (1 + PhaseChannels) * painter.fontMetrics().height();
+    painter.setFont(pageFont(TablePoints));
+    const int foot = painter.fontMetrics().height();
+    return title + entries + foot + dots(MarginMm + 4);
+}
+
 void paintPicture(PagePainter& page, const CalibrationRecord& record)
 {
-    const QRect target(page.left, page.y, page.width, dots(PictureHeightMm));
+    // A long table (an as-left record beside its as-found one, more remarks) leaves the picture
+    // less room rather than pushing the entries into the foot.
+    const int room = dots(PageHeightMm) - heightBelowPicture(page.painter) - page.y;
+    const QRect target(page.left, page.y, page.width, std::clamp(room, dots(MinPictureHeightMm), dots(PictureHeightMm)));
     page.painter.drawImage(target, recordDeviationPicture(record, PictureSize));
     page.y = target.bottom() + dots(2);
 }
@@ -240,6 +333,9 @@ void paintFoot(PagePainter& page, const CalibrationRecord& record)
     page.y = dots(PageHeightMm - MarginMm) - page.lineHeight();
     page.rule();
     page.text(page.left, QStringLiteral("%1 %2").arg(record.programName, record.programVersion));
+    // A record is one page; the count is printed so that a missing page would show.
+    const QString number = QStringLiteral("Record %1, page 1 of 1").arg(record.recordNumber);
+    page.text(page.left + (page.width - painter.fontMetrics().horizontalAdvance(number)) / 2, number);
     const QString taken = isoDateTimeWithOffset(record.taken);
     page.text(page.left + page.width - painter.fontMetrics().horizontalAdvance(taken), taken);
 }
@@ -276,12 +372,15 @@ QByteArray recordPdf(const CalibrationRecord& record)
         QPdfWriter writer(&buffer);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         writer.setResolution(Resolution);
-        writer.setTitle(QStringLiteral("Calibration record %1").arg(record.fields.device));
+        writer.setTitle(QStringLiteral("Calibration record %1").arg(record.recordNumber));
         writer.setCreator(QStringLiteral("%1 %2").arg(record.programName, record.programVersion));
         QPainter painter(&writer);
         PagePainter page(painter);
         paintHeader(page, record);
-        paintPoints(page, record);
+        if (record.asFound)
+            paintBothSets(page, record);
+        else
+            paintPoints(page, record);
         paintPicture(page, record);
         paintCorrections(page, record);
         paintFoot(page, record);

@@ -71,7 +71,8 @@ void fillRecordDialog()
         return;
     }
     const std::pair<const char*, const char*> fields[] = {
-        {"deviceEdit", "SN 4711"},
+        {"serialEdit", "A-1001"},
+        {"deviceEdit", "VELMIRA PIC v1.0"},
         {"technicianEdit", "Ann Tester"},
         {"referenceEdit", "Fluke 8846A #12"},
         {"referenceDueEdit", "2027-03-01"},

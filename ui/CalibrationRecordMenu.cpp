@@ -11,9 +11,11 @@
 #include "RecordDialog.h"
 #include "RecordFiles.h"
 #include "RecordJson.h"
+#include "RecordList.h"
 #include "RecordListDialog.h"
 #include "RecordPdf.h"
 #include "RecordSettings.h"
+#include "UnitTables.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -68,10 +70,13 @@ void CalibrationWindow::saveCalibrationRecord()
         if (runSource->identity != remembered.referenceInstrument)
             initial.referenceDue.clear();
         record.settleMs = runSource->settleMs;
+        record.plan = runSource->plan;
     }
     saveRecordAction->setEnabled(false);
     const auto enable = qScopeGuard([this] { saveRecordAction->setEnabled(true); });
     initial.device = deviceInfoText();
+    initial.serial = unitSerial;
+    initial.kind = unitSerial.isEmpty() ? RecordKind::AsFound : RecordKind::AsLeft;
 
     RecordDialog dialog(initial, this);
     if (dialog.exec() != QDialog::Accepted)
@@ -84,14 +89,37 @@ void CalibrationWindow::saveCalibrationRecord()
     record.samples = readSamples;
     record.maxSpread = maxSpread;
 
-    // The JSON last: the list of records reads it, so it never shows a record in the making.
-    const QString stem =
-        writeRecordFiles(recordsFolder(paths.dataDir()), recordStem(record.fields.device, record.taken),
-                         {{QStringLiteral(".csv"), recordCsv(record)},
-                          {QStringLiteral(".pdf"), recordPdf(record)},
-                          {QStringLiteral(".json"), recordJson(record)}});
-    addLog(QStringLiteral("Calibration record ") + stem + QStringLiteral(".pdf written"));
-    QString written = QStringLiteral("Record written: ") + stem + QStringLiteral(".pdf");
+    const QString folder = recordsFolder(paths.dataDir());
+    const std::vector<RecordSummary> filed = listRecords(folder);
+    record.recordNumber = nextRecordNumber(filed, record.fields.serial, record.taken.date());
+    QString asFoundNote;
+    if (record.fields.kind == RecordKind::AsLeft) {
+        const std::optional<RecordSummary> found =
+            newestRecord(filed, record.fields.serial, recordKindText(RecordKind::AsFound));
+        if (found) {
+            if (std::optional<CalibrationRecord> readings = readRecordFile(found->stem + QStringLiteral(".json")))
+                record.asFound = std::make_shared<const CalibrationRecord>(std::move(*readings));
+        }
+        asFoundNote = record.asFound ? QStringLiteral("as left of ") + record.asFound->recordNumber
+                      : found        ? QStringLiteral("the as-found record ") + found->stem +
+                                    QStringLiteral(".json could not be read: saved alone")
+                                     : QStringLiteral("no as-found record of ") + record.fields.serial +
+                                    QStringLiteral(": saved alone");
+    }
+
+    // The unit's tables first and the JSON last: the list of records reads it, so it never shows
+    // a record in the making.
+    std::vector<RecordFile> files = unitTableFiles(record, paths.name);
+    files.push_back({QStringLiteral(".csv"), recordCsv(record)});
+    files.push_back({QStringLiteral(".pdf"), recordPdf(record)});
+    files.push_back({QStringLiteral(".json"), recordJson(record)});
+    const QString stem = writeRecordFiles(folder, recordStem(record.fields.serial, record.taken), files);
+    unitSerial = record.fields.kind == RecordKind::AsFound ? record.fields.serial : QString();
+    QString written = QStringLiteral("Record ") + record.recordNumber + QStringLiteral(" written: ") + stem +
+                      QStringLiteral(".pdf");
+    if (!asFoundNote.isEmpty())
+        written += QStringLiteral(" (") + asFoundNote + QLatin1Char(')');
+    addLog(QStringLiteral("Calibration ") + written.at(0).toLower() + written.mid(1));
     if (!defaultRowWarning.isEmpty())
         written += QStringLiteral("; ") + defaultRowWarning;
     statusBar()->showMessage(written);

@@ -182,7 +182,8 @@ CalibrationRunDialog::CalibrationRunDialog(CalibrationWindow& window, const Sett
     connect(&run, &CalibrationRun::pointStarted, this, &CalibrationRunDialog::showPoint);
     connect(&run, &CalibrationRun::pointRead, this, [this](int row, const PhaseReadings& readings) {
         this->window.writeDeviceReadings(row, readings);
-        this->window.noteRunSource(this->source.identity(), this->source.settings().settleMs);
+        this->window.noteRunSource(this->source.identity(), this->source.settings().settleMs,
+                                   planSummary(plan));
     });
     connect(&window, &CalibrationWindow::toolClosing, this, [this] { run.switchOffNow(); });
     connect(&window, &CalibrationWindow::closing, this, [this] {

@@ -108,7 +108,10 @@ public:
     void writeDeviceReadings(int row, const PhaseReadings& readings) { writeReadings(row, readings); }
     // The reference source of that run: a record of the grid names it as the reference instrument
     // and keeps its settle time. Forgotten with the meter's readings.
-    void noteRunSource(const QString& identity, int settleMs) { runSource = RunSource{identity, settleMs}; }
+    void noteRunSource(const QString& identity, int settleMs, const QString& plan)
+    {
+        runSource = RunSource{identity, settleMs, plan};
+    }
     void followRow(int row);
     void gridRefilled();
     // Where the window's side files go (the run's guardian writes its log there too).
@@ -195,8 +198,12 @@ private:
     {
         QString identity;
         int settleMs = 0;
+        QString plan;
     };
     std::optional<RunSource> runSource;
+    // The unit of the batch whose as-found record was saved last: its as-left record comes next.
+    // Forgotten with the as-left record, so the next unit starts with an empty serial number.
+    QString unitSerial;
     // The row of a read that waits for a running command, 0 for none; the timer looks for its turn.
     int waitingReadRow = 0;
     QTimer* readTurnTimer = nullptr;

@@ -1,7 +1,9 @@
 #include "RecordDialog.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,8 +27,17 @@ QLineEdit* lineEdit(const QString& text, const char* name, QWidget* parent)
 RecordDialog::RecordDialog(const RecordFields& initial, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Save calibration record"));
+    serialEdit = lineEdit(initial.serial, "serialEdit", this);
+    serialEdit->setPlaceholderText(QStringLiteral("letters, digits, -, _ and ."));
+    // One field for the kind of readings: a single stop for Tab and Up/Down to change it, the same
+    // on every system (radio buttons take Tab differently on Windows).
+    kindBox = new QComboBox(this);
+    kindBox->setObjectName(QStringLiteral("kindBox"));
+    kindBox->addItem(QStringLiteral("As found (before the new tables are in the device)"));
+    kindBox->addItem(QStringLiteral("As left (after)"));
+    kindBox->setCurrentIndex(initial.kind == RecordKind::AsLeft ? 1 : 0);
     deviceEdit = lineEdit(initial.device, "deviceEdit", this);
-    deviceEdit->setPlaceholderText(QStringLiteral("serial number or the meter's info text"));
+    deviceEdit->setPlaceholderText(QStringLiteral("the meter's info text"));
     technicianEdit = lineEdit(initial.technician, "technicianEdit", this);
     referenceEdit = lineEdit(initial.referenceInstrument, "referenceEdit", this);
     referenceDueEdit = lineEdit(initial.referenceDue, "referenceDueEdit", this);
@@ -38,8 +49,15 @@ RecordDialog::RecordDialog(const RecordFields& initial, QWidget* parent) : QDial
     remarksEdit->setFixedHeight(remarksEdit->fontMetrics().lineSpacing() * RemarksVisibleLines +
                                 2 * remarksEdit->frameWidth() + 8);
 
+    problemLabel = new QLabel(this);
+    problemLabel->setObjectName(QStringLiteral("problemLabel"));
+    problemLabel->setWordWrap(true);
+    problemLabel->hide();
+
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Device:"), deviceEdit);
+    form->addRow(QStringLiteral("&Serial number:"), serialEdit);
+    form->addRow(QStringLiteral("Readin&gs:"), kindBox);
+    form->addRow(QStringLiteral("De&vice:"), deviceEdit);
     form->addRow(QStringLiteral("&Technician:"), technicianEdit);
     form->addRow(QStringLiteral("&Reference instrument:"), referenceEdit);
     form->addRow(QStringLiteral("Calibration &due:"), referenceDueEdit);
@@ -52,12 +70,40 @@ RecordDialog::RecordDialog(const RecordFields& initial, QWidget* parent) : QDial
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(problemLabel);
     layout->addWidget(buttons);
-    deviceEdit->setFocus();
+    serialEdit->setFocus();
+}
+
+void RecordDialog::accept()
+{
+    const RecordFields typed = fields();
+    QString problem = serialNumberProblem(typed.serial);
+    QLineEdit* field = serialEdit;
+    if (problem.isEmpty() && typed.technician.isEmpty()) {
+        problem = QStringLiteral("Technician is required");
+        field = technicianEdit;
+    }
+    if (problem.isEmpty()) {
+        QDialog::accept();
+        return;
+    }
+    // In the dialog rather than in a box over it: the technician sees what to mend beside it.
+    problemLabel->setText(problem);
+    problemLabel->show();
+    field->setFocus();
+    field->selectAll();
 }
 
 RecordFields RecordDialog::fields() const
 {
-    return {deviceEdit->text().trimmed(), technicianEdit->text().trimmed(), referenceEdit->text().trimmed(),
-            referenceDueEdit->text().trimmed(), remarksEdit->toPlainText().trimmed()};
+    RecordFields fields;
+    fields.serial = serialEdit->text().trimmed();
+    fields.kind = kindBox->currentIndex() == 1 ? RecordKind::AsLeft : RecordKind::AsFound;
+    fields.device = deviceEdit->text().trimmed();
+    fields.technician = technicianEdit->text().trimmed();
+    fields.referenceInstrument = referenceEdit->text().trimmed();
+    fields.referenceDue = referenceDueEdit->text().trimmed();
+    fields.remarks = remarksEdit->toPlainText().trimmed();
+    return fields;
 }

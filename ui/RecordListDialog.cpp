@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr int ListWidthCharacters = 90;
+constexpr int ListWidthCharacters = 120;
+constexpr int SerialColumn = 1;
+constexpr int DeviceColumn = 3;
 constexpr int ListHeightLines = 16;
 
 } // namespace
@@ -25,14 +27,16 @@ RecordListDialog::RecordListDialog(QString folder, QWidget* parent)
     setWindowTitle(QStringLiteral("Calibration records"));
     deviceFilter = new QLineEdit(this);
     deviceFilter->setObjectName(QStringLiteral("deviceFilter"));
-    deviceFilter->setPlaceholderText(QStringLiteral("part of the device text"));
+    deviceFilter->setPlaceholderText(QStringLiteral("serial number or device text"));
     deviceFilter->setClearButtonEnabled(true);
-    auto* filterLabel = new QLabel(QStringLiteral("&Device:"), this);
+    // Alt+F is the filter's, so the folder button has L.
+    auto* filterLabel = new QLabel(QStringLiteral("&Filter:"), this);
     filterLabel->setBuddy(deviceFilter);
 
     recordList = new QTreeWidget(this);
     recordList->setObjectName(QStringLiteral("recordList"));
-    recordList->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("Device"),
+    recordList->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("Serial number"),
+                                 QStringLiteral("Kind"), QStringLiteral("Device"),
                                  QStringLiteral("Technician"), QStringLiteral("Verdict")});
     recordList->setRootIsDecorated(false);
     recordList->setUniformRowHeights(true);
@@ -45,7 +49,7 @@ RecordListDialog::RecordListDialog(QString folder, QWidget* parent)
     openButton = buttons->addButton(QStringLiteral("&Open"), QDialogButtonBox::ActionRole);
     openButton->setObjectName(QStringLiteral("openButton"));
     QPushButton* folderButton =
-        buttons->addButton(QStringLiteral("Show &folder"), QDialogButtonBox::ActionRole);
+        buttons->addButton(QStringLiteral("Show fo&lder"), QDialogButtonBox::ActionRole);
     folderButton->setObjectName(QStringLiteral("showFolderButton"));
     // Return opens the chosen record rather than closing the list.
     openButton->setDefault(true);
@@ -71,13 +75,16 @@ RecordListDialog::RecordListDialog(QString folder, QWidget* parent)
 
 void RecordListDialog::showRecords()
 {
-    shown = recordsOfDevice(records, deviceFilter->text());
+    shown = recordsMatching(records, deviceFilter->text());
     recordList->clear();
     for (const RecordSummary& record : shown) {
-        auto* item =
-            new QTreeWidgetItem(recordList, {record.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                             record.device, record.technician, record.verdict});
-        item->setToolTip(1, record.pdfFile());
+        auto* item = new QTreeWidgetItem(
+            recordList, {record.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), record.serial,
+                         record.kind, record.device, record.technician, record.verdict});
+        // The number a certificate quotes; the page is where Open leads.
+        if (!record.recordNumber.isEmpty())
+            item->setToolTip(SerialColumn, QStringLiteral("Record number ") + record.recordNumber);
+        item->setToolTip(DeviceColumn, record.pdfFile());
     }
     if (recordList->topLevelItemCount() > 0)
         recordList->setCurrentItem(recordList->topLevelItem(0));

@@ -8,8 +8,9 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 
-// "Calibration records": the records in the records folder, newest first, narrowed by device;
-// "Open" shows a record's page in the desktop's viewer, "Show folder" the folder itself.
+// "Calibration records": the records in the records folder, newest first, narrowed by serial
+// number or device; "Open" shows a record's page in the desktop's viewer, "Show folder" the
+// folder itself.
 class RecordListDialog : public QDialog
 {
     Q_OBJECT

@@ -133,10 +133,8 @@ TEST_F(CalibrationRunWindows, ARecordOfTheRunNamesTheSourceAndKeepsItsSettleTime
     boxes.onDialog([&](QWidget* dialog) {
         reference = named<QLineEdit>(*dialog, "referenceEdit")->text();
         due = named<QLineEdit>(*dialog, "referenceDueEdit")->text();
-        auto* device = named<QLineEdit>(*dialog, "deviceEdit");
-        QTest::keyClick(device, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(device, QStringLiteral("SN 42"));
-        QTest::keyClick(device, Qt::Key_Return);
+        QTest::keyClicks(named<QLineEdit>(*dialog, "serialEdit"), QStringLiteral("SN-42"));
+        QTest::keyClick(named<QLineEdit>(*dialog, "serialEdit"), Qt::Key_Return);
     });
     named<QAction>(*graph, "saveRecordAction")->trigger();
     boxes.settle();
@@ -150,6 +148,7 @@ TEST_F(CalibrationRunWindows, ARecordOfTheRunNamesTheSourceAndKeepsItsSettleTime
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
     EXPECT_EQ(record.value("settings").toObject().value("Settle").toInt(-1), 50);
+    EXPECT_EQ(record.value("plan").toString(), QStringLiteral("Rows 1-2: 1.000 A to 2.000 A, 2 points"));
     EXPECT_EQ(record.value("referenceInstrument").toString(), QStringLiteral("VELMIRA,SIM-SOURCE,0,1.0"))
         << QJsonDocument(record).toJson().toStdString();
 }

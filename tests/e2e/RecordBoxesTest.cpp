@@ -2,27 +2,32 @@
 // virtual meter with known channel errors, then "Save calibration record..." typed in as a
 // technician would, and the files compared with the grid and with Generate's include files.
 #include "CalGridView.h"
+#include "CalibrationRecord.h"
 #include "CalibrationWindow.h"
 #include "DesktopOpener.h"
 #include "EventLog.h"
 #include "HostTool.h"
 #include "Named.h"
 #include "RealBoxes.h"
+#include "RecordList.h"
 #include "ToolWindows.h"
 #include "VirtualDevice.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -79,33 +84,51 @@ public:
     QString recordsDir() const { return paths.dir + QStringLiteral("records/"); }
     QStringList recordFiles() const
     {
+        // Hidden ones too, so a temporary file left behind shows; the list's index is no record's.
         QStringList names = QDir(recordsDir()).entryList(QDir::Files | QDir::Hidden);
+        names.removeAll(recordIndexFileName());
         names.sort();
         return names;
     }
-    // "Save calibration record..." filled in from the keyboard and confirmed with Return; the
-    // device field's text as the dialog opened, and whether it had the focus.
+    // "Save calibration record..." filled in from the keyboard and confirmed with Return: the
+    // serial number, the kind of readings (Down for "As left", Up for "As found"), then each
+    // field after a Tab. What the dialog showed as it opened, and whether the serial number had
+    // the focus.
     struct Opened
     {
+        QString serial;
+        bool asLeft = false;
         QString device;
         QString technician;
-        bool deviceFocused = false;
+        bool serialFocused = false;
+        QString problem; // the dialog's complaint when it stayed open; it is then cancelled
     };
-    Opened saveRecord(RealBoxes& boxes, const QString& device, const Typed& typed)
+    Opened saveRecord(RealBoxes& boxes, const QString& serial, const QString& device, const Typed& typed,
+                      std::optional<RecordKind> kind = std::nullopt)
     {
         Opened opened;
         boxes.onDialog([&](QWidget* dialog) {
-            auto* deviceEdit = named<QLineEdit>(*dialog, "deviceEdit");
-            opened.device = deviceEdit->text();
+            auto* serialEdit = named<QLineEdit>(*dialog, "serialEdit");
+            opened.serial = serialEdit->text();
+            opened.asLeft = named<QComboBox>(*dialog, "kindBox")->currentIndex() == 1;
+            opened.device = named<QLineEdit>(*dialog, "deviceEdit")->text();
             opened.technician = named<QLineEdit>(*dialog, "technicianEdit")->text();
-            opened.deviceFocused = dialog->focusWidget() == deviceEdit;
+            opened.serialFocused = dialog->focusWidget() == serialEdit;
             const auto replace = [](QWidget* edit, const QString& text) {
                 QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClick(edit, Qt::Key_Delete);
                 QTest::keyClicks(edit, text);
             };
-            replace(deviceEdit, device);
-            QTest::keyClick(deviceEdit, Qt::Key_Tab);
+            replace(serialEdit, serial);
+            QTest::keyClick(serialEdit, Qt::Key_Tab);
+            auto* kindBox = named<QComboBox>(*dialog, "kindBox");
+            EXPECT_EQ(dialog->focusWidget(), kindBox) << "the kind follows the serial number";
+            if (kind && (*kind == RecordKind::AsLeft) != opened.asLeft)
+                QTest::keyClick(kindBox, opened.asLeft ? Qt::Key_Up : Qt::Key_Down);
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(dialog->focusWidget(), named<QLineEdit>(*dialog, "deviceEdit"));
+            replace(dialog->focusWidget(), device);
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
             replace(dialog->focusWidget(), typed.technician);
             QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
             replace(dialog->focusWidget(), typed.reference);
@@ -121,6 +144,18 @@ public:
             }
             QTest::keyClick(remarks, Qt::Key_Tab, Qt::ShiftModifier);
             QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+            if (dialog->isVisible()) {
+                auto* problem = named<QLabel>(*dialog, "problemLabel");
+                opened.problem = problem->isVisible() ? problem->text() : QStringLiteral("(open, no problem shown)");
+                // Everything typed is still there, and the field to mend has the focus.
+                EXPECT_EQ(serialEdit->text(), serial);
+                EXPECT_EQ(named<QLineEdit>(*dialog, "technicianEdit")->text(), typed.technician);
+                EXPECT_EQ(named<QPlainTextEdit>(*dialog, "remarksEdit")->toPlainText(), typed.remarks.join('\n'));
+                EXPECT_EQ(dialog->focusWidget(), typed.technician.isEmpty() && serialNumberProblem(serial).isEmpty()
+                                                     ? named<QLineEdit>(*dialog, "technicianEdit")
+                                                     : serialEdit);
+                QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
+            }
         });
         named<QAction>(*graph, "saveRecordAction")->trigger();
         return opened;
@@ -185,29 +220,36 @@ TEST_F(RecordBoxes, ACalibrationReadFromTheMeterIsRecordedWithTheGridsValuesAndG
     start({0.995, 2.0});
     readRows({0, 5, 10, 20, 30});
     RealBoxes boxes;
-    const Opened opened = saveRecord(boxes, MeterInfo, Ann);
+    const Opened opened = saveRecord(boxes, QStringLiteral("A-1001"), MeterInfo, Ann);
     ASSERT_TRUE(boxes.waitForBoxes(0));
     EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.texts().join('|').toStdString();
     EXPECT_EQ(opened.device, MeterInfo) << "taken from the meter's Info reply";
-    EXPECT_TRUE(opened.deviceFocused);
+    EXPECT_TRUE(opened.serialFocused);
+    EXPECT_EQ(opened.serial, QString()) << "the first unit";
+    EXPECT_FALSE(opened.asLeft);
     // Rows 1-5 came from the meter; row 6 still holds the grid's full-scale default.
     EXPECT_EQ(theEventLog().lines().filter(QStringLiteral("Row 6 still holds the default 34.1 A")).size(), 1);
 
     const QString stem = onlyStem();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-    EXPECT_TRUE(stem.startsWith(QStringLiteral("VELMIRA_PIC_v1.0-") + today)) << stem.toStdString();
+    EXPECT_TRUE(stem.startsWith(QStringLiteral("A-1001-") + today)) << stem.toStdString();
     EXPECT_EQ(recordFiles(), QStringList({stem + ".csv", stem + ".json", stem + ".pdf"}));
+    QStringList tables = QDir(recordsDir() + stem).entryList(QDir::Files);
+    tables.sort();
+    EXPECT_EQ(tables, QStringList({"corrtable1.inc", "corrtable2.inc", "corrtable3.inc", "velmira1.inc",
+                                   "velmira2.inc", "velmira3.inc"}));
 
     // Every line of the CSV against the grid's cells and the spreads the reads logged.
     const QList<QByteArray> lines = readFile(recordsDir() + stem + ".csv").split('\n');
     ASSERT_EQ(lines.size(), 8); // header, six points, the empty rest after the last CR LF
     EXPECT_EQ(lines[0],
               "Row,I/A,ADC1,ADC2,ADC3,Spread1,Spread2,Spread3,Deviation1/A,Deviation2/A,Deviation3/A,"
-              "Within1,Within2,Within3\r");
+              "Within1,Within2,Within3,Serial,Record number,Kind\r");
     const CalGrid& grid = graph->grid();
     for (int row = 1; row <= 6; ++row) {
         const QStringList fields = QString::fromUtf8(lines[row].chopped(1)).split(QLatin1Char(','));
-        ASSERT_EQ(fields.size(), 14) << row;
+        ASSERT_EQ(fields.size(), 17) << row;
+        EXPECT_EQ(fields.mid(14), QStringList({"A-1001", "A-1001-" + today + "-1", "As found"}));
         EXPECT_EQ(fields[0].toInt(), row);
         const double amps = QString(grid.cell(2, row)).remove(QLatin1Char(' ')).toDouble();
         EXPECT_DOUBLE_EQ(fields[1].toDouble(), amps) << row;
@@ -226,6 +268,9 @@ TEST_F(RecordBoxes, ACalibrationReadFromTheMeterIsRecordedWithTheGridsValuesAndG
     }
 
     const QJsonObject json = QJsonDocument::fromJson(readFile(recordsDir() + stem + ".json")).object();
+    EXPECT_EQ(json.value("serial").toString(), QStringLiteral("A-1001"));
+    EXPECT_EQ(json.value("recordNumber").toString(), "A-1001-" + today + "-1");
+    EXPECT_EQ(json.value("kind").toString(), QStringLiteral("As found"));
     EXPECT_EQ(json.value("device").toString(), MeterInfo);
     EXPECT_EQ(json.value("technician").toString(), Ann.technician);
     EXPECT_EQ(json.value("referenceInstrument").toString(), Ann.reference);
@@ -246,9 +291,14 @@ TEST_F(RecordBoxes, ACalibrationReadFromTheMeterIsRecordedWithTheGridsValuesAndG
             recorded << entry.toInt();
         EXPECT_EQ(recorded, includeEntries(channel + 1)) << "ADC" << channel + 1;
     }
+    // The unit's own tables are the bytes Generate wrote beside the program.
+    for (const QString& name : tables)
+        EXPECT_EQ(readFile(recordsDir() + stem + QLatin1Char('/') + name), readFile(paths.dir + name))
+            << name.toStdString();
 
     const QString page = pdfText(recordsDir() + stem + ".pdf");
     EXPECT_TRUE(page.contains(MeterInfo));
+    EXPECT_TRUE(page.contains("Record A-1001-" + today + "-1, page 1 of 1")) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("PASS")));
     EXPECT_TRUE(page.contains(Ann.technician));
     for (const auto& [row, current] :
@@ -262,9 +312,12 @@ TEST_F(RecordBoxes, ACalibrationReadFromTheMeterIsRecordedWithTheGridsValuesAndG
     EXPECT_TRUE(readFile(paths.dir + "velmira.ini")
                     .contains("[record]\r\nTechnician=Ann Tester\r\nReferenceInstrument=Fluke 8846A #12\r\n"
                               "ReferenceDue=2027-03-01\r\n"));
-    const Opened again = saveRecord(boxes, QStringLiteral("SN 2"), Ann);
+    // The serial number stays for the unit's as-left record.
+    const Opened again = saveRecord(boxes, QStringLiteral("A-1001"), MeterInfo, Ann);
     EXPECT_EQ(again.technician, Ann.technician);
     EXPECT_EQ(again.device, MeterInfo);
+    EXPECT_EQ(again.serial, QStringLiteral("A-1001"));
+    EXPECT_TRUE(again.asLeft);
 }
 
 TEST_F(RecordBoxes, AChannelReadingLowIsRecordedAsFailWithItsPointsMarked)
@@ -273,10 +326,10 @@ TEST_F(RecordBoxes, AChannelReadingLowIsRecordedAsFailWithItsPointsMarked)
     start({0.97, 0.0});
     readRows({0, 5, 10, 20, 30});
     RealBoxes boxes;
-    saveRecord(boxes, QStringLiteral("SN 4711"), Ann);
+    saveRecord(boxes, QStringLiteral("SN-4711"), QStringLiteral("SN 4711"), Ann);
     ASSERT_TRUE(boxes.waitForBoxes(0));
     const QString stem = onlyStem();
-    EXPECT_TRUE(stem.startsWith(QStringLiteral("SN_4711-")));
+    EXPECT_TRUE(stem.startsWith(QStringLiteral("SN-4711-")));
 
     const QJsonObject json = QJsonDocument::fromJson(readFile(recordsDir() + stem + ".json")).object();
     EXPECT_EQ(json.value("verdict").toString(), QStringLiteral("FAIL"));
@@ -288,13 +341,84 @@ TEST_F(RecordBoxes, AChannelReadingLowIsRecordedAsFailWithItsPointsMarked)
 
     const QList<QByteArray> lines = readFile(recordsDir() + stem + ".csv").split('\n');
     EXPECT_TRUE(lines[4].startsWith("4,20,582,")) << lines[4].toStdString();
-    EXPECT_TRUE(lines[4].endsWith(",-0.600,0.000,0.033,no,yes,yes\r")) << lines[4].toStdString();
-    EXPECT_TRUE(lines[5].endsWith(",no,yes,yes\r")) << lines[5].toStdString();
+    EXPECT_TRUE(lines[4].contains(",-0.600,0.000,0.033,no,yes,yes,SN-4711,")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[5].contains(",no,yes,yes,SN-4711,")) << lines[5].toStdString();
 
     const QString page = pdfText(recordsDir() + stem + ".pdf");
     EXPECT_TRUE(page.contains(QStringLiteral("FAIL (2 points outside)"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("-0.600*")));
     EXPECT_TRUE(page.contains(QStringLiteral("SN 4711")));
+}
+
+// A batch as a technician works through it: a unit as found, its new tables in, read again and
+// filed as left beside the as-found record; then the next unit, whose serial number starts empty.
+TEST_F(RecordBoxes, AUnitIsFiledAsFoundThenAsLeftAndTheNextUnitStartsAfresh)
+{
+    start({0.97, 0.0});
+    const std::vector<double> currents{0, 5, 10, 20, 30};
+    readRows(currents);
+    RealBoxes boxes;
+    saveRecord(boxes, QStringLiteral("A-1001"), MeterInfo, Ann);
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString foundNumber = QStringLiteral("A-1001-") + today + QStringLiteral("-1");
+    EXPECT_TRUE(graph->statusBar()->currentMessage().startsWith(QStringLiteral("Record ") + foundNumber))
+        << graph->statusBar()->currentMessage().toStdString();
+
+    // The tables are in the unit now: it reads true. The same rows are read again from the top.
+    device.changeReference([](ReferenceCurrent& reference) { reference.errors[0] = {1.0, 0.0}; });
+    graph->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(graph.get()));
+    named<CalGridView>(*graph, "gridView")->setFocus();
+    for (std::size_t i = 0; i < currents.size(); ++i)
+        QTest::keyClick(focus(), Qt::Key_Up);
+    for (const double amps : currents) {
+        device.changeReference([amps](ReferenceCurrent& reference) { reference.amps = amps; });
+        QTest::keyClick(focus(), Qt::Key_R, Qt::ControlModifier);
+    }
+    const Opened asLeft = saveRecord(boxes, QStringLiteral("A-1001"), MeterInfo, Ann);
+    EXPECT_EQ(asLeft.serial, QStringLiteral("A-1001"));
+    EXPECT_TRUE(asLeft.asLeft);
+    const QString leftNumber = QStringLiteral("A-1001-") + today + QStringLiteral("-2");
+    const QString written = graph->statusBar()->currentMessage();
+    EXPECT_TRUE(written.startsWith(QStringLiteral("Record ") + leftNumber + QStringLiteral(" written: ") + recordsDir() +
+                                   QStringLiteral("A-1001-")))
+        << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral(".pdf (as left of ") + foundNumber + QLatin1Char(')')))
+        << written.toStdString();
+
+    // The next unit: an empty serial number and "As found"; asked to be as left, it stands alone.
+    const Opened next = saveRecord(boxes, QStringLiteral("A-1002"), MeterInfo, Ann, RecordKind::AsLeft);
+    EXPECT_EQ(next.serial, QString());
+    EXPECT_FALSE(next.asLeft);
+    EXPECT_TRUE(graph->statusBar()->currentMessage().contains(QStringLiteral("(no as-found record of A-1002: saved alone)")))
+        << graph->statusBar()->currentMessage().toStdString();
+    ASSERT_TRUE(boxes.waitForBoxes(0));
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.texts().join('|').toStdString();
+
+    QMap<QString, QJsonObject> byNumber;
+    QMap<QString, QString> stemOf;
+    for (const QString& name : QDir(recordsDir()).entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        const QJsonObject json = QJsonDocument::fromJson(readFile(recordsDir() + name)).object();
+        byNumber.insert(json.value("recordNumber").toString(), json);
+        stemOf.insert(json.value("recordNumber").toString(), recordsDir() + name.chopped(5));
+    }
+    const QString otherNumber = QStringLiteral("A-1002-") + today + QStringLiteral("-1");
+    ASSERT_EQ(byNumber.keys(), QStringList({foundNumber, leftNumber, otherNumber}));
+    EXPECT_EQ(byNumber[foundNumber].value("kind").toString(), QStringLiteral("As found"));
+    EXPECT_EQ(byNumber[foundNumber].value("verdict").toString(), QStringLiteral("FAIL"));
+    const QJsonObject left = byNumber[leftNumber];
+    EXPECT_EQ(left.value("kind").toString(), QStringLiteral("As left"));
+    EXPECT_EQ(left.value("verdict").toString(), QStringLiteral("PASS"));
+    EXPECT_EQ(left.value("asFound").toObject().value("recordNumber").toString(), foundNumber);
+    EXPECT_EQ(left.value("asFound").toObject().value("points"), byNumber[foundNumber].value("points"));
+    EXPECT_TRUE(byNumber[otherNumber].value("asFound").isNull());
+
+    const QString page = pdfText(stemOf[leftNumber] + QStringLiteral(".pdf"));
+    EXPECT_TRUE(page.contains(QStringLiteral("As found: FAIL (2 points outside)"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("As left: PASS")));
+    EXPECT_TRUE(page.contains(QStringLiteral("-0.600*"))) << "the as-found deviation, marked";
+    EXPECT_TRUE(pdfText(stemOf[otherNumber] + QStringLiteral(".pdf"))
+                    .contains(QStringLiteral("no as-found record of this serial number")));
 }
 
 TEST_F(RecordBoxes, BadInputIsRefusedWithItsBoxAndWritesNothing)
@@ -308,11 +432,34 @@ TEST_F(RecordBoxes, BadInputIsRefusedWithItsBoxAndWritesNothing)
     EXPECT_EQ(boxes.dialogsSeen, 1);
     EXPECT_FALSE(QFileInfo::exists(recordsDir()));
 
+    // A serial number that cannot go into a record, or no technician: the dialog says which and
+    // keeps what was typed; nothing is written and no box opens.
+    const QString onlyThese = QStringLiteral("Serial number may hold only letters, digits, \"-\", \"_\" and \".\": ");
+    const struct
+    {
+        QString serial;
+        Typed typed;
+        QString problem;
+    } refused[] = {
+        {QString(), Ann, QStringLiteral("Serial number is required")},
+        {QStringLiteral("SN 1"), Ann, onlyThese + QStringLiteral("\" \" is not allowed")},
+        {QStringLiteral("SN/1"), Ann, onlyThese + QStringLiteral("\"/\" is not allowed")},
+        {QStringLiteral("SN-1"), Typed{QString(), Ann.reference, Ann.due, Ann.remarks},
+         QStringLiteral("Technician is required")},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(saveRecord(boxes, c.serial, QStringLiteral("SN 1"), c.typed).problem, c.problem)
+            << c.serial.toStdString();
+        ASSERT_TRUE(boxes.waitForBoxes(0));
+    }
+    EXPECT_EQ(boxes.dialogsSeen, 5);
+    EXPECT_FALSE(QFileInfo::exists(recordsDir()));
+
     // A file where the records folder belongs: root cannot write there either.
     QFile blocker(paths.dir + QStringLiteral("records"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    saveRecord(boxes, QStringLiteral("SN 1"), Ann);
+    EXPECT_EQ(saveRecord(boxes, QStringLiteral("SN-1"), QStringLiteral("SN 1"), Ann).problem, QString());
     ASSERT_TRUE(boxes.waitForBoxes(1));
     EXPECT_EQ(boxes.seen.last().title, QStringLiteral("Error"));
     EXPECT_EQ(boxes.seen.last().text, recordsDir() + QStringLiteral(": Not a directory"));
@@ -324,7 +471,7 @@ TEST_F(RecordBoxes, BadInputIsRefusedWithItsBoxAndWritesNothing)
     named<QAction>(*graph, "saveRecordAction")->trigger();
     ASSERT_TRUE(boxes.waitForBoxes(2));
     EXPECT_EQ(boxes.seen.last().text, QStringLiteral("'1 2' is not a valid integer value"));
-    EXPECT_EQ(boxes.dialogsSeen, 2);
+    EXPECT_EQ(boxes.dialogsSeen, 6);
 
     // No point left: refused.
     graph->grid().setCell(3, 1, QString());
@@ -334,7 +481,7 @@ TEST_F(RecordBoxes, BadInputIsRefusedWithItsBoxAndWritesNothing)
     ASSERT_TRUE(boxes.waitForBoxes(3));
     EXPECT_EQ(boxes.seen.last().text,
               QStringLiteral("No calibration points: a record needs a reference current with a reading."));
-    EXPECT_EQ(boxes.dialogsSeen, 2);
+    EXPECT_EQ(boxes.dialogsSeen, 6);
     EXPECT_FALSE(QFileInfo::exists(recordsDir()));
 }
 
@@ -344,14 +491,14 @@ TEST_F(RecordBoxes, AMeterThatDoesNotAnswerLeavesTheDeviceForTypingWithoutABox)
     readRows({0});
     device.stop(); // unplugged with the port still open
     RealBoxes boxes;
-    const Opened opened = saveRecord(boxes, QStringLiteral("SN 7"), Ann);
+    const Opened opened = saveRecord(boxes, QStringLiteral("SN-7"), QStringLiteral("SN 7"), Ann);
     ASSERT_TRUE(boxes.waitForBoxes(0));
     EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.texts().join('|').toStdString();
     EXPECT_EQ(opened.device, QString());
-    EXPECT_TRUE(onlyStem().startsWith(QStringLiteral("SN_7-")));
+    EXPECT_TRUE(onlyStem().startsWith(QStringLiteral("SN-7-")));
 }
 
-TEST_F(RecordBoxes, TheListShowsRecordsNewestFirstFiltersByDeviceAndOpensThem)
+TEST_F(RecordBoxes, TheListShowsRecordsNewestFirstFiltersBySerialOrDeviceAndOpensThem)
 {
     start({1.0, 0.0});
     QList<QUrl> opened;
@@ -362,27 +509,41 @@ TEST_F(RecordBoxes, TheListShowsRecordsNewestFirstFiltersByDeviceAndOpensThem)
     });
     const auto restore = qScopeGuard([] { setUrlOpener({}); });
 
-    // The port was never opened: the device is typed. Two records of one device may fall into
-    // one second; each keeps its own stem.
+    // The port was never opened: the device is typed. A unit's two records may fall into one
+    // second; each keeps its own stem.
     RealBoxes boxes;
-    saveRecord(boxes, QStringLiteral("SN 1"), Ann);
-    saveRecord(boxes, QStringLiteral("SN 1"), Ann);
+    saveRecord(boxes, QStringLiteral("SN-1"), QStringLiteral("Meter A"), Ann);
+    saveRecord(boxes, QStringLiteral("SN-1"), QStringLiteral("Meter A"), Ann);
     QTest::qWait(1100);
-    saveRecord(boxes, QStringLiteral("Meter B"), Ann);
+    saveRecord(boxes, QStringLiteral("B-7"), QStringLiteral("Meter B"), Ann);
     ASSERT_TRUE(boxes.waitForBoxes(0));
     ASSERT_EQ(recordFiles().size(), 9) << recordFiles().join(' ').toStdString();
 
-    QStringList devices, filtered;
+    QStringList shown, filtered, byDevice;
     QString pdfOfFirst;
+    QString numberOfFirst;
     boxes.onDialog([&](QWidget* dialog) {
         auto* list = named<QTreeWidget>(*dialog, "recordList");
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            devices << list->topLevelItem(i)->text(1) + QLatin1Char(' ') + list->topLevelItem(i)->text(3);
-        pdfOfFirst = list->topLevelItem(0)->toolTip(1);
+        const auto texts = [list](QStringList& into) {
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                QStringList columns;
+                for (int column = 1; column < list->columnCount(); ++column)
+                    columns << list->topLevelItem(i)->text(column);
+                into << columns.join('|');
+            }
+        };
+        texts(shown);
+        pdfOfFirst = list->topLevelItem(0)->toolTip(3);
+        numberOfFirst = list->topLevelItem(0)->toolTip(1);
         QTest::keyClick(list, Qt::Key_Return); // opens the newest
-        QTest::keyClicks(named<QLineEdit>(*dialog, "deviceFilter"), QStringLiteral("sn"));
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            filtered << list->topLevelItem(i)->text(1);
+        auto* filter = named<QLineEdit>(*dialog, "deviceFilter");
+        QTest::keyClicks(filter, QStringLiteral("sn-"));
+        texts(filtered);
+        QTest::keyClick(filter, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(filter, QStringLiteral("meter b"));
+        texts(byDevice);
+        QTest::keyClick(filter, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(filter, QStringLiteral("sn-1"));
         QTest::mouseClick(named<QPushButton>(*dialog, "showFolderButton"), Qt::LeftButton);
         // The box of a failed opening is answered while this action is over; then Escape
         // closes the list.
@@ -395,12 +556,17 @@ TEST_F(RecordBoxes, TheListShowsRecordsNewestFirstFiltersByDeviceAndOpensThem)
     named<QAction>(*graph, "recordsAction")->trigger();
     ASSERT_TRUE(boxes.waitForBoxes(1));
 
-    EXPECT_EQ(devices, QStringList({"Meter B PASS", "SN 1 PASS", "SN 1 PASS"}));
-    EXPECT_EQ(filtered, QStringList({"SN 1", "SN 1"}));
+    // The unit's second record was offered as its as-left one.
+    const QStringList sn1{"SN-1|As left|Meter A|Ann Tester|PASS", "SN-1|As found|Meter A|Ann Tester|PASS"};
+    EXPECT_EQ(shown, QStringList{"B-7|As found|Meter B|Ann Tester|PASS"} + sn1);
+    EXPECT_EQ(filtered, sn1);
+    EXPECT_EQ(byDevice, QStringList{"B-7|As found|Meter B|Ann Tester|PASS"});
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    EXPECT_EQ(numberOfFirst, QStringLiteral("Record number B-7-") + today + QStringLiteral("-1"));
     ASSERT_EQ(opened.size(), 3);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(pdfOfFirst));
-    EXPECT_TRUE(pdfOfFirst.startsWith(recordsDir() + QStringLiteral("Meter_B-"))) << pdfOfFirst.toStdString();
+    EXPECT_TRUE(pdfOfFirst.startsWith(recordsDir() + QStringLiteral("B-7-"))) << pdfOfFirst.toStdString();
     EXPECT_EQ(opened[1], QUrl::fromLocalFile(recordsDir()));
-    EXPECT_TRUE(opened[2].toLocalFile().startsWith(recordsDir() + QStringLiteral("SN_1-")));
+    EXPECT_TRUE(opened[2].toLocalFile().startsWith(recordsDir() + QStringLiteral("SN-1-")));
     EXPECT_EQ(boxes.seen.last().text, QStringLiteral("Cannot open ") + opened[2].toLocalFile());
 }

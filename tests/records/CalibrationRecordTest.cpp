@@ -54,9 +54,13 @@ CalibrationRecord fixtureRecord()
 {
     CalGrid grid = fixtureGrid();
     CalibrationRecord record = makeRecord(grid, fixtureReadings());
-    record.fields = {QStringLiteral("SN 4711"), QStringLiteral("Ann Tester"),
-                     QStringLiteral("Fluke 8846A #12"), QStringLiteral("2027-03-01"),
-                     QStringLiteral("first line\nsecond line")};
+    record.fields.serial = QStringLiteral("SN-4711");
+    record.fields.device = QStringLiteral("SN 4711");
+    record.fields.technician = QStringLiteral("Ann Tester");
+    record.fields.referenceInstrument = QStringLiteral("Fluke 8846A #12");
+    record.fields.referenceDue = QStringLiteral("2027-03-01");
+    record.fields.remarks = QStringLiteral("first line\nsecond line");
+    record.recordNumber = QStringLiteral("SN-4711-20261216-1");
     record.taken = QDateTime(QDate(2026, 12, 16), QTime(3, 4, 5), Qt::OffsetFromUTC, 3600);
     record.programName = QStringLiteral("velmira");
     record.programVersion = QStringLiteral("1.0");
@@ -72,11 +76,11 @@ TEST(CalibrationRecord, CsvHoldsOneLinePerPointWithSpreadsOnlyForRowsReadFromThe
     const CalibrationRecord record = fixtureRecord();
     EXPECT_EQ(recordCsv(record).toStdString(),
               "Row,I/A,ADC1,ADC2,ADC3,Spread1,Spread2,Spread3,Deviation1/A,Deviation2/A,Deviation3/A,"
-              "Within1,Within2,Within3\r\n"
-              "1,0,15,0,5,,,,0.500,0.000,0.167,yes,yes,yes\r\n"
-              "2,10,300,316,299,1,2,3,0.000,0.533,-0.033,yes,no,yes\r\n"
-              "5,30,,900,,,,,,0.000,,,yes,\r\n"
-              "6,34.1,1023,1023,1023,,,,0.000,0.000,0.000,yes,yes,yes\r\n");
+              "Within1,Within2,Within3,Serial,Record number,Kind\r\n"
+              "1,0,15,0,5,,,,0.500,0.000,0.167,yes,yes,yes,SN-4711,SN-4711-20261216-1,As found\r\n"
+              "2,10,300,316,299,1,2,3,0.000,0.533,-0.033,yes,no,yes,SN-4711,SN-4711-20261216-1,As found\r\n"
+              "5,30,,900,,,,,,0.000,,,yes,,SN-4711,SN-4711-20261216-1,As found\r\n"
+              "6,34.1,1023,1023,1023,,,,0.000,0.000,0.000,yes,yes,yes,SN-4711,SN-4711-20261216-1,As found\r\n");
 }
 
 TEST(CalibrationRecord, VerdictCountsThePointsOutsideOverAllChannels)
@@ -194,6 +198,9 @@ TEST(CalibrationRecord, JsonHoldsTheFieldsSettingsPointsAndVerdicts)
 {
     CalibrationRecord record = fixtureRecord();
     QJsonObject json = QJsonDocument::fromJson(recordJson(record)).object();
+    EXPECT_EQ(json.value("serial").toString(), QStringLiteral("SN-4711"));
+    EXPECT_EQ(json.value("recordNumber").toString(), QStringLiteral("SN-4711-20261216-1"));
+    EXPECT_EQ(json.value("kind").toString(), QStringLiteral("As found"));
     EXPECT_EQ(json.value("device").toString(), QStringLiteral("SN 4711"));
     EXPECT_EQ(json.value("technician").toString(), QStringLiteral("Ann Tester"));
     EXPECT_EQ(json.value("referenceInstrument").toString(), QStringLiteral("Fluke 8846A #12"));

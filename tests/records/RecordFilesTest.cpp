@@ -1,19 +1,14 @@
-// Where records go and how they are found again: stems, whole files that never replace another
-// record, the list of records and the remembered fields in the settings file.
+// Where records go: stems, whole files that never replace another record, and the remembered
+// fields in the settings file. The list of records has tests of its own.
 #include "RecordFiles.h"
 #include "AppError.h"
-#include "CalibrationRecord.h"
 #include "FileContent.h"
-#include "GridRows.h"
 #include "QtPrinters.h"
-#include "RecordJson.h"
-#include "RecordList.h"
 #include "RecordSettings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,47 +87,6 @@ TEST(RecordFiles, AFolderThatCannotBeMadeWritesNothing)
     }
     EXPECT_EQ(entries(data), QStringList({"records"}));
     EXPECT_EQ(fileContent(data + QStringLiteral("records")), "not a folder");
-}
-
-TEST(RecordList, NewestFirstFilteredByDeviceSkippingFilesThatAreNoRecords)
-{
-    QTemporaryDir dir;
-    const QString folder = recordsFolder(dir.path() + QLatin1Char('/'));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const auto write = [&folder](const char* device, QDateTime taken, const std::vector<Row>& rows) {
-        CalGrid grid = gridOf(rows);
-        CalibrationRecord record = makeRecord(grid, {});
-        record.fields.device = QString::fromLatin1(device);
-        record.fields.technician = QStringLiteral("Ann");
-        record.taken = taken;
-        writeRecordFiles(folder, recordStem(record.fields.device, taken), {{".json", recordJson(record)}});
-    };
-    write("SN 1", QDateTime(QDate(2026, 1, 2), QTime(10, 0, 0), Qt::OffsetFromUTC, 3600),
-          {{"0.0", "0", "0", "0"}});
-    // Earlier in local figures, yet later in time: 09:30 UTC against 09:00 UTC.
-    write("VELMIRA PIC v1.0", QDateTime(QDate(2026, 1, 2), QTime(9, 30, 0), Qt::UTC),
-          {{"0.0", "16", "0", "0"}, {"10.0", "280", "300", "300"}});
-    write("sn 2", QDateTime(QDate(2025, 12, 31), QTime(23, 0, 0), Qt::OffsetFromUTC, 3600),
-          {{"0.0", "0", "0", "0"}});
-    writeFile(folder + QStringLiteral("broken.json"), "{\"device\": ");
-    writeFile(folder + QStringLiteral("other.json"), "{\"device\": \"x\"}");
-
-    const std::vector<RecordSummary> records = listRecords(folder);
-    ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0].device, QStringLiteral("VELMIRA PIC v1.0"));
-    EXPECT_EQ(records[0].verdict, QStringLiteral("FAIL (2 points outside)"));
-    EXPECT_EQ(records[0].pdfFile(), folder + QStringLiteral("VELMIRA_PIC_v1.0-20260102-093000.pdf"));
-    EXPECT_EQ(records[1].device, QStringLiteral("SN 1"));
-    EXPECT_EQ(records[1].verdict, QStringLiteral("PASS"));
-    EXPECT_EQ(records[1].technician, QStringLiteral("Ann"));
-    EXPECT_EQ(records[2].device, QStringLiteral("sn 2"));
-
-    const std::vector<RecordSummary> sn = recordsOfDevice(records, QStringLiteral(" SN "));
-    ASSERT_EQ(sn.size(), 2u);
-    EXPECT_EQ(sn[0].device, QStringLiteral("SN 1"));
-    EXPECT_EQ(sn[1].device, QStringLiteral("sn 2"));
-    EXPECT_EQ(recordsOfDevice(records, QString()).size(), 3u);
-    EXPECT_TRUE(listRecords(dir.filePath(QStringLiteral("missing/"))).empty());
 }
 
 TEST(RecordSettings, RememberedFieldsGoIntoTheirOwnSectionLeavingTheRestAsItWas)

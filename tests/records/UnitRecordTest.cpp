@@ -1,0 +1,273 @@
+// One unit of a batch: its serial number, its record number, its own correction tables beside
+// its record, and the as-left record that carries the as-found one it follows.
+#include "CalibrationRecord.h"
+#include "CorrTables.h"
+#include "FileContent.h"
+#include "GridPoints.h"
+#include "GridRows.h"
+#include "HostTool.h"
+#include "ProgramPaths.h"
+#include "QtPrinters.h"
+#include "RecordFiles.h"
+#include "RecordJson.h"
+#include "RecordList.h"
+#include "RecordPdf.h"
+#include "RecordingUserInterface.h"
+#include "UnitTables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList entries(const QString& folder)
+{
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// A 35-point calibration, 0 to 34 A; ADC1 reads gain times the ideal counts plus offset.
+CalGrid thirtyFivePoints(double gain, int offset)
+{
+    CalGrid grid(35);
+    for (int row = 1; row <= 35; ++row) {
+        const int amps = row - 1;
+        grid.setCell(2, row, QString::number(amps));
+        grid.setCell(3, row, QString::number(qBound(0, qRound(30 * amps * gain) + offset, 1023)));
+        grid.setCell(4, row, QString::number(qMin(1023, 30 * amps + 1)));
+        grid.setCell(5, row, QString::number(qMin(1023, 30 * amps)));
+    }
+    return grid;
+}
+
+CalibrationRecord unitRecord(CalGrid grid, RecordKind kind, const QString& number)
+{
+    CalibrationRecord record = makeRecord(grid, {});
+    record.fields.serial = QStringLiteral("A-1001");
+    record.fields.kind = kind;
+    record.fields.device = QStringLiteral("VELMIRA PIC v1.0");
+    record.fields.technician = QStringLiteral("Ann Tester");
+    record.fields.referenceInstrument = QStringLiteral("VSRC-1 #7");
+    record.fields.referenceDue = QStringLiteral("2027-06-30");
+    record.recordNumber = number;
+    record.plan = QStringLiteral("Rows 1-35: 0.000 A to 34.000 A, 35 points");
+    record.taken = QDateTime(QDate(2027, 1, 4), kind == RecordKind::AsFound ? QTime(9, 0, 0) : QTime(9, 40, 0),
+                             Qt::OffsetFromUTC, 3600);
+    record.programName = QStringLiteral("velmira");
+    record.programVersion = QStringLiteral("1.0");
+    record.samples = 8;
+    record.maxSpread = 3;
+    record.settleMs = 500;
+    return record;
+}
+
+QString pdfPage(const QByteArray& pdf, QString* info = nullptr)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("record.pdf"));
+    QFile file(name);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdf);
+    file.close();
+    if (info) {
+        EXPECT_TRUE(runHostTool(QStringLiteral("pdfinfo"), {hostPath(name)}, *info)) << info->toStdString();
+    }
+    QString page;
+    EXPECT_TRUE(runHostTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), hostPath(name), QStringLiteral("-")},
+                            page))
+        << page.toStdString();
+    return page;
+}
+
+} // namespace
+
+TEST(UnitRecord, SerialNumberHoldsOnlyWhatAFileNameKeeps)
+{
+    const struct
+    {
+        QString serial;
+        QString problem;
+    } cases[] = {
+        {QStringLiteral("A-1001"), QString()},
+        {QStringLiteral("sn_7.b-C9"), QString()},
+        {QString(), QStringLiteral("Serial number is required")},
+        {QStringLiteral("A 1001"), QStringLiteral("Serial number may hold only letters, digits, \"-\", \"_\" and "
+                                                  "\".\": \" \" is not allowed")},
+        {QStringLiteral("../A"), QStringLiteral("Serial number may hold only letters, digits, \"-\", \"_\" and "
+                                                "\".\": \"/\" is not allowed")},
+        {QStringLiteral("Z\u00E4hler"), QStringLiteral("Serial number may hold only letters, digits, \"-\", \"_\" "
+                                                       "and \".\": \"\u00E4\" is not allowed")},
+        // Its files would be hidden ones, missing from the list of records.
+        {QStringLiteral(".1001"), QStringLiteral("Serial number may not start with \".\"")},
+        {QString(65, QLatin1Char('7')), QStringLiteral("Serial number is longer than 64 characters")},
+        {QString(64, QLatin1Char('7')), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(serialNumberProblem(c.serial), c.problem) << c.serial.toStdString();
+}
+
+TEST(UnitRecord, RecordNumberCountsOnFromTheSerialsRecordsOfThatDay)
+{
+    const auto filed = [](std::initializer_list<const char*> numbers) {
+        std::vector<RecordSummary> records;
+        for (const char* number : numbers) {
+            RecordSummary summary;
+            summary.recordNumber = QString::fromLatin1(number);
+            records.push_back(summary);
+        }
+        return records;
+    };
+    const QDate day(2027, 1, 4);
+    const struct
+    {
+        std::vector<RecordSummary> records;
+        const char* serial;
+        const char* next;
+    } cases[] = {
+        {filed({}), "A", "A-20270104-1"},
+        // An older record without a number, another day, another serial that begins alike.
+        {filed({"", "A-20270103-7", "A-1-20270104-9", "AB-20270104-5"}), "A", "A-20270104-1"},
+        {filed({"A-20270104-1", "A-20270104-3", "A-20270104-x"}), "A", "A-20270104-4"},
+        // A serial that looks like another's number with its date.
+        {filed({"A-20270104-20270104-2"}), "A", "A-20270104-1"},
+        {filed({"A-20270104-20270104-2"}), "A-20270104", "A-20270104-20270104-3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nextRecordNumber(c.records, QString::fromLatin1(c.serial), day), QString::fromLatin1(c.next))
+            << c.serial;
+}
+
+TEST(UnitRecord, TheUnitsTablesAreGeneratesBytesInTheRecordsOwnFolder)
+{
+    // ADC1 with a gain error, ADC2 with a single point (skipped), ADC3 without a point at 0 A
+    // (refused): only ADC1 has tables.
+    CalGrid grid = gridOf({{"0.0", "4", "", ""},
+                           {"5.0", "152", "", "150"},
+                           {"10.0", "299", "", "301"},
+                           {"20.5", "611", "", "616"},
+                           {"34.1", "1015", "1023", "1023"}});
+    QTemporaryDir dir;
+    const ProgramPaths paths{QStringLiteral("velmira"), dir.path() + QLatin1Char('/')};
+    RecordingUserInterface boxes;
+    boxes.defaultAnswer = IDYES;
+    calcCorrectionTables(paths, [&grid](int column) {
+        tiarray points;
+        int count = 0;
+        collectPoints(grid, points, count, column);
+        return points;
+    });
+    CalibrationRecord record = makeRecord(grid, {});
+    const std::vector<RecordFile> tables = unitTableFiles(record, paths.name);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0].suffix, QStringLiteral("/velmira1.inc"));
+    EXPECT_EQ(tables[1].suffix, QStringLiteral("/corrtable1.inc"));
+    EXPECT_EQ(tables[0].bytes, fileContent(paths.dataDir() + QStringLiteral("velmira1.inc")));
+    EXPECT_EQ(tables[1].bytes, fileContent(paths.dataDir() + QStringLiteral("corrtable1.inc")));
+
+    std::vector<RecordFile> files = tables;
+    files.push_back({QStringLiteral(".csv"), "csv"});
+    files.push_back({QStringLiteral(".json"), "json"});
+    const QString folder = recordsFolder(paths.dataDir());
+    const QString stem = QStringLiteral("A-1001-20270104-090000");
+    EXPECT_EQ(writeRecordFiles(folder, stem, files), folder + stem);
+    EXPECT_EQ(entries(folder + stem), QStringList({"corrtable1.inc", "velmira1.inc"}));
+    EXPECT_EQ(fileContent(folder + stem + QStringLiteral("/corrtable1.inc")), tables[1].bytes);
+
+    // The same second again: its own stem and folder. An older record's files of the next stem
+    // (from before records had folders) and a folder alone both move the record on.
+    QFile older(folder + stem + QStringLiteral("-3.json"));
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.close();
+    ASSERT_TRUE(QDir().mkdir(folder + stem + QStringLiteral("-4")));
+    EXPECT_EQ(writeRecordFiles(folder, stem, files), folder + stem + QStringLiteral("-2"));
+    EXPECT_EQ(writeRecordFiles(folder, stem, files), folder + stem + QStringLiteral("-5"));
+    EXPECT_EQ(entries(folder + stem + QStringLiteral("-5")), QStringList({"corrtable1.inc", "velmira1.inc"}));
+    EXPECT_TRUE(entries(folder + stem + QStringLiteral("-4")).isEmpty());
+    QStringList expected;
+    for (const QString& s : {stem, stem + "-2", stem + "-5"})
+        expected << s << s + ".csv" << s + ".json";
+    expected << stem + "-3.json" << stem + "-4";
+    expected.sort();
+    EXPECT_EQ(entries(folder), expected) << "no temporary file left behind";
+}
+
+TEST(UnitRecord, AnAsLeftRecordCarriesTheAsFoundOneAndBothReadBack)
+{
+    // As found ADC1 reads 3 % low (outside above about 17 A); as left it is within.
+    const CalibrationRecord found = unitRecord(thirtyFivePoints(0.97, 0), RecordKind::AsFound,
+                                               QStringLiteral("A-1001-20270104-1"));
+    ASSERT_FALSE(found.passed());
+    const QByteArray foundJson = recordJson(found);
+    const std::optional<CalibrationRecord> readBack = recordFromJson(foundJson);
+    ASSERT_TRUE(readBack.has_value());
+    EXPECT_EQ(readBack->fields.serial, found.fields.serial);
+    EXPECT_EQ(readBack->fields.kind, RecordKind::AsFound);
+    EXPECT_EQ(readBack->recordNumber, found.recordNumber);
+    EXPECT_EQ(readBack->plan, found.plan);
+    EXPECT_EQ(readBack->taken, found.taken);
+    EXPECT_EQ(readBack->settleMs, found.settleMs);
+    ASSERT_EQ(readBack->points.size(), found.points.size());
+    for (std::size_t i = 0; i < found.points.size(); ++i) {
+        EXPECT_EQ(readBack->points[i].reading, found.points[i].reading) << i;
+        EXPECT_EQ(readBack->points[i].deviation, found.points[i].deviation) << i;
+        EXPECT_EQ(readBack->points[i].within, found.points[i].within) << i;
+    }
+    EXPECT_EQ(verdictText(*readBack), verdictText(found));
+    EXPECT_EQ(readBack->channels[0].corrections, found.channels[0].corrections);
+    EXPECT_EQ(recordJson(*readBack), foundJson) << "read back whole";
+    EXPECT_FALSE(recordFromJson("{\"dateTime\": \"2027-01-04T09:00:00+01:00\"}").has_value());
+    EXPECT_FALSE(recordFromJson("[]").has_value());
+
+    CalibrationRecord left =
+        unitRecord(thirtyFivePoints(1.0, 1), RecordKind::AsLeft, QStringLiteral("A-1001-20270104-2"));
+    ASSERT_TRUE(left.passed());
+    QJsonObject json = QJsonDocument::fromJson(recordJson(left)).object();
+    EXPECT_TRUE(json.contains(QStringLiteral("asFound")));
+    EXPECT_TRUE(json.value(QStringLiteral("asFound")).isNull()) << "no as-found record of the serial";
+    EXPECT_TRUE(pdfPage(recordPdf(left)).contains(
+        QStringLiteral("no as-found record of this serial number: this record stands alone")));
+
+    left.asFound = std::make_shared<const CalibrationRecord>(*readBack);
+    json = QJsonDocument::fromJson(recordJson(left)).object();
+    EXPECT_EQ(json.value(QStringLiteral("kind")).toString(), QStringLiteral("As left"));
+    EXPECT_EQ(json.value(QStringLiteral("verdict")).toString(), QStringLiteral("PASS"));
+    const QJsonObject asFound = json.value(QStringLiteral("asFound")).toObject();
+    EXPECT_EQ(asFound.value(QStringLiteral("recordNumber")).toString(), found.recordNumber);
+    EXPECT_EQ(asFound.value(QStringLiteral("verdict")).toString(), QStringLiteral("FAIL"));
+    EXPECT_EQ(asFound.value(QStringLiteral("points")).toArray().size(), 35);
+    EXPECT_EQ(QJsonDocument::fromJson(recordJson(found)).object().value(QStringLiteral("asFound")),
+              QJsonValue(QJsonValue::Undefined))
+        << "an as-found record has no such key";
+
+    // Both sets on one page, each with its readings, deviations and verdict; the overall verdict
+    // is the as-left one's.
+    QString info;
+    const QString page = pdfPage(recordPdf(left), &info);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("As found: ") + verdictText(found))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("As left: PASS")));
+    EXPECT_TRUE(page.contains(QStringLiteral("A-1001-20270104-1 of 2027-01-04 09:00:00, ") + verdictText(found)));
+    EXPECT_TRUE(page.contains(QStringLiteral("Record A-1001-20270104-2, page 1 of 1")));
+    // The procedure is wrapped within the margin.
+    EXPECT_TRUE(page.simplified().contains(
+        QStringLiteral("run through the plan Rows 1-35: 0.000 A to 34.000 A, 35 points; Samples 8, MaxSpread 3 "
+                       "counts, Settle 500 ms")))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("VSRC-1 #7 (calibration due 2027-06-30)")));
+    // Row 35 (34 A): as found ADC1 989 counts, 1.033 A low, marked; as left 1021, 0.033 A high.
+    const QRegularExpression lastRow(
+        QStringLiteral("^\\s*35\\s+34\\s+989\\s+1021\\s+1020\\s+-1\\.033\\*\\s+0\\.033\\s+0\\.000\\s+"
+                       "35\\s+34\\s+1021\\s+1021\\s+1020\\s+0\\.033\\s+0\\.033\\s+0\\.000"),
+        QRegularExpression::MultilineOption);
+    EXPECT_TRUE(page.contains(lastRow)) << page.toStdString();
+    const qsizetype top = page.indexOf(QStringLiteral("Calibration record"));
+    EXPECT_TRUE(page.mid(top, 200).contains(QStringLiteral("PASS"))) << "the overall verdict, at the top";
+}
