@@ -7,9 +7,11 @@
 #include "RegularFile.h"
 #include "SystemText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -104,10 +106,18 @@ std::optional<CalibrationRecord> readRecordFile(const QString& jsonFile)
     return recordFromJson(file.readAll());
 }
 
-QString nextRecordNumber(const std::vector<RecordSummary>& records, const QString& serial, const QDate& day)
+QString nextRecordNumber(const std::vector<RecordSummary>& records, const QString& folder, const QString& serial,
+                         const QDate& day)
 {
     const QString prefix = serial + QLatin1Char('-') + day.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-');
+    // "<serial>-<YYYYMMDD>-<HHMMSS>" with the "-2" of a second record of that second.
+    const QRegularExpression stem(QLatin1Char('^') + QRegularExpression::escape(prefix) +
+                                  QStringLiteral("\\d{6}(-\\d+)?\\.json$"));
     int highest = 0;
+    for (const QString& name : QDir(folder).entryList({prefix + QStringLiteral("*.json")}, QDir::Files)) {
+        if (stem.match(name).hasMatch())
+            ++highest;
+    }
     for (const RecordSummary& record : records) {
         if (!record.recordNumber.startsWith(prefix))
             continue;

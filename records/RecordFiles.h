@@ -27,8 +27,11 @@ struct RecordSummary;
 // A record back from its JSON file; none for a file that cannot be read or is no record.
 std::optional<CalibrationRecord> readRecordFile(const QString& jsonFile);
 
-// "<serial>-<YYYYMMDD>-<n>": n one past the highest of that serial and day among the records.
-QString nextRecordNumber(const std::vector<RecordSummary>& records, const QString& serial, const QDate& day);
+// "<serial>-<YYYYMMDD>-<n>": n one past the highest of that serial and day among the records, and
+// past the number of that serial's JSON files of that day in folder, so a record whose file can no
+// longer be read (and is left out of the list) does not get its number given again.
+QString nextRecordNumber(const std::vector<RecordSummary>& records, const QString& folder, const QString& serial,
+                         const QDate& day);
 
 // Writes the files of one record into folder (created when missing) under stem, or stem-2,
 // stem-3, ... when a file of that stem is already there: an existing record is never

@@ -11,6 +11,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextOption>
+#include <QtMath>
 #include <algorithm>
 
 namespace {
@@ -75,6 +77,24 @@ public:
         y += lineHeight();
     }
     void gap(double mm) { y += dots(mm); }
+    // Text wrapped within width from x, at word boundaries or, for a word longer than the line (an
+    // instrument's name without spaces), anywhere; at most lines lines, whole ones only. Moves y
+    // past what was drawn; returns whether all of the text fitted.
+    bool wrapped(int x, int width, const QString& text, int lines)
+    {
+        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        const int spacing = painter.fontMetrics().lineSpacing();
+        const QRectF room(x, y, width, lines * spacing);
+        const qreal needed = painter.boundingRect(QRectF(x, y, width, 0), text, option).height();
+        painter.save();
+        painter.setClipRect(room);
+        painter.setPen(Qt::black);
+        painter.drawText(room, text, option);
+        painter.restore();
+        y += std::clamp(qCeil(needed), spacing, int(room.height()));
+        return needed <= room.height() + 1;
+    }
     void rule()
     {
         painter.setPen(QPen(Qt::black, dots(0.2)));
@@ -149,23 +169,11 @@ void paintHeader(PagePainter& page, const CalibrationRecord& record)
     const int valueWidth = page.left + page.width - valueX;
     for (const auto& [label, value] : rows) {
         page.text(page.left, label + QLatin1Char(':'));
-        const QRect room(valueX, page.y, valueWidth, 2 * page.lineHeight());
-        painter.setPen(Qt::black);
-        painter.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value);
-        page.y += std::clamp(painter.boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value)
-                                 .height(),
-                             page.lineHeight(), room.height());
+        page.wrapped(valueX, valueWidth, value, 2);
     }
     page.text(page.left, QStringLiteral("Remarks:"));
     // The page keeps room for a few lines of remarks; longer ones are whole in the JSON file.
-    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-    const QRect room(valueX, page.y, page.left + page.width - valueX, RemarksLines * page.lineHeight());
-    const int needed =
-        painter.boundingRect(room.x(), room.y(), room.width(), 0, flags, fields.remarks).height();
-    painter.setPen(Qt::black);
-    painter.drawText(room, flags, fields.remarks);
-    page.y += std::clamp(needed, page.lineHeight(), room.height());
-    if (needed > room.height()) {
+    if (!page.wrapped(valueX, valueWidth, fields.remarks, RemarksLines)) {
         page.text(valueX, QStringLiteral("(the remarks continue in the record's JSON file)"));
         page.y += page.lineHeight();
     }
@@ -291,6 +299,12 @@ void paintPicture(PagePainter& page, const CalibrationRecord& record)
 {
     // A long table (an as-left record beside its as-found one, more remarks) leaves the picture
     // less room rather than pushing the entries into the foot.
+    // Beside the as-found set the picture and the entries below it are the as-left set's: said so,
+    // lest they be read as the tables the unit was found with.
+    if (record.fields.kind == RecordKind::AsLeft) {
+        page.painter.setFont(pageFont(TablePoints, true));
+        page.line(QStringLiteral("Deviation of the as-left readings"));
+    }
     const int room = dots(PageHeightMm) - heightBelowPicture(page.painter) - page.y;
     const QRect target(page.left, page.y, page.width, std::clamp(room, dots(MinPictureHeightMm), dots(PictureHeightMm)));
     page.painter.drawImage(target, recordDeviationPicture(record, PictureSize));
@@ -301,7 +315,9 @@ void paintCorrections(PagePainter& page, const CalibrationRecord& record)
 {
     QPainter& painter = page.painter;
     painter.setFont(pageFont(TablePoints, true));
-    page.line(QStringLiteral("Correction entries (counts, 0 to 34 A)"));
+    page.line(record.fields.kind == RecordKind::AsLeft
+                  ? QStringLiteral("Correction entries from the as-left readings (counts, 0 to 34 A)")
+                  : QStringLiteral("Correction entries (counts, 0 to 34 A)"));
     painter.setFont(pageFont(CorrectionPoints));
     const int label = dots(10);
     const int column = (page.width - label) / CorrectedAmperes;
@@ -332,10 +348,10 @@ void paintFoot(PagePainter& page, const CalibrationRecord& record)
     painter.setFont(pageFont(TablePoints));
     page.y = dots(PageHeightMm - MarginMm) - page.lineHeight();
     page.rule();
-    page.text(page.left, QStringLiteral("%1 %2").arg(record.programName, record.programVersion));
-    // A record is one page; the count is printed so that a missing page would show.
-    const QString number = QStringLiteral("Record %1, page 1 of 1").arg(record.recordNumber);
-    page.text(page.left + (page.width - painter.fontMetrics().horizontalAdvance(number)) / 2, number);
+    // A record is one page; the count is printed so that a missing page would show. Left of the
+    // date, so a long serial number never runs into it.
+    page.text(page.left, QStringLiteral("%1 %2     Record %3, page 1 of 1")
+                             .arg(record.programName, record.programVersion, record.recordNumber));
     const QString taken = isoDateTimeWithOffset(record.taken);
     page.text(page.left + page.width - painter.fontMetrics().horizontalAdvance(taken), taken);
 }

@@ -2,6 +2,7 @@
 // its "Data" menu.
 #include "CalibrationWindow.h"
 
+#include "AppError.h"
 #include "CalGridView.h"
 #include "DefaultRow.h"
 #include "EventLog.h"
@@ -77,6 +78,9 @@ void CalibrationWindow::saveCalibrationRecord()
     initial.device = deviceInfoText();
     initial.serial = unitSerial;
     initial.kind = unitSerial.isEmpty() ? RecordKind::AsFound : RecordKind::AsLeft;
+    // What was typed for a record that could not be written comes back for the next try.
+    if (unsavedFields)
+        initial = *unsavedFields;
 
     RecordDialog dialog(initial, this);
     if (dialog.exec() != QDialog::Accepted)
@@ -91,7 +95,7 @@ void CalibrationWindow::saveCalibrationRecord()
 
     const QString folder = recordsFolder(paths.dataDir());
     const std::vector<RecordSummary> filed = listRecords(folder);
-    record.recordNumber = nextRecordNumber(filed, record.fields.serial, record.taken.date());
+    record.recordNumber = nextRecordNumber(filed, folder, record.fields.serial, record.taken.date());
     QString asFoundNote;
     if (record.fields.kind == RecordKind::AsLeft) {
         const std::optional<RecordSummary> found =
@@ -107,13 +111,22 @@ void CalibrationWindow::saveCalibrationRecord()
                                     QStringLiteral(": saved alone");
     }
 
-    // The unit's tables first and the JSON last: the list of records reads it, so it never shows
-    // a record in the making.
-    std::vector<RecordFile> files = unitTableFiles(record, paths.name);
-    files.push_back({QStringLiteral(".csv"), recordCsv(record)});
-    files.push_back({QStringLiteral(".pdf"), recordPdf(record)});
+    // The JSON last: the list of records reads it, so it never shows a record in the making. The
+    // CSV first, so a folder that cannot be written is reported with the record's own first file.
+    std::vector<RecordFile> files{{QStringLiteral(".csv"), recordCsv(record)},
+                                  {QStringLiteral(".pdf"), recordPdf(record)}};
+    for (RecordFile& table : unitTableFiles(record, paths.name))
+        files.push_back(std::move(table));
     files.push_back({QStringLiteral(".json"), recordJson(record)});
-    const QString stem = writeRecordFiles(folder, recordStem(record.fields.serial, record.taken), files);
+    unsavedFields = std::make_shared<const RecordFields>(record.fields);
+    QString stem;
+    try {
+        stem = writeRecordFiles(folder, recordStem(record.fields.serial, record.taken), files);
+    } catch (const AppError& error) {
+        addLog(QStringLiteral("Calibration record not written: ") + error.message());
+        throw;
+    }
+    unsavedFields.reset();
     unitSerial = record.fields.kind == RecordKind::AsFound ? record.fields.serial : QString();
     QString written = QStringLiteral("Record ") + record.recordNumber + QStringLiteral(" written: ") + stem +
                       QStringLiteral(".pdf");

@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMap>
 
+#include <memory>
 #include <optional>
 
 class AdcReader;
@@ -23,6 +24,7 @@ class QAction;
 class QTimer;
 class QMenu;
 class GraphImage;
+struct RecordFields;
 struct Settings;
 
 // The calibration window "Graph": the grid of reference currents and ADC readings beside the
@@ -204,6 +206,8 @@ private:
     // The unit of the batch whose as-found record was saved last: its as-left record comes next.
     // Forgotten with the as-left record, so the next unit starts with an empty serial number.
     QString unitSerial;
+    // The fields of a record whose files could not be written, offered again by the next try.
+    std::shared_ptr<const RecordFields> unsavedFields;
     // The row of a read that waits for a running command, 0 for none; the timer looks for its turn.
     int waitingReadRow = 0;
     QTimer* readTurnTimer = nullptr;

@@ -72,6 +72,18 @@ RecordDialog::RecordDialog(const RecordFields& initial, QWidget* parent) : QDial
     layout->addLayout(form);
     layout->addWidget(problemLabel);
     layout->addWidget(buttons);
+    // A complaint goes once the field it was about is being mended.
+    for (QLineEdit* edit : {serialEdit, technicianEdit})
+        connect(edit, &QLineEdit::textEdited, problemLabel, &QWidget::hide);
+    // The unit awaiting its as-left record opens the dialog; another serial number typed in is
+    // another unit, found as it is, unless the technician chose the kind himself.
+    if (initial.kind == RecordKind::AsLeft && !initial.serial.isEmpty()) {
+        connect(kindBox, &QComboBox::activated, this, [this] { kindChosen = true; });
+        connect(serialEdit, &QLineEdit::textEdited, this, [this, unit = initial.serial](const QString& text) {
+            if (!kindChosen)
+                kindBox->setCurrentIndex(text.trimmed() == unit ? 1 : 0);
+        });
+    }
     serialEdit->setFocus();
 }
 

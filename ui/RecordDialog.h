@@ -32,4 +32,5 @@ private:
     QLineEdit* referenceDueEdit;
     QPlainTextEdit* remarksEdit;
     QLabel* problemLabel;
+    bool kindChosen = false; // the technician picked the kind of readings himself
 };

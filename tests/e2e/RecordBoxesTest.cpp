@@ -9,6 +9,7 @@
 #include "HostTool.h"
 #include "Named.h"
 #include "RealBoxes.h"
+#include "RecordDialog.h"
 #include "RecordList.h"
 #include "ToolWindows.h"
 #include "VirtualDevice.h"
@@ -123,8 +124,9 @@ public:
             QTest::keyClick(serialEdit, Qt::Key_Tab);
             auto* kindBox = named<QComboBox>(*dialog, "kindBox");
             EXPECT_EQ(dialog->focusWidget(), kindBox) << "the kind follows the serial number";
-            if (kind && (*kind == RecordKind::AsLeft) != opened.asLeft)
-                QTest::keyClick(kindBox, opened.asLeft ? Qt::Key_Up : Qt::Key_Down);
+            const bool asLeft = kindBox->currentIndex() == 1;
+            if (kind && (*kind == RecordKind::AsLeft) != asLeft)
+                QTest::keyClick(kindBox, asLeft ? Qt::Key_Up : Qt::Key_Down);
             QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
             EXPECT_EQ(dialog->focusWidget(), named<QLineEdit>(*dialog, "deviceEdit"));
             replace(dialog->focusWidget(), device);
@@ -421,6 +423,45 @@ TEST_F(RecordBoxes, AUnitIsFiledAsFoundThenAsLeftAndTheNextUnitStartsAfresh)
                     .contains(QStringLiteral("no as-found record of this serial number")));
 }
 
+// The dialog for the unit awaiting its as-left record: another serial number typed is another unit
+// (as found) unless the kind was chosen; a complaint goes once its field is being mended.
+TEST(RecordDialogKind, FollowsTheSerialNumberUntilChosenAndTheComplaintGoesWhenMended)
+{
+    RecordFields initial;
+    initial.serial = QStringLiteral("A-1001");
+    initial.kind = RecordKind::AsLeft;
+    RecordDialog dialog(initial);
+    dialog.show();
+    auto* serial = named<QLineEdit>(dialog, "serialEdit");
+    auto* kind = named<QComboBox>(dialog, "kindBox");
+    auto* problem = named<QLabel>(dialog, "problemLabel");
+    const auto retype = [serial](const QString& text) {
+        QTest::keyClick(serial, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(serial, text);
+    };
+    EXPECT_EQ(kind->currentIndex(), 1);
+    retype(QStringLiteral("A-1002"));
+    EXPECT_EQ(dialog.fields().kind, RecordKind::AsFound);
+    retype(QStringLiteral("A-1001"));
+    EXPECT_EQ(dialog.fields().kind, RecordKind::AsLeft);
+
+    // OK without a technician: said in the dialog, which stays; typing there takes the complaint away.
+    QTest::keyClick(serial, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_EQ(problem->text(), QStringLiteral("Technician is required"));
+    QTest::keyClicks(named<QLineEdit>(dialog, "technicianEdit"), QStringLiteral("Ann"));
+    EXPECT_FALSE(problem->isVisible());
+
+    // Chosen by hand, the kind stays whatever serial number is typed.
+    QTest::keyClick(kind, Qt::Key_Up);
+    retype(QStringLiteral("A-1003"));
+    retype(QStringLiteral("A-1001"));
+    EXPECT_EQ(dialog.fields().kind, RecordKind::AsFound);
+    QTest::keyClick(serial, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
 TEST_F(RecordBoxes, BadInputIsRefusedWithItsBoxAndWritesNothing)
 {
     start({1.0, 0.0});
@@ -464,14 +505,28 @@ TEST_F(RecordBoxes, BadInputIsRefusedWithItsBoxAndWritesNothing)
     EXPECT_EQ(boxes.seen.last().title, QStringLiteral("Error"));
     EXPECT_EQ(boxes.seen.last().text, recordsDir() + QStringLiteral(": Not a directory"));
     EXPECT_FALSE(readFile(paths.dir + "velmira.ini").contains("[record]"));
+    EXPECT_EQ(theEventLog().lines().filter(QStringLiteral("Calibration record not written: ") + recordsDir() +
+                                           QStringLiteral(": Not a directory")).size(),
+              1);
     ASSERT_TRUE(blocker.remove());
+    // What was typed is offered again by the next try.
+    QStringList offered;
+    boxes.onDialog([&offered](QWidget* dialog) {
+        for (const char* name : {"serialEdit", "deviceEdit", "technicianEdit", "referenceEdit"})
+            offered << named<QLineEdit>(*dialog, name)->text();
+        offered << named<QPlainTextEdit>(*dialog, "remarksEdit")->toPlainText();
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
+    });
+    named<QAction>(*graph, "saveRecordAction")->trigger();
+    ASSERT_TRUE(boxes.waitForBoxes(1));
+    EXPECT_EQ(offered, QStringList({"SN-1", "SN 1", Ann.technician, Ann.reference, Ann.remarks.join('\n')}));
 
     // A reading the graph cannot read: its error, and no dialog.
     graph->grid().setCell(3, 1, QStringLiteral("1 2 "));
     named<QAction>(*graph, "saveRecordAction")->trigger();
     ASSERT_TRUE(boxes.waitForBoxes(2));
     EXPECT_EQ(boxes.seen.last().text, QStringLiteral("'1 2' is not a valid integer value"));
-    EXPECT_EQ(boxes.dialogsSeen, 6);
+    EXPECT_EQ(boxes.dialogsSeen, 7);
 
     // No point left: refused.
     graph->grid().setCell(3, 1, QString());
@@ -481,7 +536,7 @@ TEST_F(RecordBoxes, BadInputIsRefusedWithItsBoxAndWritesNothing)
     ASSERT_TRUE(boxes.waitForBoxes(3));
     EXPECT_EQ(boxes.seen.last().text,
               QStringLiteral("No calibration points: a record needs a reference current with a reading."));
-    EXPECT_EQ(boxes.dialogsSeen, 6);
+    EXPECT_EQ(boxes.dialogsSeen, 7);
     EXPECT_FALSE(QFileInfo::exists(recordsDir()));
 }
 

@@ -69,14 +69,19 @@ CalibrationRecord unitRecord(CalGrid grid, RecordKind kind, const QString& numbe
     return record;
 }
 
-QString pdfPage(const QByteArray& pdf, QString* info = nullptr)
+QString writtenPdf(const QTemporaryDir& dir, const QByteArray& pdf)
 {
-    QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("record.pdf"));
     QFile file(name);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(pdf);
-    file.close();
+    return name;
+}
+
+QString pdfPage(const QByteArray& pdf, QString* info = nullptr)
+{
+    QTemporaryDir dir;
+    const QString name = writtenPdf(dir, pdf);
     if (info) {
         EXPECT_TRUE(runHostTool(QStringLiteral("pdfinfo"), {hostPath(name)}, *info)) << info->toStdString();
     }
@@ -140,9 +145,26 @@ TEST(UnitRecord, RecordNumberCountsOnFromTheSerialsRecordsOfThatDay)
         {filed({"A-20270104-20270104-2"}), "A", "A-20270104-1"},
         {filed({"A-20270104-20270104-2"}), "A-20270104", "A-20270104-20270104-3"},
     };
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("none/"));
     for (const auto& c : cases)
-        EXPECT_EQ(nextRecordNumber(c.records, QString::fromLatin1(c.serial), day), QString::fromLatin1(c.next))
+        EXPECT_EQ(nextRecordNumber(c.records, empty, QString::fromLatin1(c.serial), day), QString::fromLatin1(c.next))
             << c.serial;
+
+    // A record whose JSON was damaged is left out of the list, yet its number was given: the count
+    // of the serial's files of that day goes past it. Another serial's files and another day's
+    // do not count.
+    const QString folder = dir.path() + QLatin1Char('/');
+    for (const char* name : {"A-20270104-090000.json", "A-20270104-090000-2.json", "A-20270104-20270104-090000.json",
+                             "A-20270103-090000.json", "A-20270104-090000.pdf"}) {
+        QFile file(folder + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"dateTime\": ");
+    }
+    EXPECT_EQ(nextRecordNumber(filed({"A-20270104-1"}), folder, QStringLiteral("A"), day),
+              QStringLiteral("A-20270104-3"));
+    EXPECT_EQ(nextRecordNumber(filed({"A-20270104-5"}), folder, QStringLiteral("A"), day),
+              QStringLiteral("A-20270104-6"));
 }
 
 TEST(UnitRecord, TheUnitsTablesAreGeneratesBytesInTheRecordsOwnFolder)
@@ -268,6 +290,54 @@ TEST(UnitRecord, AnAsLeftRecordCarriesTheAsFoundOneAndBothReadBack)
                        "35\\s+34\\s+1021\\s+1021\\s+1020\\s+0\\.033\\s+0\\.033\\s+0\\.000"),
         QRegularExpression::MultilineOption);
     EXPECT_TRUE(page.contains(lastRow)) << page.toStdString();
-    const qsizetype top = page.indexOf(QStringLiteral("Calibration record"));
-    EXPECT_TRUE(page.mid(top, 200).contains(QStringLiteral("PASS"))) << "the overall verdict, at the top";
+    // The overall verdict stands on the title's line, before the first table's.
+    const qsizetype title = page.indexOf(QStringLiteral("Calibration record"));
+    const qsizetype verdict = page.indexOf(QStringLiteral("PASS"));
+    EXPECT_LE(title, verdict);
+    EXPECT_LT(verdict, page.indexOf(QStringLiteral("Record number"))) << page.toStdString();
 }
+
+// The longest serial number, an instrument's name without spaces and more remarks than the page
+// has room for: nothing runs off the page or into the foot.
+TEST(UnitRecord, LongFieldsStayOnThePage)
+{
+    CalibrationRecord left =
+        unitRecord(thirtyFivePoints(1.0, 1), RecordKind::AsLeft, QString(64, QLatin1Char('L')) + "-20270104-1");
+    left.fields.serial = QString(64, QLatin1Char('L'));
+    left.fields.referenceInstrument = QString(80, QLatin1Char('W'));
+    left.fields.remarks = QStringLiteral("a long remark that fills most of the line on its own, again and again\n")
+                              .repeated(12)
+                              .trimmed();
+    left.asFound = std::make_shared<const CalibrationRecord>(
+        unitRecord(thirtyFivePoints(0.97, 0), RecordKind::AsFound, QStringLiteral("L-20270104-1")));
+
+    QTemporaryDir dir;
+    const QString name = writtenPdf(dir, recordPdf(left));
+    QString words;
+    ASSERT_TRUE(runHostTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), hostPath(name), QStringLiteral("-")},
+                            words))
+        << words.toStdString();
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    constexpr double A4Width = 595.28;
+    constexpr double A4Height = 841.89;
+    int seen = 0;
+    int ws = 0;
+    QStringList foot;
+    for (auto match = word.globalMatch(words); match.hasNext();) {
+        const QRegularExpressionMatch w = match.next();
+        ++seen;
+        EXPECT_LE(w.captured(3).toDouble(), A4Width) << w.captured(5).toStdString();
+        EXPECT_LE(w.captured(4).toDouble(), A4Height) << w.captured(5).toStdString();
+        if (w.captured(5).startsWith(QLatin1Char('W')))
+            ws += int(w.captured(5).size());
+        if (w.captured(2).toDouble() > A4Height - 50)
+            foot << w.captured(5);
+    }
+    EXPECT_GT(seen, 500);
+    EXPECT_EQ(ws, 80) << "the instrument's name whole, wrapped";
+    // The foot's words apart: the page count is not run into the date.
+    EXPECT_TRUE(foot.join(' ').endsWith(QStringLiteral("page 1 of 1 2027-01-04T09:40:00+01:00")))
+        << foot.join(' ').toStdString();
+}
+
