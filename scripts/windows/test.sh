@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/windows/build.sh "$@"
-# A test program that hangs until its time limit is run once more (its first output stays in the log
-# above); one that fails is not. Once in the runs of 2027-01-04 two programs hung so, and the end of
-# that run found no wine server left to stop.
-ctest --test-dir build-windows --output-on-failure --timeout 600 -j"$(nproc)" --repeat after-timeout:2
+# A test program that hangs until its time limit (180 s, at most twice its longest run) is run again,
+# up to three times in all (its first output stays in the log above); one that fails is not. In the
+# runs of 2027-01-04 programs hung so mid-case, two at once, and once the same program twice.
+ctest --test-dir build-windows --output-on-failure --timeout 600 -j"$(nproc)" --repeat after-timeout:3
