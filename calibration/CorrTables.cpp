@@ -36,14 +36,24 @@ bool writeOrReport(const QString& fileName, const QByteArray& text)
 
 } // namespace
 
+QString corrTableIncName(int n)
+{
+    return format("corrtable%d.inc", n);
+}
+
+QString corrListingName(const QString& programName, int n)
+{
+    return programName + QString::number(n) + QStringLiteral(".inc");
+}
+
 QString corrTableIncFileName(const ProgramPaths& paths, int n)
 {
-    return paths.dataDir() + format("corrtable%d.inc", n);
+    return paths.dataDir() + corrTableIncName(n);
 }
 
 QString corrListingFileName(const ProgramPaths& paths, int n)
 {
-    return paths.dataDir() + paths.name + QString::number(n) + QStringLiteral(".inc");
+    return paths.dataDir() + corrListingName(paths.name, n);
 }
 
 int signMagnitudeCode(int entry)

@@ -24,7 +24,9 @@ constexpr int channelColumn(int n)
     return n + 2;
 }
 
-// "corrtable<n>.inc" and "<program name><n>.inc" in the program's directory.
+// "corrtable<n>.inc" and "<program name><n>.inc", and the two in the program's directory.
+QString corrTableIncName(int n);
+QString corrListingName(const QString& programName, int n);
 QString corrTableIncFileName(const ProgramPaths& paths, int n);
 QString corrListingFileName(const ProgramPaths& paths, int n);
 

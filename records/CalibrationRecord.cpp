@@ -3,13 +3,11 @@
 #include "Convert.h"
 #include "Deviation.h"
 #include "GridPoints.h"
+#include "RecordFiles.h"
 
 #include <cmath>
 
 namespace {
-
-// The serial number starts the record's file names, which stay well within the system's 255 bytes.
-constexpr int MaxSerialLength = 64;
 
 // What "Generate CORRTABLE.INC files" would put into the channel's include file, without
 // writing it: nothing for a channel it skips.
@@ -108,13 +106,10 @@ QString serialNumberProblem(const QString& serial)
 {
     if (serial.isEmpty())
         return QStringLiteral("Serial number is required");
-    if (serial.size() > MaxSerialLength)
-        return QStringLiteral("Serial number is longer than %1 characters").arg(MaxSerialLength);
+    if (serial.size() > MaxStemNameLength)
+        return QStringLiteral("Serial number is longer than %1 characters").arg(MaxStemNameLength);
     for (const QChar c : serial) {
-        const char16_t u = c.unicode();
-        const bool allowed = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-                             u == '.' || u == '_' || u == '-';
-        if (!allowed)
+        if (!isPlainNameCharacter(c.unicode()))
             return QStringLiteral("Serial number may hold only letters, digits, \"-\", \"_\" and \".\": "
                                   "\"%1\" is not allowed")
                 .arg(c);

@@ -4,11 +4,9 @@
 #include "FileCalls.h"
 #include "RecordJson.h"
 #include "RecordList.h"
-#include "RegularFile.h"
 #include "SystemText.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -21,8 +19,6 @@
 
 namespace {
 
-// A file name must stay well within the system's 255 bytes with the time and suffix added.
-constexpr int MaxDeviceNameLength = 64;
 // More records of one device in one second than this means something is wrong.
 constexpr int MaxStemTries = 1000;
 constexpr int TemporaryNameTries = 16;
@@ -78,12 +74,8 @@ QString recordsFolder(const QString& dataDir)
 QString deviceFileName(const QString& device)
 {
     QString name;
-    for (const QChar c : device.left(MaxDeviceNameLength)) {
-        const char16_t u = c.unicode();
-        const bool kept = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-                          u == '.' || u == '_' || u == '-';
-        name += kept ? c : QLatin1Char('_');
-    }
+    for (const QChar c : device.left(MaxStemNameLength))
+        name += isPlainNameCharacter(c.unicode()) ? c : QLatin1Char('_');
     if (name.startsWith(QLatin1Char('.')))
         name[0] = QLatin1Char('_');
     return name.isEmpty() ? QStringLiteral("device") : name;
@@ -96,14 +88,8 @@ QString recordStem(const QString& device, const QDateTime& taken)
 
 std::optional<CalibrationRecord> readRecordFile(const QString& jsonFile)
 {
-    // A record's JSON is a few tens of kilobytes, an as-left one about twice that.
-    constexpr qint64 MaxRecordJsonBytes = 4 * 1024 * 1024;
-    QFile file;
-    if (!openRegularFile(file, jsonFile))
-        return std::nullopt;
-    if (file.size() > MaxRecordJsonBytes)
-        return std::nullopt;
-    return recordFromJson(file.readAll());
+    const std::optional<QByteArray> bytes = recordJsonBytes(jsonFile);
+    return bytes ? recordFromJson(*bytes) : std::nullopt;
 }
 
 QString nextRecordNumber(const std::vector<RecordSummary>& records, const QString& folder, const QString& serial,

@@ -10,6 +10,16 @@
 // The folder of the calibration records inside the data folder (which ends with a separator).
 QString recordsFolder(const QString& dataDir);
 
+// A record's stem begins with its serial number (or an older record's device text), which must stay
+// well within the system's 255 bytes for a file name with the time and suffix added.
+constexpr int MaxStemNameLength = 64;
+// The characters a stem's name keeps on every system: ASCII letters and digits, ".", "_" and "-".
+constexpr bool isPlainNameCharacter(char16_t u)
+{
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.' || u == '_' ||
+           u == '-';
+}
+
 // The device text as it may stand in a file name: letters, digits, ".", "_" and "-" kept,
 // anything else "_", no leading "." (a hidden file), "device" when nothing is left.
 QString deviceFileName(const QString& device);

@@ -1,8 +1,8 @@
 #include "RecordList.h"
 
-#include "FileCalls.h"
+#include "AppError.h"
+#include "CheckedFile.h"
 #include "RegularFile.h"
-#include "SystemText.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -13,17 +13,15 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 
-#include <unistd.h>
 
 namespace {
 
-// A record's JSON is a few tens of kilobytes; anything far larger is not one.
+// A record's JSON is a few tens of kilobytes, an as-left one about twice that; anything far larger
+// is not one.
 constexpr qint64 MaxRecordJsonBytes = 4 * 1024 * 1024;
 
 // The index holds a few hundred bytes a record; one far larger was not written by the list.
@@ -32,7 +30,6 @@ constexpr quint32 IndexMagic = 0x56524c49; // "VRLI"
 // Raised whenever what an entry holds changes: an index of another version is read as none.
 constexpr quint32 IndexVersion = 1;
 constexpr QDataStream::Version IndexStreamVersion = QDataStream::Qt_6_0;
-constexpr int TemporaryNameTries = 16;
 
 // A FAT stick keeps a file's time in steps of two seconds: a record changed that soon before the
 // index was written may show the time it had, so its entry is checked against the file again.
@@ -175,13 +172,10 @@ QByteArray summaryJson(QByteArrayView text)
 
 std::optional<RecordSummary> readSummary(const QString& fileName)
 {
-    // A pipe named like a record would stop the list for ever.
-    QFile file;
-    if (!openRegularFile(file, fileName))
+    const std::optional<QByteArray> bytes = recordJsonBytes(fileName);
+    if (!bytes)
         return std::nullopt;
-    if (file.size() > MaxRecordJsonBytes)
-        return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(summaryJson(file.readAll()));
+    const QJsonDocument document = QJsonDocument::fromJson(summaryJson(*bytes));
     if (!document.isObject())
         return std::nullopt;
     const QJsonObject object = document.object();
@@ -299,8 +293,8 @@ std::optional<Index> readIndex(const QString& folder)
 }
 
 // Written whole beside its name and then given it, so that a list running at the same time
-// reads the old index or the new one. Failing (a read-only folder, a full disk) only costs the
-// next list the time of reading the files again.
+// reads the old index or the new one; the temporary's name is hidden and no "*.json". Failing (a
+// read-only folder, a full disk) only costs the next list the time of reading the files again.
 void writeIndex(const QString& folder, const std::vector<IndexEntry>& entries)
 {
     QByteArray bytes;
@@ -310,24 +304,21 @@ void writeIndex(const QString& folder, const std::vector<IndexEntry>& entries)
         out.setVersion(IndexStreamVersion);
         out << IndexMagic << IndexVersion << payload << payloadHash(payload);
     }
-    QString temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < TemporaryNameTries; ++attempt) {
-        temporary = folder + QStringLiteral(".index-") +
-                    QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
-        fd = openFileForWriting(temporary, CreateMode::Exclusive);
-        if (fd < 0 && errno != EEXIST)
-            return;
+    try {
+        replaceFileSafely(folder + recordIndexFileName(), bytes);
+    } catch (const AppError&) {
     }
-    if (fd < 0)
-        return;
-    // No sync: an index cut short by a crash fails its hash and is read as none.
-    const bool written = writeAllBytes(fd, bytes);
-    if (::close(fd) != 0 || !written || !renameOver(temporary, folder + recordIndexFileName()))
-        removeFile(temporary);
 }
 
 } // namespace
+
+std::optional<QByteArray> recordJsonBytes(const QString& fileName)
+{
+    QFile file;
+    if (!openRegularFile(file, fileName) || file.size() > MaxRecordJsonBytes)
+        return std::nullopt;
+    return file.readAll();
+}
 
 QString recordIndexFileName()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -21,6 +22,10 @@ struct RecordSummary
 
     QString pdfFile() const { return stem + QStringLiteral(".pdf"); }
 };
+
+// The bytes of a record's JSON file; none for a file that cannot be read, a pipe or device named
+// like one (which would stop the list for ever), or one far too large to be a record.
+std::optional<QByteArray> recordJsonBytes(const QString& fileName);
 
 // The name of the list's own file in the records folder, which remembers the summaries of the
 // records' JSON files by their size and time so that the list need not read them all each time.

@@ -1,6 +1,5 @@
 #include "UnitTables.h"
 
-#include "Convert.h"
 #include "CorrTables.h"
 
 std::vector<RecordFile> unitTableFiles(const CalibrationRecord& record, const QString& programName)
@@ -13,9 +12,8 @@ std::vector<RecordFile> unitTableFiles(const CalibrationRecord& record, const QS
         const int n = channel + 1;
         CorrTableRow row{};
         std::copy(table->entries.begin(), table->entries.end(), row.begin());
-        files.push_back({QLatin1Char('/') + programName + QString::number(n) + QStringLiteral(".inc"),
-                         corrListingText(*table)});
-        files.push_back({QLatin1Char('/') + format("corrtable%d.inc", n), corrTableIncText(n, row)});
+        files.push_back({QLatin1Char('/') + corrListingName(programName, n), corrListingText(*table)});
+        files.push_back({QLatin1Char('/') + corrTableIncName(n), corrTableIncText(n, row)});
     }
     return files;
 }

@@ -2,7 +2,7 @@
 // JSON written from it, the correction entries beside Generate's, and its page.
 #include "CalibrationRecord.h"
 #include "AppError.h"
-#include "CorrTables.h"
+#include "GenerateOnGrid.h"
 #include "DeviceInfoText.h"
 #include "Deviation.h"
 #include "GridPoints.h"
@@ -152,25 +152,14 @@ TEST(CalibrationRecord, UnreadableCellsEndTheRecordWithTheGraphsErrors)
 
 TEST(CalibrationRecord, CorrectionEntriesAreThoseGenerateWrites)
 {
-    // ADC1 well calibrated with a gain error, ADC2 with a single point (skipped), ADC3 without a
-    // point at 0 A (refused).
-    CalGrid grid = gridOf({{"0.0", "4", "", ""},
-                           {"5.0", "152", "", "150"},
-                           {"10.0", "299", "", "301"},
-                           {"20.5", "611", "", "616"},
-                           {"34.1", "1015", "1023", "1023"}});
+    CalGrid grid = oneChannelGrid();
     const CalibrationRecord record = makeRecord(grid, {});
 
     QTemporaryDir dir;
     const ProgramPaths paths{QStringLiteral("velmira"), dir.path() + QLatin1Char('/')};
     RecordingUserInterface boxes;
     boxes.defaultAnswer = IDYES;
-    const CorrectionTables tables = calcCorrectionTables(paths, [&grid](int column) {
-        tiarray points;
-        int count = 0;
-        collectPoints(grid, points, count, column);
-        return points;
-    });
+    const CorrectionTables tables = generateOnGrid(paths, grid);
     ASSERT_TRUE(boxes.texts().contains(QStringLiteral("Nothing to do for ADC2")));
     ASSERT_TRUE(boxes.texts().contains(QStringLiteral("Missing ADC3 value for 0 A!")));
 

@@ -1,7 +1,7 @@
 // One unit of a batch: its serial number, its record number, its own correction tables beside
 // its record, and the as-left record that carries the as-found one it follows.
 #include "CalibrationRecord.h"
-#include "CorrTables.h"
+#include "GenerateOnGrid.h"
 #include "FileContent.h"
 #include "GridPoints.h"
 #include "GridRows.h"
@@ -169,23 +169,12 @@ TEST(UnitRecord, RecordNumberCountsOnFromTheSerialsRecordsOfThatDay)
 
 TEST(UnitRecord, TheUnitsTablesAreGeneratesBytesInTheRecordsOwnFolder)
 {
-    // ADC1 with a gain error, ADC2 with a single point (skipped), ADC3 without a point at 0 A
-    // (refused): only ADC1 has tables.
-    CalGrid grid = gridOf({{"0.0", "4", "", ""},
-                           {"5.0", "152", "", "150"},
-                           {"10.0", "299", "", "301"},
-                           {"20.5", "611", "", "616"},
-                           {"34.1", "1015", "1023", "1023"}});
+    CalGrid grid = oneChannelGrid();
     QTemporaryDir dir;
     const ProgramPaths paths{QStringLiteral("velmira"), dir.path() + QLatin1Char('/')};
     RecordingUserInterface boxes;
     boxes.defaultAnswer = IDYES;
-    calcCorrectionTables(paths, [&grid](int column) {
-        tiarray points;
-        int count = 0;
-        collectPoints(grid, points, count, column);
-        return points;
-    });
+    generateOnGrid(paths, grid);
     CalibrationRecord record = makeRecord(grid, {});
     const std::vector<RecordFile> tables = unitTableFiles(record, paths.name);
     ASSERT_EQ(tables.size(), 2u);
